@@ -1,0 +1,50 @@
+#include "pages/measure/MeasuredValues.h"
+
+#include "platform/FormatFloat.h"
+
+#include <cstring>
+
+const char* const kNoInfoText = "нет информ.";
+
+const std::array<MeasuredValueDef, kMeasuredValueCount> MeasuredValueIndex = {{
+    {"EditUa", "Ua, B = ", 3},     {"EditUb", "Ub, B = ", 3},     {"EditUc", "Uc, B = ", 3},
+    {"EditIa", "Ia, A = ", 4},     {"EditIb", "Ib, A = ", 4},     {"EditIc", "Ic, A = ", 4},
+    {"EditUab", "Uab, B = ", 3},   {"EditUbc", "Ubc, B = ", 3},   {"EditUca", "Uca, B = ", 3},
+    {"EditPa", "Pa, Bт = ", 3},    {"EditPb", "Pb, Bт = ", 3},    {"EditPc", "Pc, Bт = ", 3},
+    {"EditQa", "Qa, вар = ", 3},   {"EditQb", "Qb, вар = ", 3},   {"EditQc", "Qc, вар = ", 3},
+    {"EditSa", "Sa, BА = ", 3},    {"EditSb", "Sb, BА = ", 3},    {"EditSc", "Sc, BА = ", 3},
+    {"EditCosFa", "Kpa =", 3},     {"EditCosFb", "Kpb =", 3},     {"EditCosFc", "Kpc =", 3},
+    {"EditP", "P,  Bт =", 3},      {"EditQ", "Q, вар = ", 3},     {"EditS", "S,  BА =", 3},
+    {"EditCosF", "Kp   =", 3},     {"EditFrec", "F, Гц =", 3},    {"EditU", "Uфср, B = ", 3},
+    {"EditI", "Iср, A = ", 4},     {"EditUL", "Uлср, B = ", 3},
+}};
+
+const std::array<MeasuredGroupDef, kMeasuredGroupCount> MeasuredGroups = {{
+    {"GroupBoxU", "Напряжение", {0, 1, 2, 26}, true},
+    {"GroupBoxUL", "Напряжение линейное", {6, 7, 8, 28}, true},
+    {"GroupBoxI", "Ток", {3, 4, 5, 27}, true},
+    {"GroupBoxP", "Мощность активная", {9, 10, 11, 21}, true},
+    {"GroupBoxQ", "Мощность реактивная", {12, 13, 14, 22}, true},
+    {"GroupBoxS", "Мощность полная", {15, 16, 17, 23}, true},
+    {"GroupBoxKp", "Коэффициент мощности", {18, 19, 20, 24}, true},
+    {"GroupBoxF", "Частота", {25, -1, -1, -1}, false},
+    {"GroupBoxEmpty", "", {-1, -1, -1, -1}, false},
+}};
+
+uint16_t RegisterWord(const uint8_t* data, int i) {
+    return uint16_t(data[2 * i] << 8 | data[2 * i + 1]);
+}
+
+float RegisterFloat(const uint8_t* data, int n, bool& noInfo) {
+    const uint32_t word = uint32_t(RegisterWord(data, 2 * n)) << 16 | RegisterWord(data, 2 * n + 1);
+    noInfo = word == 0xFFFFFFFFu;
+    if (noInfo) return 0.0f;
+    float x;
+    std::memcpy(&x, &word, sizeof x);
+    return x;
+}
+
+QString FormatMeasured(int style, double x, bool noInfo) {
+    if (noInfo) return QString::fromUtf8(kNoInfoText);
+    return FormatFloat(style == 4 ? QStringLiteral("#,##0.0000") : QStringLiteral("#,##0.000"), x);
+}

@@ -1,0 +1,52 @@
+#include "platform/Errors.h"
+
+#include "platform/MessageBoxes.h"
+
+#include <QLocale>
+#include <limits>
+
+bool TryStrToInt(const QString& text, int& value) {
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && text[i] == u' ') ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+    if (i == n) return false;
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c.unicode() - u'0');
+        if (v > qint64(std::numeric_limits<int>::max()) + 1) return false;
+    }
+    if (negative) v = -v;
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) return false;
+    value = int(v);
+    return true;
+}
+
+int StrToInt(const QString& text) {
+    int value = 0;
+    if (!TryStrToInt(text, value))
+        throw EError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+double StrToFloat(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(QLocale().decimalPoint(), QStringLiteral("."));
+    bool ok = false;
+    const double v = t.isEmpty() ? 0.0 : QLocale::c().toDouble(t, &ok);
+    if (!ok) throw EError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return v;
+}
+
+void RunGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const EError& e) {
+        ShowMessage(e.message());
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,91 @@
+#include "platform/TComPort.h"
+
+TComPort::TComPort(Resolver resolver, QObject* parent)
+    : QObject(parent), resolve(std::move(resolver)) {
+    connect(&port, &QSerialPort::readyRead, this,
+            [this] { emit triggerAvail(int(port.bytesAvailable())); });
+}
+
+QString DefaultComDevice(int n) {
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(n);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+#endif
+}
+
+QString TComPort::deviceName() const {
+    if (number < 1) return QString();
+    const QString mapped = resolve ? resolve(number) : QString();
+    return mapped.isEmpty() ? DefaultComDevice(number) : mapped;
+}
+
+bool TComPort::setPortNumber(int n) {
+    const bool wasOpen = port.isOpen();
+    if (wasOpen) port.close();
+    number = n;
+    return !wasOpen || open();
+}
+
+bool TComPort::setBaud(int baud) {
+    speed = baud;
+    return !port.isOpen() || port.setBaudRate(speed);
+}
+
+bool TComPort::setParity(int parity) {
+    parityCode = parity;
+    return !port.isOpen() || applySettings();
+}
+
+bool TComPort::applySettings() {
+    static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                   QSerialPort::EvenParity};
+    const auto parity = parityCode >= 0 && parityCode <= 2 ? parities[parityCode]
+                                                           : QSerialPort::NoParity;
+    return port.setBaudRate(speed) && port.setDataBits(QSerialPort::Data8) &&
+           port.setParity(parity) && port.setStopBits(QSerialPort::OneStop) &&
+           port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+bool TComPort::open() {
+    if (port.isOpen()) return true;
+    if (number < 1) return false;
+    port.setPortName(deviceName());
+    if (!port.open(QIODevice::ReadWrite)) return false;
+    if (!applySettings()) {
+        port.close();
+        return false;
+    }
+    port.clear(QSerialPort::Input);
+    return true;
+}
+
+bool TComPort::flushInput() {
+    if (!open()) return false;
+    return port.clear(QSerialPort::Input);
+}
+
+bool TComPort::flushOutput() {
+    if (!open()) return false;
+    // flush() writes Qt's buffer into the driver; clear(Output) would throw it away.
+    port.flush();
+    return true;
+}
+
+bool TComPort::write(const uint8_t* data, int length) {
+    if (!open()) return false;
+    if (port.write(reinterpret_cast<const char*>(data), length) != length) return false;
+    port.flush();
+    return true;
+}
+
+int TComPort::peek(int index) const {
+    if (index < 0 || index >= port.bytesAvailable()) return -1;
+    const QByteArray head = port.peek(index + 1);
+    return head.size() > index ? static_cast<unsigned char>(head[index]) : -1;
+}
+
+int TComPort::read(uint8_t* data, int length) {
+    if (!port.isOpen()) return -1;
+    return int(port.read(reinterpret_cast<char*>(data), length));
+}

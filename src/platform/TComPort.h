@@ -1,0 +1,62 @@
+#pragma once
+// The one serial port of the tool, over QSerialPort. Port numbers 1 to 16 (0 = none) map to
+// devices through a resolver (the settings file's "Порты" section). The port opens itself,
+// with its current settings, the first time it is used and stays open; speed and parity apply
+// to an open port at once; 8 data bits, 1 stop bit, no flow control.
+//
+// The output flush never discards bytes already handed over for sending: it pushes Qt's
+// write buffer into the driver. The input flush drops both Qt's and the driver's received
+// bytes.
+#include <QObject>
+#include <QSerialPort>
+#include <cstdint>
+#include <functional>
+
+class TComPort : public QObject {
+    Q_OBJECT
+public:
+    using Resolver = std::function<QString(int portNumber)>;
+    explicit TComPort(Resolver resolver, QObject* parent = nullptr);
+
+    int portNumber() const { return number; }
+    // Sets the number; an open port is closed and the new one opened. False if that failed
+    // (the port then stays closed and holds the new number).
+    bool setPortNumber(int n);
+    int baud() const { return speed; }
+    bool setBaud(int baud);
+    // 0 none, 1 odd, 2 even.
+    int parity() const { return parityCode; }
+    bool setParity(int parity);
+
+    bool isOpen() const { return port.isOpen(); }
+    QString deviceName() const;
+    // Opens the port if it is not open; clears stale input after opening.
+    bool open();
+    bool flushInput();
+    bool flushOutput();
+    // Hands the bytes to the driver at once. False if the port cannot be used.
+    bool write(const uint8_t* data, int length);
+    // Bytes received and not read yet.
+    int inBuffer() const { return int(port.bytesAvailable()); }
+    // Byte `index` of the unread input (0-based), or -1 when there is none.
+    int peek(int index) const;
+    // Reads up to `length` bytes; returns how many, or -1 on failure.
+    int read(uint8_t* data, int length);
+
+signals:
+    // Data arrived; `count` is every unread byte, not only the new ones.
+    void triggerAvail(int count);
+
+private:
+    bool applySettings();
+
+    Resolver resolve;
+    mutable QSerialPort port;
+    int number = 1;
+    int speed = 9600;
+    int parityCode = 0;
+};
+
+// The device of port number n when the settings file names none: /dev/ttyS(n-1) on
+// Linux, COMn on Windows.
+QString DefaultComDevice(int n);

@@ -1,0 +1,26 @@
+// The answer dispatch: InquiryKind selects the handling of a normal answer. Kinds without a
+// handling (not used, 31, above 37) run the success tail alone.
+#include "main/TForm1.h"
+
+#include <array>
+
+namespace {
+struct KindHandling {
+    void (TForm1::*decode)(const uint8_t* data);
+    int dataOffset; // where the decoder's data start in RxFrame: 3 after a function-3 header
+};
+
+std::array<KindHandling, 38> buildTable() {
+    std::array<KindHandling, 38> t{};
+    t[0] = {&TForm1::DecodeMeasuredValues, 3};
+    return t;
+}
+
+const std::array<KindHandling, 38> kDispatch = buildTable();
+} // namespace
+
+void TForm1::DispatchAnswer() {
+    if (InquiryKind >= kDispatch.size()) return;
+    const KindHandling& h = kDispatch[InquiryKind];
+    if (h.decode) (this->*h.decode)(RxFrame.data() + h.dataOffset);
+}
