@@ -14,6 +14,8 @@ public:
     void setEnabled(bool on);
     int interval() const { return ms; }
     void setInterval(int interval);
+    // Milliseconds to the next tick, or -1 when the timer does not run.
+    int remainingTime() const { return timer.remainingTime(); }
 
 signals:
     void timeout();

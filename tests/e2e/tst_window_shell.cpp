@@ -1,0 +1,257 @@
+// The main window without a device: page tree, skins, the settings file and the connection
+// controls.
+#include "TestSupport.h"
+#include "main/Skins.h"
+#include "main/TForm1.h"
+#include "platform/Cp1251.h"
+#include "platform/Errors.h"
+#include "platform/TComPort.h"
+#include "platform/TTimer.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+// Ports mapped to devices that do not exist, so no test touches a real serial port.
+QByteArray settingsText(const QString& connection) {
+    QString text = QStringLiteral("[Порты]\r\n");
+    for (int i = 1; i <= 16; ++i) text += QStringLiteral("COM%1=/nonexistent/tty%1\r\n").arg(i);
+    if (!connection.isEmpty()) text += QStringLiteral("[Соединение]\r\n") + connection;
+    return EncodeCp1251(text);
+}
+
+QStringList visibleTabs(QTabWidget* tabs) {
+    QStringList names;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i)) names << tabs->tabText(i);
+    return names;
+}
+
+void choosePage(TForm1& w, int index) { w.PageControl1->setCurrentIndex(index); }
+} // namespace
+
+class TestWindowShell : public QObject {
+    Q_OBJECT
+private slots:
+    void startUp() {
+        TempConfig cfg;
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        QCOMPARE(w.windowTitle(), QString("4416 v2.14.3"));
+        QCOMPARE(visibleTabs(w.PageControl1),
+                 (QStringList{"Измеряемая информация", "Настройка", "Внешние устройства",
+                              "Информационный канал"}));
+        QCOMPARE(visibleTabs(w.PageControlSetAllParam),
+                 (QStringList{"Насторойка основных параметров", "Настройка метрологии",
+                              "Настройка токовых выходов"}));
+        QCOMPARE(w.PageControl1->currentIndex(), 0);
+        QCOMPARE(w.size(), QSize(846, 630));
+        QCOMPARE(w.Port().portNumber(), 1);
+        QCOMPARE(w.Port().baud(), 9600);
+        QCOMPARE(w.Port().parity(), 0);
+        for (QComboBox* c : w.PortSelectors) QCOMPARE(c->currentText(), QString("Comm1"));
+        for (QComboBox* c : {w.ComboBoxBaud1, w.ComboBoxBaud2, w.ComboBoxBaud4})
+            QCOMPARE(c->currentText(), QString("9600"));
+        for (QComboBox* c : {w.ComboBoxPar1, w.ComboBoxPar2, w.ComboBoxPar4}) QVERIFY(c->isHidden());
+        for (QLineEdit* e : {w.Edit1, w.Edit2, w.Edit12}) QCOMPARE(e->text(), QString("1"));
+        QCOMPARE(w.SkinName, QString("Neutral (internal)"));
+        QVERIFY(log.texts.isEmpty());
+        QVERIFY(!QFile::exists(cfg.ini())); // nothing written until a value changes
+        // Every control is reachable by name and by an accessible name.
+        auto* start = w.findChild<QPushButton*>("BitBtnStart");
+        QVERIFY(start);
+        QCOMPARE(start->accessibleName(), QString("Читать"));
+        QCOMPARE(start->accessibleDescription(), QString("BitBtnStart"));
+        QCOMPARE(w.findChild<QLineEdit*>("EditUa")->accessibleName(), QString("Ua, B ="));
+    }
+
+    void connectionFromFile_data() {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QString>("speedShown");
+        QTest::addColumn<QString>("fileAfter");
+        QTest::newRow("port 17") << "Порт=17\r\n" << QStringList{"Ошибочный номер порта: COM 17"}
+                                 << 1 << 9600 << "9600" << "Порт=1";
+        QTest::newRow("port 0") << "Порт=0\r\n" << QStringList{"Ошибочный номер порта: COM 0"}
+                                << 1 << 9600 << "9600" << "Порт=1";
+        QTest::newRow("speed 600") << "Скорость=600\r\n" << QStringList{} << 1 << 600 << "9600"
+                                   << "Скорость=600";
+        QTest::newRow("speed 115200") << "Скорость=115200\r\n"
+                                      << QStringList{"Ошибочная скорость порта: 115200"} << 1 << 9600
+                                      << "9600" << "Скорость=115200";
+        QTest::newRow("speed 19200, port 3") << "Порт=3\r\nСкорость=19200\r\n" << QStringList{} << 3
+                                             << 19200 << "19200" << "Порт=3";
+        QTest::newRow("parity 5") << "Паритет=5\r\n"
+                                  << QStringList{"Ошибка в задании контроля четности порта: 5"} << 1
+                                  << 9600 << "9600" << "Паритет=5";
+        QTest::newRow("not integers") << "Порт=x\r\nСкорость=fast\r\n" << QStringList{} << 1 << 9600
+                                      << "9600" << "Порт=x";
+    }
+    void connectionFromFile() {
+        QFETCH(QString, connection);
+        QFETCH(QStringList, messages);
+        QFETCH(int, port);
+        QFETCH(int, baud);
+        QFETCH(QString, speedShown);
+        QFETCH(QString, fileAfter);
+        TempConfig cfg;
+        cfg.write(settingsText(connection));
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        QCOMPARE(log.texts, messages);
+        QCOMPARE(w.Port().portNumber(), port);
+        QCOMPARE(w.Port().baud(), baud);
+        QCOMPARE(w.Port().parity(), 0);
+        QCOMPARE(w.ComboBoxPort1->currentText(), QStringLiteral("Comm%1").arg(port));
+        QCOMPARE(w.ComboBoxBaud2->currentText(), speedShown);
+        QVERIFY2(DecodeCp1251(cfg.read()).contains(fileAfter), qPrintable(DecodeCp1251(cfg.read())));
+    }
+
+    void portChosenOnAnyPage_data() {
+        QTest::addColumn<int>("page");
+        for (int p = 0; p < 5; ++p) QTest::addRow("page %d", p) << p;
+    }
+    void portChosenOnAnyPage() {
+        QFETCH(int, page);
+        TempConfig cfg;
+        cfg.write(settingsText({}));
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        choose(w.PortSelectors[size_t(page)], 4);
+        for (QComboBox* c : w.PortSelectors) QCOMPARE(c->currentText(), QString("Comm5"));
+        QCOMPARE(w.Port().portNumber(), 5);
+        QVERIFY(DecodeCp1251(cfg.read()).contains("Порт=5"));
+        QVERIFY(log.texts.isEmpty());
+    }
+
+    void speedFollowsPage() {
+        TempConfig cfg;
+        cfg.write(settingsText("Скорость=19200\r\nПаритет=2\r\n"));
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        QCOMPARE(w.Port().baud(), 19200);
+        QCOMPARE(w.Port().parity(), 2);
+        choosePage(w, 2);
+        QCOMPARE(w.Port().baud(), 9600);
+        QCOMPARE(w.Port().parity(), 0);
+        choosePage(w, 0);
+        QCOMPARE(w.Port().baud(), 19200);
+        QCOMPARE(w.Port().parity(), 2);
+        choose(w.ComboBoxBaud2, 1); // "2400" on the settings page applies and is stored
+        QCOMPARE(w.Port().baud(), 2400);
+        QCOMPARE(w.ComboBoxBaud1->currentText(), QString("2400"));
+        QVERIFY(DecodeCp1251(cfg.read()).contains("Скорость=2400"));
+        QVERIFY(log.texts.isEmpty());
+    }
+
+    void addressFields() {
+        TempConfig cfg;
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        w.PageControl1->setCurrentIndex(1);
+        w.Edit2->setFocus();
+        w.Edit2->selectAll();
+        QTest::keyClicks(w.Edit2, "248");
+        QCOMPARE(log.texts, QStringList{"Логический номер должен \rнаходиться в пределах \rот 1 до 247 "});
+        for (QLineEdit* e : {w.Edit1, w.Edit2, w.Edit12}) QCOMPARE(e->text(), QString());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit2));
+
+        log.texts.clear();
+        w.PageControl1->setCurrentIndex(0);
+        w.Edit1->setFocus();
+        QTest::keyClicks(w.Edit1, "12");
+        for (QLineEdit* e : {w.Edit1, w.Edit2, w.Edit12}) QCOMPARE(e->text(), QString("12"));
+        QTest::keyClicks(w.Edit1, "a"); // not an integer: emptied without a message
+        for (QLineEdit* e : {w.Edit1, w.Edit2, w.Edit12}) QCOMPARE(e->text(), QString());
+        QTest::keyClicks(w.Edit12, "0");
+        QCOMPARE(log.texts.size(), 1);
+        QCOMPARE(w.Edit1->text(), QString());
+    }
+
+    void skins() {
+        TempConfig cfg;
+        MessageLog log;
+        {
+            TForm1 w(cfg.ini());
+            QCOMPARE(w.sComboBoxSkin->count(), 15);
+            QCOMPARE(w.sComboBoxSkin->itemText(9), QString("Neutral (internal)"));
+            const QColor neutral = w.palette().color(QPalette::Window);
+            w.sBitBtn1->click();
+            QVERIFY(!w.sComboBoxSkin->isHidden());
+            QCOMPARE(w.sComboBoxSkin->currentText(), QString("Neutral (internal)"));
+            w.sBitBtn1->click();
+            QVERIFY(w.sComboBoxSkin->isHidden());
+            QCOMPARE(w.SkinName, QString("Neutral (internal)"));
+            QVERIFY(!QFile::exists(cfg.ini()));
+
+            w.sBitBtn1->click();
+            choose(w.sComboBoxSkin, int(SkinNames.indexOf("Wood (internal)")));
+            QVERIFY(w.sComboBoxSkin->isHidden());
+            QCOMPARE(w.SkinName, QString("Wood (internal)"));
+            QVERIFY(w.palette().color(QPalette::Window) != neutral);
+            QVERIFY(DecodeCp1251(cfg.read()).contains("SkinName=Wood (internal)"));
+        }
+        TForm1 again(cfg.ini());
+        QCOMPARE(again.SkinName, QString("Wood (internal)"));
+        again.SaveSkin(QString());
+        QCOMPARE(log.texts, QStringList{"Ошибка при изменении внешнего вида"});
+        QCOMPARE(again.SkinName, QString("Wood (internal)"));
+        again.SaveSkin("Neutral (internal)");
+    }
+
+    void unusablePortOnInformationPage() {
+        TempConfig cfg;
+        cfg.write(settingsText({}));
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        choosePage(w, 3);
+        QCOMPARE(log.texts, QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QCOMPARE(w.PageControl1->currentIndex(), 0);
+        QVERIFY(!w.InfoChannelMode);
+        QVERIFY(!w.TimerChanInfo->enabled());
+    }
+
+    void readWithoutPort() {
+        TempConfig cfg;
+        cfg.write(settingsText({}));
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        QSignalSpy sent(&w, &TForm1::frameSent);
+        w.BitBtnStart->click();
+        QCOMPARE(log.texts, QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QCOMPARE(sent.count(), 0);
+        QVERIFY(!w.AwaitingAnswer);
+        QVERIFY(!w.TimerWaitAnsw->enabled());
+        QVERIFY(w.BitBtnStart->isEnabled());
+        QCOMPARE(w.InquiryCount, uint16_t(0));
+        QCOMPARE(w.InquiryKind, uint8_t(0));
+
+        log.texts.clear();
+        w.Edit1->clear(); // an empty address: the default error report, nothing sent
+        w.BitBtnStart->click();
+        QCOMPARE(log.texts, QStringList{"'' is not a valid integer value"});
+        TInquiry q;
+        q.Kind = 29;
+        QVERIFY_THROWS_EXCEPTION(EError, w.SendInquiryTun(q));
+        QCOMPARE(w.InquiryKind, uint8_t(29)); // set before the address was taken
+    }
+
+    void exitCloses() {
+        TempConfig cfg;
+        TForm1 w(cfg.ini());
+        w.show();
+        QVERIFY(w.isVisible());
+        w.BitBtnExit->click();
+        QVERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestWindowShell)
+#include "tst_window_shell.moc"

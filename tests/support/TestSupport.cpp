@@ -1,0 +1,17 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void TempConfig::write(const QByteArray& cp1251Text) const {
+    QDir().mkpath(QFileInfo(ini()).absolutePath());
+    QFile f(ini());
+    f.open(QIODevice::WriteOnly);
+    f.write(cp1251Text);
+}
+
+QByteArray TempConfig::read() const {
+    QFile f(ini());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Shared by the tests: collecting message boxes instead of blocking, choosing combo items
+// as a user does, and a private settings folder per test.
+#include "platform/MessageBoxes.h"
+
+#include <QComboBox>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Records every message box shown while it lives.
+class MessageLog {
+public:
+    MessageLog() {
+        previous = SetMessageRecorder([this](MessageKind, const QString& text) { texts << text; });
+    }
+    ~MessageLog() { SetMessageRecorder(previous); }
+    QStringList texts;
+
+private:
+    MessageRecorder previous;
+};
+
+// Selects an item the way a user does, so the control's change handler runs.
+inline void choose(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+// A settings folder of the test's own; ini() is the settings file in it.
+struct TempConfig {
+    QTemporaryDir dir;
+    QString ini() const { return dir.filePath(QStringLiteral("it4416/4416.ini")); }
+    void write(const QByteArray& cp1251Text) const;
+    QByteArray read() const;
+};

@@ -1,0 +1,75 @@
+// Decoding and formatting of the 29 measured values.
+#include "pages/measure/MeasuredValues.h"
+
+#include <QtTest>
+#include <cstring>
+
+namespace {
+void putFloat(uint8_t* data, int n, float x) {
+    uint32_t w;
+    std::memcpy(&w, &x, 4);
+    for (int i = 0; i < 4; ++i) data[4 * n + i] = uint8_t(w >> (24 - 8 * i));
+}
+} // namespace
+
+class TestMeasured : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void decode_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("308.5") << QByteArray::fromHex("439A4000") << 3 << "308.500";
+        QTest::newRow("no information") << QByteArray::fromHex("FFFFFFFF") << 3 << "нет информ.";
+        QTest::newRow("no information, style 4") << QByteArray::fromHex("FFFFFFFF") << 4 << "нет информ.";
+        QTest::newRow("FF FF FF FE is a number") << QByteArray::fromHex("FFFFFFFE") << 3 << "NAN";
+        QTest::newRow("zero") << QByteArray::fromHex("00000000") << 4 << "0.0000";
+    }
+    void decode() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, style);
+        QFETCH(QString, text);
+        bool noInfo = false;
+        const float x = RegisterFloat(reinterpret_cast<const uint8_t*>(bytes.constData()), 0, noInfo);
+        QCOMPARE(FormatMeasured(style, x, noInfo), text);
+    }
+
+    void stylesAndOrder() {
+        uint8_t data[116] = {};
+        putFloat(data, 26, 1234.56789f);
+        putFloat(data, 27, 1234.56789f);
+        putFloat(data, 22, -12.5f);
+        std::memset(data + 12, 0xFF, 4);
+        bool noInfo = false;
+        QStringList shown;
+        for (int n = 0; n < kMeasuredValueCount; ++n) {
+            const float x = RegisterFloat(data, n, noInfo);
+            shown << FormatMeasured(MeasuredValueIndex[size_t(n)].style, x, noInfo);
+        }
+        QCOMPARE(shown[3], QString("нет информ."));
+        QCOMPARE(shown[4], QString("0.0000")); // only the field whose own value is FF FF FF FF
+        QCOMPARE(shown[26], QString("1,234.568"));
+        QCOMPARE(shown[27], QString("1,234.5679"));
+        QCOMPARE(shown[22], QString("-12.500"));
+        QCOMPARE(RegisterWord(data + 12, 0), uint16_t(0xFFFF));
+    }
+
+    void tableIsComplete() {
+        // Every value sits in exactly one group box; the currents use four decimals.
+        QList<int> seen;
+        for (const auto& g : MeasuredGroups)
+            for (int n : g.values)
+                if (n >= 0) seen << n;
+        std::sort(seen.begin(), seen.end());
+        QCOMPARE(seen.size(), kMeasuredValueCount);
+        for (int n = 0; n < kMeasuredValueCount; ++n) {
+            QCOMPARE(seen[n], n);
+            QCOMPARE(MeasuredValueIndex[size_t(n)].style, (n >= 3 && n <= 5) || n == 27 ? 4 : 3);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestMeasured)
+#include "tst_measured.moc"

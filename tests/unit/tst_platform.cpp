@@ -1,0 +1,174 @@
+// The platform layer: timer rules, strict conversions, number patterns, the settings file
+// and the default error report.
+#include "TestSupport.h"
+#include "platform/Cp1251.h"
+#include "platform/Errors.h"
+#include "platform/FormatFloat.h"
+#include "platform/TIniFile.h"
+#include "platform/TTimer.h"
+#include "port/DeviceErrors.h"
+
+#include <QtTest>
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void timerRules() {
+        TTimer t(nullptr, 10000);
+        QCOMPARE(t.remainingTime(), -1);
+        t.setEnabled(true);
+        QTest::qWait(60);
+        const int before = t.remainingTime();
+        QVERIFY(before > 0 && before <= 9950);
+        t.setEnabled(true); // enabling an enabled timer does not restart it
+        QVERIFY(t.remainingTime() <= before);
+        t.setInterval(10000); // the same interval changes nothing
+        QVERIFY(t.remainingTime() <= before);
+        t.setInterval(20000); // another interval restarts the countdown
+        QVERIFY(t.remainingTime() > 19000);
+        t.setInterval(0); // interval 0 never fires, though the timer stays enabled
+        QCOMPARE(t.remainingTime(), -1);
+        QVERIFY(t.enabled());
+        QSignalSpy spy(&t, &TTimer::timeout);
+        t.setInterval(5); // enabled all along: a new interval starts it
+        QVERIFY(spy.wait(2000));
+        t.setEnabled(false);
+        QCOMPARE(t.remainingTime(), -1);
+    }
+
+    void strToInt_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("value");
+        QTest::newRow("plain") << "247" << true << 247;
+        QTest::newRow("negative") << "-5" << true << -5;
+        QTest::newRow("leading blanks") << "  12" << true << 12;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("letters") << "12a" << false << 0;
+        QTest::newRow("trailing blank") << "12 " << false << 0;
+        QTest::newRow("sign only") << "-" << false << 0;
+        QTest::newRow("too large") << "99999999999" << false << 0;
+        QTest::newRow("int min") << "-2147483648" << true << int(-2147483648LL);
+    }
+    void strToInt() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(int, value);
+        int v = 0;
+        QCOMPARE(TryStrToInt(text, v), ok);
+        if (ok) QCOMPARE(StrToInt(text), value);
+        else QVERIFY_THROWS_EXCEPTION(EError, StrToInt(text));
+    }
+
+    void defaultErrorReport() {
+        MessageLog log;
+        bool after = false;
+        RunGuarded([&] {
+            StrToInt(QString());
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(log.texts, QStringList{"'' is not a valid integer value"});
+    }
+
+    void formatFloat_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("c");       // C locale: ',' groups, '.' decimal
+        QTest::addColumn<QString>("russian"); // no-break space groups, ',' decimal
+        QTest::newRow("308.5") << "#,##0.000" << 308.5 << "308.500" << "308,500";
+        QTest::newRow("grouped") << "#,##0.0000" << 1234.56789 << "1,234.5679" << "1\u00A0234,5679";
+        QTest::newRow("grouped 3") << "#,##0.000" << 1234.56789 << "1,234.568" << "1\u00A0234,568";
+        QTest::newRow("millions") << "#,##0.000" << 1234567.0 << "1,234,567.000" << "1\u00A0234\u00A0567,000";
+        QTest::newRow("negative") << "#,##0.000" << -12.5 << "-12.500" << "-12,500";
+        QTest::newRow("small") << "#,##0.000" << 0.0004 << "0.000" << "0,000";
+        QTest::newRow("negative rounds to zero") << "0.000" << -0.0004 << "0.000" << "0,000";
+        QTest::newRow("half away from zero") << "0" << 2.5 << "3" << "3";
+        QTest::newRow("half of 0.001") << "0.000" << 0.0005 << "0.001" << "0,001";
+        QTest::newRow("carry") << "0.00" << 9.999 << "10.00" << "10,00";
+        QTest::newRow("no grouping") << "0.0000" << 12345.5 << "12345.5000" << "12345,5000";
+        QTest::newRow("zero") << "0" << 0.0 << "0" << "0";
+        QTest::newRow("big") << "#,##0.000" << 3.4e10 << "34,000,000,000.000" << "34\u00A0000\u00A0000\u00A0000,000";
+    }
+    void formatFloat() {
+        QFETCH(QString, pattern);
+        QFETCH(double, value);
+        QFETCH(QString, c);
+        QFETCH(QString, russian);
+        QCOMPARE(FormatFloat(pattern, value, QLocale::c()), c);
+        QLocale ru(QLocale::Russian, QLocale::Russia);
+        QString expected = russian;
+        expected.replace(QChar(0x00A0), ru.groupSeparator());
+        QCOMPARE(FormatFloat(pattern, value, ru), expected);
+    }
+
+    void iniFileIsCp1251WithCyrillicKeys() {
+        TempConfig cfg;
+        TIniFile ini(cfg.ini());
+        QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), 1);
+        QVERIFY(!QFile::exists(cfg.ini())); // reading creates nothing
+        QVERIFY(ini.WriteInteger("Соединение", "Порт", 5));
+        QVERIFY(ini.WriteInteger("Соединение", "Скорость", 19200));
+        QVERIFY(ini.WriteString("Скины", "SkinName", "Wood (internal)"));
+        QVERIFY(ini.WriteInteger("Соединение", "Порт", 7)); // replaced in place
+        const QByteArray expected = EncodeCp1251(
+            "[Соединение]\r\nПорт=7\r\nСкорость=19200\r\n\r\n[Скины]\r\nSkinName=Wood (internal)\r\n");
+        QCOMPARE(cfg.read(), expected);
+        QCOMPARE(cfg.read().left(13), QByteArray("[\xD1\xEE\xE5\xE4\xE8\xED\xE5\xED\xE8\xE5]\r"));
+        QCOMPARE(ini.ReadInteger("соединение", "ПОРТ", 1), 7);
+        QCOMPARE(ini.ReadString("Скины", "SkinName", ""), QString("Wood (internal)"));
+    }
+
+    void iniFileBadContent_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("port");
+        QTest::newRow("empty") << QByteArray() << 1;
+        QTest::newRow("binary") << QByteArray("\x00\xFF\x98[\x01=\n\x80", 8) << 1;
+        QTest::newRow("not an integer") << EncodeCp1251("[Соединение]\nПорт=COM3\n") << 1;
+        QTest::newRow("blanks and CR") << EncodeCp1251("[ Соединение ]\r\n  Порт = 12 \r\n") << 12;
+        QTest::newRow("other section") << EncodeCp1251("[Порты]\nПорт=4\n") << 1;
+    }
+    void iniFileBadContent() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, port);
+        TempConfig cfg;
+        cfg.write(content);
+        TIniFile ini(cfg.ini());
+        QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), port);
+        QVERIFY(ini.WriteInteger("Соединение", "Скорость", 4800));
+        QCOMPARE(ini.ReadInteger("Соединение", "Скорость", 0), 4800);
+    }
+
+    void cp1251RoundTrip() {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b) all += char(b);
+        QCOMPARE(EncodeCp1251(DecodeCp1251(all)), all);
+        QCOMPARE(DecodeCp1251("\xC0\xFF\xA8\xB8\xB9"), QString("АяЁё№"));
+        QCOMPARE(EncodeCp1251("a€ǅ"), QByteArray("a\x88?"));
+    }
+
+    void deviceErrors_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "MB_EX_NONE";
+        QTest::newRow("2") << 2 << "Адрес данных указанный в запросе недоступен";
+        QTest::newRow("7") << 7 << "На изменяемый параметр установлена аппаратная защита";
+        QTest::newRow("70") << 70 << "На изменяемый параметр установлена аппаратная защита";
+        QTest::newRow("71") << 71 << "Передан неверный пароль";
+        QTest::newRow("9") << 9 << QString();
+        QTest::newRow("12") << 12 << QString();
+        QTest::newRow("72") << 72 << QString();
+        QTest::newRow("200") << 200 << QString();
+        QTest::newRow("128+2") << 130 << QString();
+    }
+    void deviceErrors() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        const auto t = DeviceErrorText(uint8_t(code));
+        QCOMPARE(t.value_or(QString()), text);
+        QCOMPARE(t.has_value(), !text.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"
