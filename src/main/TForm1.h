@@ -182,6 +182,7 @@ public:
     void TimerAutoTimer();
     void ButtonStatClearClick();
     void ArmAutoPoll();
+    void EditAutoChange();
     void InfoChannelReception(int count);
     std::array<uint8_t, 300> InfoFrame{};
     void DecodeInfoFrame(const uint8_t* data);
@@ -203,6 +204,8 @@ signals:
     void frameSent(const QByteArray& frame);
     // Emitted when an exchange has ended: answer handled, exception, or time-out.
     void exchangeEnded();
+    // Emitted with every text put into the status line.
+    void statusShown(const QString& text);
 
 private:
     void BuildWindow();

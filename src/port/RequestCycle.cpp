@@ -170,6 +170,7 @@ void TForm1::ShowAnswerTime() {
 void TForm1::ShowStatusMessage(const QString& text) {
     StatusPanels[1]->setText(text);
     TimerMess->setEnabled(true);
+    emit statusShown(text);
 }
 
 void TForm1::TimerMessTimer() {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 const char* const kReadCaption = "     Читать";
@@ -62,6 +63,7 @@ QWidget* TForm1::BuildPollGroup(QWidget* parent) {
 
     On(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
     On(ButtonStatClear, &QPushButton::clicked, this, [this] { ButtonStatClearClick(); });
+    On(EditAuto, &QLineEdit::textChanged, this, [this] { EditAutoChange(); });
     return group;
 }
 
@@ -127,4 +129,12 @@ void TForm1::ButtonStatClearClick() {
     StaticTextNoAnsw->clear();
     StaticTextErrCRC->clear();
     StaticTextAllEnquiry->clear();
+}
+
+void TForm1::EditAutoChange() {
+    // A period entered while the poll runs takes effect at once, so a poll that waited for
+    // a valid period resumes.
+    int period = 0;
+    if (AutoPollRunning && TryStrToInt(EditAuto->text(), period))
+        TimerAuto->setInterval(std::clamp(period, 0, kMaxAutoPeriod));
 }

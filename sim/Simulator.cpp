@@ -1,0 +1,237 @@
+#include "Simulator.h"
+
+#include "port/Crc16.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+int baudOf(speed_t s) {
+    switch (s) {
+    case B300: return 300;
+    case B600: return 600;
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+} // namespace
+
+std::optional<Fault> Fault::parse(const QString& text) {
+    const QStringList p = text.split(u':');
+    Fault f;
+    const QString k = p.value(0);
+    if (k == u"drop") f.kind = Drop;
+    else if (k == u"crc") f.kind = BadCrc;
+    else if (k == u"other") f.kind = OtherAddress;
+    else if (k == u"repeat") f.kind = Repeat;
+    else if (k == u"exc" && p.size() == 2) f = {Exception, p[1].toInt()};
+    else if (k == u"delay" && p.size() == 2) f = {Delay, 0, {}, p[1].toInt()};
+    else if (k == u"noise" && p.size() == 2) f = {Noise, 0, {}, 0, p[1].toInt()};
+    else if (k == u"split" && p.size() >= 2) {
+        f.kind = Split;
+        for (const QString& n : p[1].split(u',')) f.parts << n.toInt();
+        f.delayMs = p.size() > 2 ? p[2].toInt() : 50;
+    } else return std::nullopt;
+    return f;
+}
+
+int RequestLength(const QByteArray& head) {
+    if (head.size() < 2) return 0;
+    switch (uint8_t(head[1])) {
+    case 0x03:
+    case 0x06: return 8;
+    case 0x10: return head.size() < 7 ? 0 : 9 + uint8_t(head[6]);
+    case 0x14: return 11;
+    default: return 8; // unknown functions: taken as an 8-byte request, answered with code 1
+    }
+}
+
+Simulator::Simulator(QObject* parent) : QObject(parent) {
+    silence = new QTimer(this);
+    silence->setSingleShot(true);
+    // A frame that stays incomplete or corrupt through a pause on the line is discarded,
+    // as the device does after 3.5 characters of silence.
+    connect(silence, &QTimer::timeout, this, [this] { pending.clear(); });
+    reopenPoll = new QTimer(this);
+    reopenPoll->setInterval(20);
+    connect(reopenPoll, &QTimer::timeout, this, [this] {
+        reopenPoll->stop();
+        if (notifier) notifier->setEnabled(true);
+    });
+}
+
+Simulator::~Simulator() {
+    if (masterFd >= 0) ::close(masterFd);
+}
+
+bool Simulator::start(QString* error) {
+    masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (masterFd < 0 || ::grantpt(masterFd) != 0 || ::unlockpt(masterFd) != 0) {
+        if (error) *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    slavePath = QString::fromLocal8Bit(::ptsname(masterFd));
+    termios t{};
+    if (::tcgetattr(masterFd, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::cfsetspeed(&t, B9600);
+        ::tcsetattr(masterFd, TCSANOW, &t);
+    }
+    notifier = new QSocketNotifier(masterFd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
+    return true;
+}
+
+int Simulator::lineSpeed() const {
+    termios t{};
+    if (masterFd < 0 || ::tcgetattr(masterFd, &t) != 0) return 0;
+    return baudOf(::cfgetospeed(&t));
+}
+
+void Simulator::setWireTiming(bool on, int turnaroundMs) {
+    wireTiming = on;
+    turnaround = turnaroundMs;
+}
+
+void Simulator::setFaultRate(double p, quint32 seed) {
+    faultRate = p;
+    rng.seed(seed);
+}
+
+double Simulator::charMs() const {
+    const int baud = lineSpeed() > 0 ? lineSpeed() : 9600;
+    return 10000.0 / baud; // start, 8 data and stop bits
+}
+
+void Simulator::onReadable() {
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::read(masterFd, buf, sizeof buf);
+        if (n > 0) {
+            pending.append(buf, int(n));
+            continue;
+        }
+        if (n < 0 && errno == EIO) {
+            // No one has the terminal open: wait for the PC side to open it again.
+            notifier->setEnabled(false);
+            reopenPoll->start();
+            pending.clear();
+        }
+        break;
+    }
+    takeFrames();
+}
+
+void Simulator::takeFrames() {
+    for (;;) {
+        const int length = RequestLength(pending);
+        if (length == 0 || pending.size() < length) break;
+        const QByteArray frame = pending.left(length);
+        if (Crc16(reinterpret_cast<const uint8_t*>(frame.constData()), length) != 0) break;
+        pending.remove(0, length);
+        ++requests;
+        last = frame;
+        emit requestReceived(frame);
+        answer(frame);
+    }
+    if (!pending.isEmpty()) silence->start(std::max(5, int(std::ceil(3.5 * charMs()))));
+}
+
+void Simulator::answer(const QByteArray& request) {
+    if (!answering) return;
+    if (requiredSpeed && lineSpeed() != requiredSpeed) return; // garbage at a wrong speed
+    std::optional<QByteArray> reply = model.handle(request);
+    if (!reply) return;
+    Fault fault = persistent;
+    if (!oneShot.isEmpty()) fault = oneShot.dequeue();
+    else if (fault.kind == Fault::None && faultRate > 0 && rng.generateDouble() < faultRate) {
+        const Fault::Kind kinds[] = {Fault::Drop, Fault::BadCrc, Fault::Split, Fault::Delay,
+                                     Fault::Noise};
+        fault.kind = kinds[rng.bounded(5)];
+        fault.parts = {3};
+        fault.delayMs = fault.kind == Fault::Delay ? 200 : 20;
+        fault.noiseBytes = 3;
+    }
+    int delay = 0;
+    if (wireTiming)
+        delay = int(std::lround((request.size() + reply->size() + 7.0) * charMs())) + turnaround;
+    transmit(*reply, fault, delay);
+}
+
+void Simulator::transmit(QByteArray bytes, const Fault& fault, int delayMs) {
+    switch (fault.kind) {
+    case Fault::Drop: return;
+    case Fault::BadCrc: bytes[bytes.size() - 1] = char(bytes.back() ^ 0x5A); break;
+    case Fault::Exception: {
+        QByteArray e;
+        e.append(bytes[0]);
+        e.append(char(uint8_t(bytes[1]) | 0x80));
+        e.append(char(fault.code));
+        bytes = WithCrc(e);
+        break;
+    }
+    case Fault::OtherAddress:
+        bytes[0] = char(uint8_t(bytes[0]) + 1);
+        bytes = WithCrc(bytes.left(bytes.size() - 2));
+        break;
+    case Fault::Repeat: bytes += bytes; break;
+    case Fault::Delay: delayMs += fault.delayMs; break;
+    case Fault::Noise:
+        for (int i = 0; i < fault.noiseBytes; ++i) bytes.prepend(char(rng.bounded(256)));
+        break;
+    default: break;
+    }
+    if (fault.kind == Fault::Split) {
+        int at = 0, when = delayMs;
+        for (int size : fault.parts) {
+            const QByteArray part = bytes.mid(at, size);
+            at += size;
+            QTimer::singleShot(when, Qt::PreciseTimer, this, [this, part] { writeNow(part); });
+            when += fault.delayMs;
+        }
+        const QByteArray rest = bytes.mid(at);
+        QTimer::singleShot(when, Qt::PreciseTimer, this, [this, rest, bytes] {
+            writeNow(rest);
+            emit answerSent(bytes);
+        });
+        return;
+    }
+    if (delayMs <= 0) {
+        writeNow(bytes);
+        emit answerSent(bytes);
+        return;
+    }
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, bytes] {
+        writeNow(bytes);
+        emit answerSent(bytes);
+    });
+}
+
+void Simulator::sendRaw(const QByteArray& bytes) { writeNow(bytes); }
+
+void Simulator::writeNow(const QByteArray& bytes) {
+    if (masterFd < 0 || bytes.isEmpty()) return;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(masterFd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0) break;
+        done += n;
+    }
+}
+
+} // namespace sim

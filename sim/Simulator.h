@@ -1,0 +1,97 @@
+#pragma once
+// The simulated transducer on a pseudo-terminal: the tool opens devicePath() as its serial
+// port. Requests are collected from the line, answered by the DeviceModel, and the answers
+// can be paced like a real line and disturbed by injected faults.
+#include "DeviceModel.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QQueue>
+#include <QRandomGenerator>
+#include <QString>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace sim {
+
+struct Fault {
+    enum Kind { None, Drop, BadCrc, Exception, Split, Delay, Noise, OtherAddress, Repeat };
+    Kind kind = None;
+    int code = 0;          // Exception: the exception code
+    QList<int> parts;      // Split: sizes of the leading parts; the rest follows last
+    int delayMs = 0;       // Split: pause between parts; Delay: pause before the answer
+    int noiseBytes = 0;    // Noise: random bytes sent before the answer
+
+    // "drop", "crc", "exc:N", "split:3,2[:MS]", "delay:MS", "noise:N", "other", "repeat".
+    static std::optional<Fault> parse(const QString& text);
+};
+
+class Simulator : public QObject {
+    Q_OBJECT
+public:
+    explicit Simulator(QObject* parent = nullptr);
+    ~Simulator() override;
+
+    // Opens the pseudo-terminal; false with a reason when that is impossible.
+    bool start(QString* error = nullptr);
+    QString devicePath() const { return slavePath; }
+
+    DeviceModel& device() { return model; }
+
+    // Pace answers as a line at the speed the PC set would: request and answer characters
+    // plus the 3.5-character silences, and `turnaroundMs` of the device's own.
+    void setWireTiming(bool on, int turnaroundMs = 0);
+    // The speed the PC's side of the line is set to (read from the terminal settings).
+    int lineSpeed() const;
+    // The answers are sent only while the PC's speed is this one (0: any speed).
+    void setRequiredSpeed(int baud) { requiredSpeed = baud; }
+
+    void queueFault(const Fault& f) { oneShot.enqueue(f); }
+    void setPersistentFault(const Fault& f) { persistent = f; }
+    // Probability 0..1 that an answer gets a random fault (drop, CRC, split, delay, noise).
+    void setFaultRate(double p, quint32 seed = 1);
+    void setAnswering(bool on) { answering = on; }
+
+    int requestCount() const { return requests; }
+    QByteArray lastRequest() const { return last; }
+    // Writes raw bytes to the PC, as noise on the line would.
+    void sendRaw(const QByteArray& bytes);
+
+signals:
+    void requestReceived(const QByteArray& frame);
+    void answerSent(const QByteArray& frame);
+
+private:
+    void onReadable();
+    void takeFrames();
+    void answer(const QByteArray& request);
+    void transmit(QByteArray bytes, const Fault& fault, int delayMs);
+    void writeNow(const QByteArray& bytes);
+    double charMs() const;
+
+    int masterFd = -1;
+    QString slavePath;
+    QSocketNotifier* notifier = nullptr;
+    QTimer* reopenPoll = nullptr;
+    QTimer* silence = nullptr;
+    QByteArray pending;
+    DeviceModel model;
+    QQueue<Fault> oneShot;
+    Fault persistent;
+    double faultRate = 0;
+    QRandomGenerator rng{1};
+    bool answering = true;
+    bool wireTiming = false;
+    int turnaround = 0;
+    int requiredSpeed = 0;
+    int requests = 0;
+    QByteArray last;
+};
+
+// Expected length of a request frame from its first bytes, or 0 when not known yet.
+int RequestLength(const QByteArray& head);
+
+} // namespace sim

@@ -1,0 +1,65 @@
+// it4416-sim: the simulated transducer on a pseudo-terminal, for the demo and for manual
+// tests with any Modbus master.
+#include "Simulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("it4416-sim"));
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Simulated ИТ4416 transducer on a pseudo-terminal."));
+    cli.addHelpOption();
+    cli.addOptions({
+        {"link", "Keep a symbolic link to the device at <path>.", "path"},
+        {"address", "Modbus address (default 1).", "n", "1"},
+        {"version", "Program version register (199: one RS-485 channel, 200: two).", "n", "200"},
+        {"wire-timing", "Pace answers like a real line at the PC's speed."},
+        {"turnaround", "Device turnaround in ms with --wire-timing.", "ms", "0"},
+        {"fault", "Disturb every answer: drop, crc, exc:N, split:3,2[:ms], delay:ms, noise:N, other, repeat.", "fault"},
+        {"fault-rate", "Probability 0..1 of a random fault on an answer.", "p", "0"},
+        {"seed", "Seed of the random faults.", "n", "1"},
+    });
+    cli.process(app);
+
+    sim::Simulator s;
+    QString error;
+    if (!s.start(&error)) {
+        std::fprintf(stderr, "it4416-sim: cannot open a pseudo-terminal: %s\n", qPrintable(error));
+        return 1;
+    }
+    s.device().setAddress(uint8_t(cli.value("address").toInt()));
+    s.device().setVersion(uint16_t(cli.value("version").toInt()));
+    s.setWireTiming(cli.isSet("wire-timing"), cli.value("turnaround").toInt());
+    if (cli.isSet("fault")) {
+        const auto f = sim::Fault::parse(cli.value("fault"));
+        if (!f) {
+            std::fprintf(stderr, "it4416-sim: unknown fault '%s'\n", qPrintable(cli.value("fault")));
+            return 2;
+        }
+        s.setPersistentFault(*f);
+    }
+    s.setFaultRate(cli.value("fault-rate").toDouble(), cli.value("seed").toUInt());
+
+    const QString link = cli.value("link");
+    if (!link.isEmpty()) {
+        QFile::remove(link);
+        if (!QFile::link(s.devicePath(), link)) {
+            std::fprintf(stderr, "it4416-sim: cannot create the link %s\n", qPrintable(link));
+            return 1;
+        }
+    }
+    std::printf("%s\n", qPrintable(s.devicePath()));
+    std::fflush(stdout);
+    auto quit = [](int) { QCoreApplication::quit(); };
+    std::signal(SIGINT, quit);
+    std::signal(SIGTERM, quit);
+    const int rc = QCoreApplication::exec();
+    if (!link.isEmpty()) QFile::remove(link);
+    return rc;
+}

@@ -1,0 +1,355 @@
+// The request cycle end to end: the real window reads the simulated transducer on a
+// pseudo-terminal, with the simulator's faults.
+#include "SimFixture.h"
+#include "pages/measure/MeasuredValues.h"
+#include "platform/TComPort.h"
+#include "platform/TStatusLight.h"
+#include "platform/TTimer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+const QString kOk = QStringLiteral("  Операция завершена успешно");
+const QString kNoAnswer = QStringLiteral("  Нет ответа от устройства !");
+const QString kBadCrc = QStringLiteral("  Ошибка контрольной суммы !");
+
+QString field(TForm1& w, int n) { return w.MeasuredFields[size_t(n)]->text(); }
+} // namespace
+
+class TestRequestCycle : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void singleReadFillsThePage() {
+        SimFixture f;
+        f.sim.device().setMeasured(0, 308.5f);
+        f.sim.device().setMeasured(27, 1234.56789f);
+        f.sim.device().setMeasured(22, -12.5f);
+        QSignalSpy sent(f.w.get(), &TForm1::frameSent);
+        f.w->BitBtnStart->click();
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent[0][0].toByteArray(), QByteArray::fromHex("01030000003AC5D9"));
+        QVERIFY(!f.w->BitBtnStart->isEnabled());
+        QTRY_COMPARE(field(*f.w, 0), QString("308.500"));
+        QCOMPARE(field(*f.w, 27), QString("1,234.5679"));
+        QCOMPARE(field(*f.w, 22), QString("-12.500"));
+        QCOMPARE(field(*f.w, 25), QString("50.000"));
+        for (int n = 0; n < kMeasuredValueCount; ++n) QVERIFY(!field(*f.w, n).isEmpty());
+        QCOMPARE(f.status(), kOk);
+        QVERIFY(f.w->BitBtnStart->isEnabled());
+        QVERIFY(!f.w->AwaitingAnswer);
+        QCOMPARE(f.w->StaticTextAllEnquiry->text(), QString("1"));
+        QVERIFY(QRegularExpression("^0c \\d+mc$").match(f.w->StaticTextTimeMeasure->text()).hasMatch());
+        QVERIFY(!f.w->ApdStatusLight3->lit());
+        QVERIFY(f.log.texts.isEmpty());
+    }
+
+    void noInformationShownWhereSent() {
+        SimFixture f;
+        f.sim.device().setNoInfo(3, true);
+        f.w->BitBtnStart->click();
+        QTRY_COMPARE(field(*f.w, 3), QString("нет информ."));
+        for (int n = 0; n < kMeasuredValueCount; ++n)
+            if (n != 3) QVERIFY2(field(*f.w, n) != "нет информ.", qPrintable(QString::number(n)));
+    }
+
+    void noAnswer() {
+        SimFixture f;
+        f.w->BitBtnStart->click();
+        QTRY_VERIFY(!field(*f.w, 0).isEmpty());
+        f.sim.setAnswering(false);
+        f.w->BitBtnStart->click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(), kNoAnswer, 5000);
+        QCOMPARE(f.w->StaticTextNoAnsw->text(), QString("1"));
+        QCOMPARE(field(*f.w, 0), QString());
+        QVERIFY(f.w->BitBtnStart->isEnabled());
+        QVERIFY(!f.w->AwaitingAnswer);
+        QCOMPARE(f.w->ApdStatusLight3->litColor(), QColor(255, 0, 0));
+        QVERIFY(!f.w->ApdStatusLight3->lit());
+    }
+
+    void corruptedAnswerThenTimeOut() {
+        SimFixture f;
+        QSignalSpy shown(f.w.get(), &TForm1::statusShown);
+        f.sim.queueFault({sim::Fault::BadCrc});
+        QElapsedTimer clock;
+        clock.start();
+        f.w->BitBtnStart->click();
+        QTRY_COMPARE(f.status(), kBadCrc);
+        QCOMPARE(f.w->StaticTextErrCRC->text(), QString("1"));
+        QVERIFY(f.w->AwaitingAnswer); // the request stays in flight
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->StaticTextNoAnsw->text(), QString("1"), 5000);
+        QVERIFY(clock.elapsed() >= 2900);
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(shown[1][0].toString(), kNoAnswer);
+        QCOMPARE(field(*f.w, 0), QString());
+    }
+
+    void exceptionAnswer_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QList<int>>("split");
+        QTest::newRow("02") << 2 << QStringList{"Адрес данных указанный в запросе недоступен"} << QList<int>{};
+        QTest::newRow("02 split 3 + 2") << 2 << QStringList{"Адрес данных указанный в запросе недоступен"} << QList<int>{3};
+        QTest::newRow("70") << 70 << QStringList{"На изменяемый параметр установлена аппаратная защита"} << QList<int>{};
+        QTest::newRow("9, no text") << 9 << QStringList{} << QList<int>{};
+        QTest::newRow("200, no text") << 200 << QStringList{} << QList<int>{};
+    }
+    void exceptionAnswer() {
+        QFETCH(int, code);
+        QFETCH(QStringList, messages);
+        QFETCH(QList<int>, split);
+        SimFixture f;
+        f.w->BitBtnStart->click();
+        QTRY_VERIFY(!field(*f.w, 0).isEmpty());
+        const QString before = field(*f.w, 0);
+        QTest::qWait(50);
+        f.w->ShowStatusMessage("earlier");
+        if (split.isEmpty()) {
+            f.sim.queueFault({sim::Fault::Exception, code});
+        } else {
+            // The exception frame in two parts: the first notification reads nothing.
+            QByteArray e = sim::WithCrc(QByteArray::fromHex("0183") + char(code));
+            f.sim.setAnswering(false);
+            f.w->BitBtnStart->click();
+            QTRY_COMPARE(f.sim.requestCount(), 2);
+            f.sim.sendRaw(e.left(3));
+            QTest::qWait(100);
+            QVERIFY(f.w->AwaitingAnswer);
+            f.sim.sendRaw(e.mid(3));
+        }
+        if (split.isEmpty()) f.w->BitBtnStart->click();
+        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        QCOMPARE(f.log.texts, messages);
+        QCOMPARE(field(*f.w, 0), before); // the values stay
+        QCOMPARE(f.status(), QString("earlier"));
+        QVERIFY(f.w->BitBtnStart->isEnabled());
+        QCOMPARE(f.w->StaticTextNoAnsw->text(), QString());
+        QCOMPARE(f.w->StaticTextErrCRC->text(), QString());
+        QVERIFY(!f.w->TimerWaitAnsw->enabled());
+    }
+
+    void disturbedAnswers_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("crcError");
+        QTest::newRow("split in three") << "split:40,41:30" << kOk << false;
+        QTest::newRow("split byte by byte at the start") << "split:1,1,1:20" << kOk << false;
+        QTest::newRow("noise before") << "noise:3" << kNoAnswer << true;
+        QTest::newRow("another address") << "other" << kNoAnswer << false;
+        QTest::newRow("repeated") << "repeat" << kNoAnswer << true;
+    }
+    void disturbedAnswers() {
+        QFETCH(QString, fault);
+        QFETCH(QString, status);
+        QFETCH(bool, crcError);
+        SimFixture f;
+        QSignalSpy shown(f.w.get(), &TForm1::statusShown);
+        f.sim.queueFault(*sim::Fault::parse(fault));
+        f.w->BitBtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->AwaitingAnswer, 5000);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last()[0].toString(), status);
+        QCOMPARE(f.w->StaticTextErrCRC->text(), QString(crcError ? "1" : ""));
+        QCOMPARE(field(*f.w, 25).isEmpty(), status != kOk);
+        // The line is clean again: the next read succeeds.
+        f.w->BitBtnStart->click();
+        QTRY_COMPARE(field(*f.w, 25), QString("50.000"));
+    }
+
+    void lateAnswerSpoilsOnlyTheNextExchange() {
+        // An answer that arrives after its time-out stays unread until the next exchange,
+        // whose answer it then precedes: that exchange fails its CRC test, the one after
+        // succeeds.
+        SimFixture f;
+        QSignalSpy shown(f.w.get(), &TForm1::statusShown);
+        f.sim.queueFault({sim::Fault::Delay, 0, {}, 3300});
+        f.w->BitBtnStart->click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->StaticTextNoAnsw->text(), QString("1"), 5000);
+        QTRY_COMPARE(f.w->Port().inBuffer(), 121);
+        f.w->BitBtnStart->click();
+        QTRY_COMPARE(f.w->StaticTextErrCRC->text(), QString("1"));
+        QCOMPARE(field(*f.w, 25), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->StaticTextNoAnsw->text(), QString("2"), 5000);
+        f.w->BitBtnStart->click();
+        QTRY_COMPARE(field(*f.w, 25), QString("50.000"));
+    }
+
+    void oversizedAnswerReadOnlyToBuffer() {
+        SimFixture f;
+        f.sim.setAnswering(false);
+        f.w->BitBtnStart->click();
+        QTRY_COMPARE(f.sim.requestCount(), 1);
+        f.sim.sendRaw(QByteArray(5000, char(0x01)));
+        QTRY_COMPARE(f.w->StaticTextErrCRC->text(), QString("1"));
+        QCOMPARE(field(*f.w, 0), QString());
+    }
+
+    void requestFromInsideAnAnswerReachesTheDevice() {
+        SimFixture f;
+        // The decoder fills EditUa while the answer is handled: send the next request there,
+        // before the flush that ends the handled answer.
+        bool once = false;
+        QObject::connect(f.w->MeasuredFields[0], &QLineEdit::textChanged, f.w.get(), [&] {
+            if (once) return;
+            once = true;
+            TInquiry q;
+            q.Address = 1;
+            q.StartRegister = 512;
+            q.RegisterCount = 17;
+            q.AnswerLength = 39;
+            q.Kind = 1;
+            f.w->SendInquiry(q);
+        });
+        f.w->BitBtnStart->click();
+        QTRY_COMPARE(f.sim.requestCount(), 2);
+        QCOMPARE(f.sim.lastRequest().left(6), QByteArray::fromHex("010302000011"));
+        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        QCOMPARE(f.w->StaticTextErrCRC->text(), QString());
+    }
+
+    void autoPollRepeatsAndStops() {
+        SimFixture f;
+        f.w->EditAuto->setText("50");
+        f.w->CheckBoxAuto->setChecked(true);
+        f.w->BitBtnStart->click();
+        QCOMPARE(f.w->BitBtnStart->text(), QString("     Стoп"));
+        QVERIFY(!f.w->Edit1->isEnabled());
+        QVERIFY(!f.w->BitBtnExit->isEnabled());
+        QVERIFY(!f.w->CheckBoxAuto->isEnabled());
+        QTRY_VERIFY(f.sim.requestCount() >= 5);
+        f.w->BitBtnStart->click();
+        QCOMPARE(f.w->BitBtnStart->text(), QString("     Читать"));
+        QVERIFY(!f.w->CheckBoxAuto->isChecked());
+        QVERIFY(f.w->Edit1->isEnabled());
+        QVERIFY(f.w->BitBtnExit->isEnabled());
+        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        const int count = f.sim.requestCount();
+        QTest::qWait(200);
+        QCOMPARE(f.sim.requestCount(), count);
+        QCOMPARE(f.w->StaticTextAllEnquiry->text(), QString::number(count));
+
+        // A page change stops it too; the information page runs at 9600 without parity.
+        f.w->CheckBoxAuto->setChecked(true);
+        f.w->BitBtnStart->click();
+        QTRY_VERIFY(f.sim.requestCount() >= count + 3);
+        f.w->PageControl1->setCurrentIndex(3);
+        QVERIFY(!f.w->AutoPollRunning);
+        QCOMPARE(f.w->BitBtnStart->text(), QString("     Читать"));
+        QVERIFY(f.w->InfoChannelMode);
+        QCOMPARE(f.w->Port().baud(), 9600);
+        QCOMPARE(f.w->Port().parity(), 0);
+        QVERIFY(f.log.texts.isEmpty());
+    }
+
+    void autoPollPeriodField() {
+        SimFixture f;
+        f.w->EditAuto->setText("70000");
+        f.w->CheckBoxAuto->setChecked(true);
+        f.w->BitBtnStart->click();
+        QCOMPARE(f.w->EditAuto->text(), QString("60000"));
+        QCOMPARE(f.w->TimerAuto->interval(), 60000);
+        f.w->BitBtnStart->click();
+
+        f.w->EditAuto->setText("abc");
+        f.w->CheckBoxAuto->setChecked(true);
+        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        const int before = f.sim.requestCount();
+        f.w->BitBtnStart->click();
+        QCOMPARE(f.w->EditAuto->text(), QString());
+        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        QTest::qWait(300);
+        QCOMPARE(f.sim.requestCount(), before + 1); // no valid period: no repetition
+        QTest::keyClicks(f.w->EditAuto, "40");
+        QTRY_VERIFY(f.sim.requestCount() >= before + 4); // resumes once a period is entered
+        f.w->BitBtnStart->click();
+
+        f.w->EditAuto->setText("-5"); // a negative period counts as 0
+        f.w->CheckBoxAuto->setChecked(true);
+        f.w->BitBtnStart->click();
+        QCOMPARE(f.w->TimerAuto->interval(), 0);
+        f.w->BitBtnStart->click();
+    }
+
+    void autoPollWithSilentDevice() {
+        SimFixture f;
+        f.sim.setAnswering(false);
+        f.w->EditAuto->setText("100");
+        f.w->CheckBoxAuto->setChecked(true);
+        f.w->BitBtnStart->click();
+        QTest::qWait(1000);
+        QCOMPARE(f.sim.requestCount(), 1); // ticks with a request in flight send nothing
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->StaticTextNoAnsw->text(), QString("1"), 5000);
+        QTRY_COMPARE(f.sim.requestCount(), 2); // the next tick after the time-out sends again
+        QCOMPARE(f.w->ApdStatusLight3->litColor(), QColor(255, 0, 0));
+        f.sim.setAnswering(true);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ApdStatusLight3->litColor(), QColor(0, 255, 0), 5000);
+        f.w->BitBtnStart->click();
+    }
+
+    void statisticsAndCounters() {
+        SimFixture f;
+        f.w->InquiryCount = 65535;
+        f.w->BitBtnStart->click();
+        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        QCOMPARE(f.w->StaticTextAllEnquiry->text(), QString("0")); // wraps at 65535
+        QVERIFY(!f.w->StaticTextMax->text().isEmpty());
+        f.w->ButtonStatClear->click();
+        QCOMPARE(f.w->StaticTextAllEnquiry->text(), QString());
+        QCOMPARE(f.w->MaxAnswerTime, uint16_t(0));
+        f.sim.queueFault({sim::Fault::Delay, 0, {}, 30});
+        f.w->BitBtnStart->click();
+        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        QVERIFY(f.w->MaxAnswerTime >= 30);
+        QCOMPARE(f.w->StaticTextMax->text(), QStringLiteral("%1mc").arg(f.w->MaxAnswerTime));
+    }
+
+    void statusMessageIsNotProlonged() {
+        SimFixture f;
+        f.w->ShowStatusMessage("first");
+        QTest::qWait(300);
+        f.w->ShowStatusMessage("second");
+        QVERIFY(f.w->TimerMess->remainingTime() < 2800);
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(), QString(), 4000);
+    }
+
+    void modalBoxKeepsTimersRunning() {
+        SimFixture f;
+        MessageRecorder off = SetMessageRecorder({}); // real message boxes in this test
+        f.w->show();
+        f.w->EditAuto->setText("50");
+        f.w->CheckBoxAuto->setChecked(true);
+        f.sim.queueFault({sim::Fault::Exception, 2});
+        int requestsWhileOpen = 0;
+        QString shown;
+        QTimer closer;
+        closer.setInterval(50);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (shown.isEmpty()) {
+                shown = box->text();
+                requestsWhileOpen = f.sim.requestCount();
+                return;
+            }
+            if (f.sim.requestCount() >= requestsWhileOpen + 3) box->accept();
+        });
+        closer.start();
+        f.w->BitBtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && !QApplication::activeModalWidget(), 10000);
+        QCOMPARE(shown, QString("Адрес данных указанный в запросе недоступен"));
+        QVERIFY(f.sim.requestCount() >= requestsWhileOpen + 3); // the poll went on meanwhile
+        f.w->BitBtnStart->click();
+        SetMessageRecorder(off);
+    }
+};
+
+QTEST_MAIN(TestRequestCycle)
+#include "tst_request_cycle.moc"
