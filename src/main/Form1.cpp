@@ -91,6 +91,10 @@ void TForm1::BuildWindow() {
         if (!programmaticPageSwitch) PageControl1Change();
     });
 
+    // The window was laid out for a small 8-point dialog font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     setFixedSize(846, 630);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
