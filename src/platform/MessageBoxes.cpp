@@ -14,9 +14,12 @@ void show(MessageKind kind, const QString& text) {
         recorder()(kind, text);
         return;
     }
+    // Texts break lines with a bare carriage return; the box shows those as line breaks.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     QMessageBox box(kind == MessageKind::Information ? QMessageBox::Information
                                                      : QMessageBox::NoIcon,
-                    QString(), text, QMessageBox::Ok, QApplication::activeWindow());
+                    QString(), shown, QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
