@@ -53,7 +53,7 @@ DeviceModel::DeviceModel() {
     // channel-1 speed and parity, scheme, type, 4 unused, channel-2 mode, speed, parity.
     const uint16_t main[17] = {200, 29, 1, 0, 1234, 2008, 9600, 0, 0, 0, 0, 0, 0, 0, 1, 9600, 0};
     for (int i = 0; i < 17; ++i) words[512 + 2 * i] = main[i];
-    words[532] = 0; // current-output status
+    words[532] = 0; // current-output status (also word 10 of the block)
     words[534] = 0; // current-output variant
     for (int n : {516, 518, 520, 522, 524, 526, 528, 530, 536, 538, 540, 542, 544, 640, 641, 642,
                   643, 766, 767})
@@ -176,9 +176,22 @@ QByteArray DeviceModel::readHolding(const QByteArray& rq) {
 QByteArray DeviceModel::writeSingle(const QByteArray& rq) {
     if (rq.size() != 8) return exception(6, 3);
     const int number = be16(rq, 2);
+    const uint16_t value = be16(rq, 4);
     if (!writable(number)) return exception(6, 2);
-    words[number] = be16(rq, 4);
-    return WithCrc(rq.left(6));
+    static const uint16_t rates[6] = {1200, 2400, 4800, 9600, 19200, 38400};
+    if (number == 516 && (value < 1 || value > 247)) return exception(6, 3);
+    if ((number == 524 || number == 542) && value > 5) return exception(6, 3);
+    if ((number == 526 || number == 544) && value > 2) return exception(6, 3);
+    const QByteArray echo = WithCrc(rq.left(6));
+    if (number == 524 || number == 542) {
+        // Speeds are read back as the rate, written as its code.
+        words[number] = rates[value];
+        if (number == 524) speedWritten = true;
+    } else {
+        words[number] = value;
+    }
+    if (number == 516) slaveAddress = uint8_t(value); // answers the write, then moves
+    return echo;
 }
 
 QByteArray DeviceModel::writeMultiple(const QByteArray& rq) {

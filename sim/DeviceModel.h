@@ -38,6 +38,9 @@ public:
     // Program version: 200 and above has the second RS-485 channel (17-word block).
     void setVersion(uint16_t v) { words[512] = v; }
     void setDrift(bool on) { drift = on; }
+    // The channel-1 speed once the PC has written one: the device then answers only a line
+    // at that speed.
+    int writtenSpeed() const { return speedWritten ? words.value(524) : 0; }
 
     // Profile files for function 20: 0 the 3-minute, 10 the 30-minute profile.
     static constexpr int kProfileRecordSize = 18;
@@ -59,6 +62,7 @@ private:
     float base[29] = {};
     QSet<int> noInfo;
     bool drift = true;
+    bool speedWritten = false;
     QRandomGenerator rng{4416};
     QDateTime clockBase = QDateTime::currentDateTime();
     qint64 clockOffsetSecs = 0;

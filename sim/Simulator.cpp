@@ -154,7 +154,9 @@ void Simulator::takeFrames() {
 
 void Simulator::answer(const QByteArray& request) {
     if (!answering) return;
-    if (requiredSpeed && lineSpeed() != requiredSpeed) return; // garbage at a wrong speed
+    // At another speed than the device's the request would be garbage to it.
+    const int deviceSpeed = requiredSpeed ? requiredSpeed : model.writtenSpeed();
+    if (deviceSpeed && lineSpeed() != deviceSpeed) return;
     std::optional<QByteArray> reply = model.handle(request);
     if (!reply) return;
     Fault fault = persistent;

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -47,7 +48,7 @@ TForm1::TForm1(const QString& iniPath, QWidget* parent)
     TimerWaitAnsw = new TTimer(this, 3000);
     TimerMess = new TTimer(this, 3000);
     TimerAuto = new TTimer(this, 100);
-    TimerSetAuto = new TTimer(this, 1000);
+    TimerSetAuto = new TTimer(this, 500);
     TimerChanInfo = new TTimer(this, 1000);
     TimerClock = new TTimer(this, 1000);
     TimerSaveMaxVal = new TTimer(this, 1000);
@@ -85,6 +86,7 @@ void TForm1::BuildWindow() {
     BuildPages();
     BuildConnectionGroups();
     BuildMeasurePage();
+    BuildMainParamTab();
     LayOutPages();
     BuildLinkPanels();
     On(PageControl1, &QTabWidget::currentChanged, this, [this] {
@@ -154,6 +156,7 @@ void TForm1::WireTimers() {
     On(TimerWaitAnsw, &TTimer::timeout, this, [this] { TimerWaitAnswTimer(); });
     On(TimerMess, &TTimer::timeout, this, [this] { TimerMessTimer(); });
     On(TimerAuto, &TTimer::timeout, this, [this] { TimerAutoTimer(); });
+    On(TimerSetAuto, &TTimer::timeout, this, [this] { TimerSetAutoTimer(); });
     On(ComPort, &TComPort::triggerAvail, this, [this](int count) { ComPortTriggerAvail(count); });
 }
 
@@ -162,6 +165,7 @@ void TForm1::FormCreate() {
     PageControl1->setTabVisible(PageControl1->indexOf(sTabSheet8), false);
     PageControlSetAllParam->setTabVisible(PageControlSetAllParam->indexOf(TSSetTime), false);
     setWindowTitle(QString::fromUtf8(kCaption));
+    EnableChannel2(false);
     LoadSkin();
     ShowPage(0);
     PageControl1Change();
@@ -172,6 +176,8 @@ void TForm1::FormCreate() {
     ApdStatusLight2->hide();
     ApdStatusLight3->setLit(false);
     CalibWritePending = false;
+    BitBtnSaveIndParam->setEnabled(false);
+    for (QComboBox* c : IndRowSelectors) c->setCurrentIndex(0);
 }
 
 void TForm1::ShowPage(int index) {

@@ -199,6 +199,65 @@ public:
     void DecodeMeasuredValues(const uint8_t* data);
     void ClearMeasuredValues();
 
+    // ---- Main parameters ----
+    QLabel* StaticTextVersPrg = nullptr;
+    QLabel* StaticTextNumMeasureParam = nullptr;
+    QLabel* StaticTextSchInp = nullptr;
+    QLabel* StaticTextVersDev = nullptr;
+    QLineEdit* EditReadLog = nullptr;
+    QLineEdit* EditNumDev = nullptr;
+    QLineEdit* EditReadYear = nullptr;
+    QComboBox* ComboBoxBrightness = nullptr;
+    QComboBox* ComboBoxBaudComA = nullptr;
+    QComboBox* ComboBoxParComA = nullptr;
+    QComboBox* sComboBoxStatComB = nullptr;
+    QComboBox* ComboBoxBaudComB = nullptr;
+    QComboBox* ComboBoxParComB = nullptr;
+    QPushButton* BitBtnWriteLog = nullptr;
+    QPushButton* BitBtnWriteBrightness = nullptr;
+    QPushButton* BitBtnSaveNumDev = nullptr;
+    QPushButton* BitBtnWriteYear = nullptr;
+    QPushButton* BitBtnWriteBaudComA = nullptr;
+    QPushButton* BitBtnWriteParComA = nullptr;
+    QPushButton* sBitBtnWriteStatysComB = nullptr;
+    QPushButton* BitBtnWriteBaudComB = nullptr;
+    QPushButton* BitBtnWriteParComB = nullptr;
+    QGroupBox* GroupBoxParComA = nullptr;
+    QGroupBox* GroupBoxParComB = nullptr;
+    QString SavedEditText;
+
+    void BitBtnMainParamClick();
+    void MainParamChainStep2(const uint8_t* data);
+    void MainParamChainStep3(const uint8_t* data);
+    void MainParamChainStep4(const uint8_t* data);
+    void ShowMainParam(const uint8_t* data);
+    bool ControlInfoCombo(QComboBox* combo);
+    // Writes one main-parameter register with function 6 (kind 18).
+    void WriteMainParam(uint16_t reg, int value);
+    void WriteAcknowledged(const uint8_t* data);
+    void EditReadLogChange();
+    void EditNumDevChange();
+    void EditReadYearChange();
+    void EditReadLogExit();
+    void EditNumDevExit();
+    void EditReadYearExit();
+    // The six controls of the second RS-485 channel.
+    void EnableChannel2(bool on);
+    // Its speed and parity pair (selectors and write buttons).
+    void EnableChannel2Pair(bool on);
+
+    // ---- Display rows ----
+    std::array<QComboBox*, 3> IndRowSelectors{};
+    TInquiry IndRowsInquiry;
+    std::array<uint16_t, 3> IndRowsValues{};
+    void ShowIndParam(const uint8_t* data);
+    void BitBtnSaveIndParamClick();
+    void ComboBoxIndParam0Change();
+    void RowsWritten(const uint8_t* data);
+
+    // ---- Sequence timer ----
+    void TimerSetAutoTimer();
+
 signals:
     // Emitted after every frame handed to the port, with its bytes (for tests and benchmarks).
     void frameSent(const QByteArray& frame);
@@ -216,6 +275,9 @@ private:
     void LayOutPages();
     void BuildLinkPanels();
     void BuildMeasurePage();
+    void BuildMainParamTab();
+    QWidget* BuildDisplayRowsGroup(QWidget* parent);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QWidget* BuildPollGroup(QWidget* parent);
     void WireTimers();
     void PortSelectorChanged(int page, bool zeroOnFailure);

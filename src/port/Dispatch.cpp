@@ -13,6 +13,11 @@ struct KindHandling {
 std::array<KindHandling, 38> buildTable() {
     std::array<KindHandling, 38> t{};
     t[0] = {&TForm1::DecodeMeasuredValues, 3};
+    t[2] = {&TForm1::MainParamChainStep2, 3};
+    t[3] = {&TForm1::MainParamChainStep3, 3};
+    t[5] = {&TForm1::MainParamChainStep4, 3};
+    t[17] = {&TForm1::RowsWritten, 0};
+    t[18] = {&TForm1::WriteAcknowledged, 0};
     return t;
 }
 

@@ -1,0 +1,45 @@
+#include "pages/settings/SettingsTables.h"
+
+const QStringList kChannelSpeedItems = {"1200", "2400", "4800", "9600", "19200", "38400"};
+const QStringList kChannelParityItems = {"отключен", "нечетный", "четный"};
+const QStringList kBrightnessItems = {"максим.", "средняя", "низкая"};
+const QStringList kChannel2ModeItems = {"Информ.", "Modbus"};
+
+const QStringList kIndicatorParamItems = {
+    "Напряжение  Ua",
+    "Напряжение  Ub",
+    "Напряжение  Uc",
+    "Ток  Ia",
+    "Ток  Ib",
+    "Ток  Ic",
+    "Напряжение линейное  Uab",
+    "Напряжение линейное  Ubc",
+    "Напряжение линейное  Uca",
+    "Мощность активная  Pa",
+    "Мощность активная  Pb",
+    "Мощность активная  Pc",
+    "Мощность реактивная  Qa",
+    "Мощность реактивная  Qb",
+    "Мощность реактивная  Qc",
+    "Мощность полная  Sa",
+    "Мощность полная  Sb",
+    "Мощность полная  Sc",
+    "Коэффициент мощности  Kpa",
+    "Коэффициент мощности  Kpb",
+    "Коэффициент мощности  Kpc",
+    "Мощность активная суммарная  P",
+    "Мощность реактивная суммарная  Q",
+    "Мощность полная суммарная  S",
+    "Коэффициент мощности сумм.  Kp",
+    "Частота  F",
+    "Напряжение среднее  Uф ср",
+    "Ток средний  I ср",
+    "Напряжение линейное среднее Uл ср",
+};
+
+int SpeedItemOfRate(int rate) { return int(kChannelSpeedItems.indexOf(QString::number(rate))); }
+
+int IndRowSelection(uint16_t word) {
+    const int code = int(int8_t(word & 0xFF));
+    return code >= 0 && code < kIndicatorParamItems.size() ? code : -1;
+}
