@@ -21,7 +21,7 @@ QWidget* TForm1::BuildDisplayRowsGroup(QWidget* parent) {
     grid->addWidget(new QLabel(brightness, group), 0, 0);
     grid->addWidget(ComboBoxBrightness, 0, 1);
     grid->addWidget(BitBtnWriteBrightness, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Наименование отображаемого параметра"), group), 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Наименование отображаемого параметра"), group), 1, 0, 1, 3);
     const char* names[3] = {"ComboBoxIndParam0", "ComboBoxIndParam1", "ComboBoxIndParam2"};
     for (int r = 0; r < 3; ++r) {
         const QString caption = QStringLiteral("Строка %1").arg(r + 1);
