@@ -3,7 +3,7 @@
 #include <array>
 
 namespace {
-// The two 256-entry tables of the Modbus serial line specification, one for each half of
+// The two 256-entry tables of the Modbus over Serial Line guide, one for each half of
 // the CRC register, derived here from the reflected polynomial 0xA001.
 struct CrcTables {
     std::array<uint8_t, 256> hi{}, lo{};
