@@ -3,6 +3,13 @@
 #include <QColor>
 #include <QWidget>
 
+// The colours the tool's lamps take: lit after a read (lime), after a write (blue), after a
+// time-out (red), and the calibration panels' not-lit colour.
+inline const QColor kLampLime{0, 255, 0};
+inline const QColor kLampBlue{0, 0, 255};
+inline const QColor kLampRed{255, 0, 0};
+inline const QColor kLampLinkIdle{15, 158, 206};
+
 class TStatusLight : public QWidget {
     Q_OBJECT
 public:

@@ -16,8 +16,6 @@
 #include <algorithm>
 
 namespace {
-const QColor kLime(0, 255, 0);
-const QColor kRed(255, 0, 0);
 
 void enable(QWidget* w) {
     if (w) w->setEnabled(true);
@@ -96,7 +94,7 @@ void TForm1::ComPortTriggerAvail(int count) {
     ApdStatusLight1->setLit(true);
     ApdStatusLight2->show();
     ApdStatusLight2->setLit(true);
-    ApdStatusLight3->setLitColor(kLime);
+    ApdStatusLight3->setLitColor(kLampLime);
     ApdStatusLight3->setLit(true);
     AwaitingAnswer = false;
     TimerWaitAnsw->setEnabled(false);
@@ -144,7 +142,7 @@ void TForm1::TimerWaitAnswTimer() {
     for (int row = 0; row < 3; ++row) xNoInfoInd(row);
     if (MetrologyLinkOpen || CurrentLinkOpen) ++LinkFailures;
     enable(BitBtnSaveIndParam);
-    ApdStatusLight3->setLitColor(kRed);
+    ApdStatusLight3->setLitColor(kLampRed);
     ApdStatusLight3->setLit(false);
     CalibWritePending = false;
     EnableCalibControls(true);

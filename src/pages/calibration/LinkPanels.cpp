@@ -8,11 +8,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-const QColor kLime(0, 255, 0);
-const QColor kLinkIdle(15, 158, 206);
-} // namespace
-
 void TForm1::BuildLinkPanels() {
     struct PanelDef {
         QWidget* tab;
@@ -28,8 +23,8 @@ void TForm1::BuildLinkPanels() {
         auto* row = new QHBoxLayout(panel);
         row->addWidget(new QLabel(QStringLiteral("Установить связь:"), panel));
         auto* light = Named(new TStatusLight(panel), p.light);
-        light->setLitColor(kLime);
-        light->setNotLitColor(kLinkIdle);
+        light->setLitColor(kLampLime);
+        light->setNotLitColor(kLampLinkIdle);
         row->addWidget(light);
         row->addStretch(1);
         column->addWidget(panel);

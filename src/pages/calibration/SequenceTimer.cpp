@@ -5,11 +5,6 @@
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
 
-namespace {
-const QColor kLime(0, 255, 0);
-const QColor kBlue(0, 0, 255);
-} // namespace
-
 void TForm1::TimerSetAutoTimer() {
     TimerSetAuto->setInterval(1000);
     if (!SequenceInquiry) return;
@@ -18,7 +13,7 @@ void TForm1::TimerSetAutoTimer() {
         l->setLit(true);
     }
     const TInquiry q = *SequenceInquiry;
-    QColor colour = kBlue;
+    QColor colour = kLampBlue;
     switch (q.Kind) {
     case 13:
     case 14:
@@ -32,7 +27,7 @@ void TForm1::TimerSetAutoTimer() {
         SendInquiryWrite06(q);
         break;
     default:
-        colour = kLime;
+        colour = kLampLime;
         SendInquiryTun(q);
         break;
     }

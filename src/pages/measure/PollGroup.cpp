@@ -18,7 +18,6 @@ namespace {
 const char* const kReadCaption = "     Читать";
 const char* const kStopCaption = "     Стoп"; // the 'o' is Latin
 constexpr int kMaxAutoPeriod = 60000;
-const QColor kLime(0, 255, 0);
 } // namespace
 
 QWidget* TForm1::BuildPollGroup(QWidget* parent) {
@@ -35,7 +34,7 @@ QWidget* TForm1::BuildPollGroup(QWidget* parent) {
     BitBtnStart = NewButton(group, "BitBtnStart", QString::fromUtf8(kReadCaption));
     grid->addWidget(BitBtnStart, 2, 0);
     ApdStatusLight3 = Named(new TStatusLight(group), "ApdStatusLight3");
-    ApdStatusLight3->setLitColor(kLime);
+    ApdStatusLight3->setLitColor(kLampLime);
     ApdStatusLight3->setNotLitColor(palette().color(QPalette::Button));
     grid->addWidget(ApdStatusLight3, 2, 1, Qt::AlignCenter);
 
@@ -80,7 +79,7 @@ void TForm1::BitBtnStartClick() {
         return;
     }
     const int address = StrToInt(Edit1->text());
-    ApdStatusLight3->setLitColor(kLime);
+    ApdStatusLight3->setLitColor(kLampLime);
     ApdStatusLight3->setLit(true);
     if (CheckBoxAuto->isChecked()) {
         AutoPollRunning = true;
