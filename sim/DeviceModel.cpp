@@ -182,6 +182,9 @@ QByteArray DeviceModel::writeSingle(const QByteArray& rq) {
     if (number == 516 && (value < 1 || value > 247)) return exception(6, 3);
     if ((number == 524 || number == 542) && value > 5) return exception(6, 3);
     if ((number == 526 || number == 544) && value > 2) return exception(6, 3);
+    if (number == 766 && value > 3) return exception(6, 3); // 0 normal, 1..3 a limit
+    if (number == 767 && value != 0) return exception(6, 3); // only 0 stores
+    if (number == 767) ++calibrationStores;
     const QByteArray echo = WithCrc(rq.left(6));
     if (number == 524 || number == 542) {
         // Speeds are read back as the rate, written as its code.

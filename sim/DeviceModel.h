@@ -40,6 +40,8 @@ public:
     void setDrift(bool on) { drift = on; }
     // The channel-1 speed once the PC has written one: the device then answers only a line
     // at that speed.
+    // How often the calibration was stored (767 := 0).
+    int storedCalibrations() const { return calibrationStores; }
     int writtenSpeed() const { return speedWritten ? words.value(524) : 0; }
 
     // Profile files for function 20: 0 the 3-minute, 10 the 30-minute profile.
@@ -63,6 +65,7 @@ private:
     QSet<int> noInfo;
     bool drift = true;
     bool speedWritten = false;
+    int calibrationStores = 0;
     QRandomGenerator rng{4416};
     QDateTime clockBase = QDateTime::currentDateTime();
     qint64 clockOffsetSecs = 0;

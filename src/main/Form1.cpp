@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
+#include "platform/TRadioGroup.h"
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
 
@@ -88,7 +89,7 @@ void TForm1::BuildWindow() {
     BuildMeasurePage();
     BuildMainParamTab();
     LayOutPages();
-    BuildLinkPanels();
+    BuildCalibrationTabs();
     On(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (!programmaticPageSwitch) PageControl1Change();
     });
@@ -171,11 +172,19 @@ void TForm1::FormCreate() {
     PageControl1Change();
     AutoPollRunning = MetrologyLinkOpen = CurrentLinkOpen = InfoChannelMode = false;
     NoAnswerCount = CrcErrorCount = InquiryCount = LinkFailures = 0;
+    sRadioGroupHwCurr->setItemIndex(1);
+    BitBtnSeveSetInfo->setEnabled(false);
     InitInquiryRecords();
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet3), true);
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), false);
+    PageControl2or3Elem->hide();
     ApdStatusLight1->hide();
     ApdStatusLight2->hide();
     ApdStatusLight3->setLit(false);
+    EnableSchemeGroup(true);
+    EnableCurrentControls(false);
     CalibWritePending = false;
+    EnableCalibControls(true);
     BitBtnSaveIndParam->setEnabled(false);
     for (QComboBox* c : IndRowSelectors) c->setCurrentIndex(0);
 }
@@ -208,7 +217,9 @@ void TForm1::PageControl1Change() {
     default:
         break;
     }
+    if (MetrologyLinkOpen) BitBtnSetNetClick();
     if (!Edit1->isEnabled()) BitBtnStartClick();
+    PageControlSetAllParamChange();
 }
 
 void TForm1::BitBtnExitClick() { close(); }

@@ -21,6 +21,8 @@ class QTabWidget;
 class QWidget;
 class TComPort;
 class TIniFile;
+class TRadioGroup;
+class QDialog;
 class TStatusLight;
 class TTimer;
 
@@ -116,12 +118,13 @@ public:
     TInquiry* SequenceInquiry = nullptr;
 
     void InitInquiryRecords();
-    void SendInquiry(TInquiry q);
-    void SendInquiryTun(TInquiry q);
-    void SendInquiryWrite06(TInquiry q);
-    void SendInquiryWrite16Long(TInquiry q);
-    void SendInquiryWrite16(TInquiry q);
-    void SendInquiryRead20(TInquiry q);
+    // The senders return whether the frame went out (false: the port could not be used).
+    bool SendInquiry(TInquiry q);
+    bool SendInquiryTun(TInquiry q);
+    bool SendInquiryWrite06(TInquiry q);
+    bool SendInquiryWrite16Long(TInquiry q);
+    bool SendInquiryWrite16(TInquiry q);
+    bool SendInquiryRead20(TInquiry q);
 
     // ---- Request cycle and answer dispatch ----
     TComPort* ComPort = nullptr;
@@ -255,8 +258,49 @@ public:
     void ComboBoxIndParam0Change();
     void RowsWritten(const uint8_t* data);
 
-    // ---- Sequence timer ----
+    // ---- Calibration links and sequence timer ----
+    QPushButton* BitBtnSetNet = nullptr;
+    QPushButton* BitBtnSeveSetInfo = nullptr;
+    QPushButton* sBitBtnSetCurr = nullptr;
+    QPushButton* BitBtnSeveHwCurrInfo = nullptr;
+    QTabWidget* PageControl2or3Elem = nullptr;
+    QWidget* TabSheet4 = nullptr; // three-wire
+    QWidget* TabSheet3 = nullptr; // four-wire
+    QGroupBox* GroupBoxNetSchKp = nullptr;
+    QComboBox* ComboBoxSetSch = nullptr;
+    int ThreeWireScheme = 0;
+    QComboBox* sComboBoxSelHwCurr = nullptr;
+    QPushButton* sBitBtnSaveSelHwCurr = nullptr;
+    TRadioGroup* sRadioGroupHwCurr = nullptr;
+    QDialog* Form2 = nullptr; // the value-entry dialog, closed when a link ends
+    // A start press sent the opening read and its answer has not come yet.
+    bool MetrologyLinkOpening = false;
+    bool CurrentLinkOpening = false;
+
     void TimerSetAutoTimer();
+    void BitBtnSetNetClick();
+    void StopMetrologyLink();
+    void BitBtnSeveSetInfoClick();
+    void sBitBtnSetCurrClick();
+    void StopCurrentLink();
+    void BitBtnSeveHwCurrInfoClick();
+    void PageControlSetAllParamChange();
+    void sBitBtnSaveSelHwCurrClick();
+    void MetrologyLinkStarted(const uint8_t* data);   // kind 27
+    void RatiosAtLinkStart(const uint8_t* data);      // kind 25
+    void CalibValuesAnswered(const uint8_t* data);    // kind 29
+    void CalibrationSaved(const uint8_t* data);       // kind 37
+    void CurrentLinkStarted(const uint8_t* data);     // kind 30
+    void CurrentWriteDone(const uint8_t* data);       // kind 33
+    // Locks or unlocks what the metrology link's start press locks.
+    void LockForMetrologyLink(bool locked);
+    // An opening read ended without opening its link (time-out or exception answer).
+    void LinkOpeningFailed();
+    // Hooks of the scheme, metrology and current-output adjustments.
+    void ApplyScheme();
+    void ShowMaxValues(const uint8_t* data);
+    void PresetCurrentValues(int variant);
+    void EnableCurrentControls(bool on);
 
 signals:
     // Emitted after every frame handed to the port, with its bytes (for tests and benchmarks).
@@ -273,7 +317,7 @@ private:
     void BuildConnectionGroups();
     QGroupBox* BuildConnectionGroup(int page);
     void LayOutPages();
-    void BuildLinkPanels();
+    void BuildCalibrationTabs();
     void BuildMeasurePage();
     void BuildMainParamTab();
     QWidget* BuildDisplayRowsGroup(QWidget* parent);

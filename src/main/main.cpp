@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
     try {
         TForm1 Form1;
         TForm2 Form2(&Form1);
+        Form1.Form2 = &Form2;
         TForm3 Form3;
         Form1.show();
         return QApplication::exec();

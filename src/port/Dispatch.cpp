@@ -18,6 +18,12 @@ std::array<KindHandling, 38> buildTable() {
     t[5] = {&TForm1::MainParamChainStep4, 3};
     t[17] = {&TForm1::RowsWritten, 0};
     t[18] = {&TForm1::WriteAcknowledged, 0};
+    t[25] = {&TForm1::RatiosAtLinkStart, 3};
+    t[27] = {&TForm1::MetrologyLinkStarted, 3};
+    t[29] = {&TForm1::CalibValuesAnswered, 3};
+    t[30] = {&TForm1::CurrentLinkStarted, 3};
+    t[33] = {&TForm1::CurrentWriteDone, 0};
+    t[37] = {&TForm1::CalibrationSaved, 0};
     return t;
 }
 

@@ -107,6 +107,7 @@ void TForm1::ComPortTriggerAvail(int count) {
         EnableSchemeGroup(true);
         if (sProgressBarSchKp) sProgressBarSchKp->hide();
         ApdStatusLight1->hide();
+        LinkOpeningFailed();
         ShowDeviceError(RxFrame[2]);
     } else {
         DispatchAnswer();
@@ -152,6 +153,7 @@ void TForm1::TimerWaitAnswTimer() {
     TimerWaitAnsw->setInterval(3000);
     enable(sBitBtnEnClear);
     enable(BitBtnMainParam);
+    LinkOpeningFailed();
     emit exchangeEnded();
 }
 

@@ -10,34 +10,35 @@
 
 uint8_t TForm1::AddressFromEdit2() const { return uint8_t(StrToInt(Edit2->text())); }
 
-void TForm1::SendInquiry(TInquiry q) {
+bool TForm1::SendInquiry(TInquiry q) {
     InquiryKind = q.Kind;
     const int length = BuildRead03(TxFrame.data(), uint8_t(q.Address), q);
-    if (!SendFrame(TxFrame.data(), length, q.AnswerLength)) return;
+    if (!SendFrame(TxFrame.data(), length, q.AnswerLength)) return false;
     ++InquiryCount;
     StaticTextAllEnquiry->setText(QString::number(InquiryCount));
     if (CheckBoxAuto->isChecked()) ArmAutoPoll();
+    return true;
 }
 
-void TForm1::SendInquiryTun(TInquiry q) {
+bool TForm1::SendInquiryTun(TInquiry q) {
     InquiryKind = q.Kind;
     const int length = BuildRead03(TxFrame.data(), AddressFromEdit2(), q);
-    SendFrame(TxFrame.data(), length, q.AnswerLength);
+    return SendFrame(TxFrame.data(), length, q.AnswerLength);
 }
 
-void TForm1::SendInquiryWrite06(TInquiry q) {
+bool TForm1::SendInquiryWrite06(TInquiry q) {
     InquiryKind = q.Kind;
     const int length = BuildWrite06(TxFrame.data(), uint8_t(q.Address), q);
-    SendFrame(TxFrame.data(), length, 8);
+    return SendFrame(TxFrame.data(), length, 8);
 }
 
-void TForm1::SendInquiryWrite16Long(TInquiry q) {
+bool TForm1::SendInquiryWrite16Long(TInquiry q) {
     InquiryKind = q.Kind;
     const int length = BuildWrite16Long(TxFrame.data(), AddressFromEdit2(), q);
-    SendFrame(TxFrame.data(), length, 8);
+    return SendFrame(TxFrame.data(), length, 8);
 }
 
-void TForm1::SendInquiryWrite16(TInquiry q) {
+bool TForm1::SendInquiryWrite16(TInquiry q) {
     InquiryKind = q.Kind;
     const uint8_t address = AddressFromEdit2();
     const int length = BuildWrite16(TxFrame.data(), address, q);
@@ -45,13 +46,13 @@ void TForm1::SendInquiryWrite16(TInquiry q) {
         throw EError(QStringLiteral("Запись %1 регистров одним запросом невозможна (не более %2)")
                          .arg(q.RegisterCount)
                          .arg(kMaxWrite16Registers));
-    SendFrame(TxFrame.data(), length, 8);
+    return SendFrame(TxFrame.data(), length, 8);
 }
 
-void TForm1::SendInquiryRead20(TInquiry q) {
+bool TForm1::SendInquiryRead20(TInquiry q) {
     InquiryKind = q.Kind;
     const int length = BuildRead20(TxFrame.data(), AddressFromEdit2(), q);
-    SendFrame(TxFrame.data(), length, q.AnswerLength);
+    return SendFrame(TxFrame.data(), length, q.AnswerLength);
 }
 
 void TForm1::InitInquiryRecords() {

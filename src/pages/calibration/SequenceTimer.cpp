@@ -7,6 +7,15 @@
 
 void TForm1::TimerSetAutoTimer() {
     TimerSetAuto->setInterval(1000);
+    if (LinkFailures >= 10) {
+        const bool metrologyRan = MetrologyLinkOpen;
+        StopMetrologyLink();
+        StopCurrentLink();
+        // The stop press lifts the metrology link's locks; a link that the failures ended
+        // must lift them too, or the other pages stay locked with no way back.
+        if (metrologyRan) LockForMetrologyLink(false);
+        return;
+    }
     if (!SequenceInquiry) return;
     for (TStatusLight* l : {ApdStatusLight1, ApdStatusLight2}) {
         l->show();

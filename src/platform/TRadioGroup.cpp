@@ -1,0 +1,22 @@
+#include "platform/TRadioGroup.h"
+
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+    : QGroupBox(caption, parent) {
+    auto* column = new QVBoxLayout(this);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], this);
+        b->setAccessibleName(items[i]);
+        buttons.addButton(b, i);
+        column->addWidget(b);
+    }
+    connect(&buttons, &QButtonGroup::idClicked, this, &TRadioGroup::clicked);
+}
+
+void TRadioGroup::setItemIndex(int index) {
+    if (index == itemIndex()) return;
+    if (QAbstractButton* b = buttons.button(index)) b->setChecked(true);
+    emit clicked();
+}

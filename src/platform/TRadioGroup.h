@@ -1,0 +1,21 @@
+#pragma once
+// A captioned group of radio buttons with one selected item. Selecting another item by
+// program raises `clicked` too, as a user's click does.
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QStringList>
+
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+
+    int itemIndex() const { return buttons.checkedId(); }
+    void setItemIndex(int index);
+
+signals:
+    void clicked();
+
+private:
+    QButtonGroup buttons;
+};
