@@ -3,8 +3,11 @@
 #include "Simulator.h"
 #include "TestSupport.h"
 #include "main/TForm1.h"
+#include "pages/measure/MeasurePage.h"
+#include "pages/measure/PollGroup.h"
 #include "platform/Cp1251.h"
 #include "port/Crc16.h"
+#include "port/ModbusMaster.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,22 +37,23 @@ void pollRate(int baud, int seconds) {
     MessageLog log;
     TForm1 w(cfg.ini());
     int exchanges = 0;
-    QObject::connect(&w, &TForm1::exchangeEnded, [&] { ++exchanges; });
-    w.EditAuto->setText("1");
-    w.CheckBoxAuto->setChecked(true);
-    w.BitBtnStart->click();
+    ModbusMaster& m = w.Master();
+    PollGroup& poll = *w.pages().poll;
+    QObject::connect(&m, &ModbusMaster::exchangeEnded, [&] { ++exchanges; });
+    poll.EditAuto->setText("1");
+    poll.CheckBoxAuto->setChecked(true);
+    poll.BitBtnStart->click();
     QTest::qWait(500); // settle
     const int start = exchanges;
     QElapsedTimer t;
     t.start();
     QTest::qWait(seconds * 1000);
     const double rate = (exchanges - start) / (t.elapsed() / 1000.0);
-    w.BitBtnStart->click();
+    poll.BitBtnStart->click();
     std::printf("auto poll at %5d baud: %6.2f exchanges/s, line limit %6.2f/s, ratio %.3f"
                 " (time-outs %s, CRC errors %s)\n",
                 baud, rate, physicalLimit(baud), rate / physicalLimit(baud),
-                qPrintable(w.NoAnswerCount ? QString::number(w.NoAnswerCount) : "0"),
-                qPrintable(w.CrcErrorCount ? QString::number(w.CrcErrorCount) : "0"));
+                qPrintable(QString::number(m.NoAnswerCount)), qPrintable(QString::number(m.CrcErrorCount)));
 }
 
 void decodeTime() {
@@ -60,14 +64,14 @@ void decodeTime() {
     uint8_t frame[kAnswerBytes] = {1, 3, 116};
     for (int i = 3; i < kAnswerBytes - 2; ++i) frame[i] = uint8_t(0x40 + i % 7);
     AppendCrc(frame, kAnswerBytes - 2);
-    std::copy(frame, frame + kAnswerBytes, w.RxFrame.begin());
+    MeasurePage& page = *w.pages().measure;
     const int rounds = 2000;
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < rounds; ++i) {
-        if (Crc16(w.RxFrame.data(), kAnswerBytes) != 0) qFatal("bad frame");
-        w.DecodeMeasuredValues(w.RxFrame.data() + 3);
-        w.ClearMeasuredValues();
+        if (Crc16(frame, kAnswerBytes) != 0) qFatal("bad frame");
+        page.DecodeMeasuredValues(frame + 3);
+        page.ClearMeasuredValues();
     }
     QCoreApplication::processEvents();
     std::printf("decode and show one answer (CRC, 29 values formatted into their fields): %.1f us\n",

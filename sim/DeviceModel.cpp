@@ -1,6 +1,7 @@
 #include "DeviceModel.h"
 
 #include "port/Crc16.h"
+#include "port/Registers.h"
 
 #include <cmath>
 #include <cstring>
@@ -48,32 +49,37 @@ QByteArray WithCrc(QByteArray frame) {
 
 DeviceModel::DeviceModel() {
     nominalValues(base);
-    addBlock(0, 58);   // measured values
+    addBlock(reg::MeasuredValues, reg::MeasuredCount);
     // Main parameters: version, parameter count, address, brightness, device number, year,
     // channel-1 speed and parity, scheme, type, 4 unused, channel-2 mode, speed, parity.
     const uint16_t main[17] = {200, 29, 1, 0, 1234, 2008, 9600, 0, 0, 0, 0, 0, 0, 0, 1, 9600, 0};
-    for (int i = 0; i < 17; ++i) words[512 + 2 * i] = main[i];
-    words[532] = 0; // current-output status (also word 10 of the block)
-    words[534] = 0; // current-output variant
-    for (int n : {516, 518, 520, 522, 524, 526, 528, 530, 536, 538, 540, 542, 544, 640, 641, 642,
-                  643, 766, 767})
+    for (int i = 0; i < 17; ++i) words[reg::MainParams + 2 * i] = main[i];
+    words[reg::CurrentStatus] = 0;  // also word 10 of the block
+    words[reg::CurrentVariant] = 0;
+    for (int n : {reg::LogicalAddress, reg::Brightness, reg::DeviceNumber, reg::Year,
+                  reg::Channel1Speed, reg::Channel1Parity, reg::Scheme, reg::CurrentVariantWrite,
+                  reg::PulseOutput, reg::ClearEnergy, reg::Channel2Mode, reg::Channel2Speed,
+                  reg::Channel2Parity, reg::PowerStepUp, reg::PowerStepDown, reg::CurrentStepUp,
+                  reg::CurrentStepDown, reg::CurrentTestMode, reg::StoreCalibration})
         writableSingles.insert(n);
-    for (int n : {640, 641, 642, 643, 766, 767}) words[n] = 0;
-    addBlock(1024, 6);                 // display rows
-    words[1024] = 0;
-    words[1026] = 3;
-    words[1028] = 9;
-    addBlock(1792, 17);                // voltage and current references (floats)
-    addBlock(1920, 17);                // measured output currents (floats)
-    addBlock(2048, 8);                 // transformer ratios (4 floats)
-    for (int k = 0; k < 4; ++k) setFloat(2048 + 4 * k, 1.0f);
-    addBlock(2304, 7);                 // clock
-    addBlock(2318, 7);                 // date of the last clearing
+    for (int n : {reg::PowerStepUp, reg::PowerStepDown, reg::CurrentStepUp, reg::CurrentStepDown,
+                  reg::CurrentTestMode, reg::StoreCalibration})
+        words[n] = 0;
+    addBlock(reg::DisplayRows, 6);
+    words[reg::DisplayRows] = 0;
+    words[reg::DisplayRows + 2] = 3;
+    words[reg::DisplayRows + 4] = 9;
+    addBlock(reg::References, 17);
+    addBlock(reg::OutputCurrents, 17);
+    addBlock(reg::Ratios, 8);
+    for (int k = 0; k < 4; ++k) setFloat(reg::Ratios + 4 * k, 1.0f);
+    addBlock(reg::Clock, 7);
+    addBlock(reg::ClearingDate, 7);
     const QDate cleared = QDate::currentDate().addDays(-2);
     const uint16_t clearing[7] = {0, 0, 0, uint16_t(cleared.day()), uint16_t(cleared.month()),
                                   uint16_t(cleared.year() % 100), 0};
-    for (int i = 0; i < 7; ++i) words[2318 + 2 * i] = clearing[i];
-    addBlock(2560, 8);                 // energy counters (4 floats)
+    for (int i = 0; i < 7; ++i) words[reg::ClearingDate + 2 * i] = clearing[i];
+    addBlock(reg::EnergyCounters, 8);
     refreshMeasured();
 }
 
@@ -117,10 +123,10 @@ void DeviceModel::refreshMeasured() {
         setFloat(4 * n, base[n] * wobble);
     }
     const float energy = float(QDateTime::currentSecsSinceEpoch() % 1000000) / 3600.0f;
-    setFloat(2560, energy * base[21] / 1000.0f);
-    setFloat(2564, 0.0f);
-    setFloat(2568, energy * base[22] / 1000.0f);
-    setFloat(2572, 0.0f);
+    setFloat(reg::EnergyCounters, energy * base[21] / 1000.0f);
+    setFloat(reg::EnergyCounters + 4, 0.0f);
+    setFloat(reg::EnergyCounters + 8, energy * base[22] / 1000.0f);
+    setFloat(reg::EnergyCounters + 12, 0.0f);
 }
 
 void DeviceModel::refreshClock() {
@@ -129,13 +135,16 @@ void DeviceModel::refreshClock() {
                                uint16_t(now.time().hour()),   uint16_t(now.date().day()),
                                uint16_t(now.date().month()),  uint16_t(now.date().year() % 100),
                                uint16_t(now.date().dayOfWeek() % 7)};
-    for (int i = 0; i < 7; ++i) words[2304 + 2 * i] = clock[i];
+    for (int i = 0; i < 7; ++i) words[reg::Clock + 2 * i] = clock[i];
 }
 
+int DeviceModel::writtenSpeed() const { return speedWritten ? words.value(reg::Channel1Speed) : 0; }
+
 bool DeviceModel::writable(int number) const {
-    return writableSingles.contains(number) || (number >= 1024 && number <= 1034) ||
-           (number >= 1792 && number <= 1858) || (number >= 1920 && number <= 1986) ||
-           (number >= 2048 && number <= 2062) || (number >= 2304 && number <= 2314);
+    auto inBlock = [number](int start, int words) { return number >= start && number < start + 2 * words; };
+    return writableSingles.contains(number) || inBlock(reg::DisplayRows, 6) ||
+           inBlock(reg::References, 34) || inBlock(reg::OutputCurrents, 34) ||
+           inBlock(reg::Ratios, 8) || inBlock(reg::Clock, 6);
 }
 
 QByteArray DeviceModel::exception(uint8_t function, uint8_t code) const {
@@ -161,8 +170,8 @@ QByteArray DeviceModel::readHolding(const QByteArray& rq) {
     if (rq.size() != 8) return exception(3, 3);
     const int start = be16(rq, 2), count = be16(rq, 4);
     if (count < 1 || count > 125) return exception(3, 3);
-    if (start == 0) refreshMeasured();
-    if (start == 2304) refreshClock();
+    if (start == reg::MeasuredValues) refreshMeasured();
+    if (start == reg::Clock) refreshClock();
     for (int i = 0; i < count; ++i)
         if (!words.contains(start + 2 * i)) return exception(3, 2);
     QByteArray a;
@@ -179,21 +188,22 @@ QByteArray DeviceModel::writeSingle(const QByteArray& rq) {
     const uint16_t value = be16(rq, 4);
     if (!writable(number)) return exception(6, 2);
     static const uint16_t rates[6] = {1200, 2400, 4800, 9600, 19200, 38400};
-    if (number == 516 && (value < 1 || value > 247)) return exception(6, 3);
-    if ((number == 524 || number == 542) && value > 5) return exception(6, 3);
-    if ((number == 526 || number == 544) && value > 2) return exception(6, 3);
-    if (number == 766 && value > 3) return exception(6, 3); // 0 normal, 1..3 a limit
-    if (number == 767 && value != 0) return exception(6, 3); // only 0 stores
-    if (number == 767) ++calibrationStores;
+    const bool speed = number == reg::Channel1Speed || number == reg::Channel2Speed;
+    const bool parity = number == reg::Channel1Parity || number == reg::Channel2Parity;
+    if (number == reg::LogicalAddress && (value < 1 || value > 247)) return exception(6, 3);
+    if ((speed && value > 5) || (parity && value > 2)) return exception(6, 3);
+    if (number == reg::CurrentTestMode && value > 3) return exception(6, 3); // 0 normal, 1..3 a limit
+    if (number == reg::StoreCalibration && value != 0) return exception(6, 3); // only 0 stores
+    if (number == reg::StoreCalibration) ++calibrationStores;
     const QByteArray echo = WithCrc(rq.left(6));
-    if (number == 524 || number == 542) {
+    if (speed) {
         // Speeds are read back as the rate, written as its code.
         words[number] = rates[value];
-        if (number == 524) speedWritten = true;
+        if (number == reg::Channel1Speed) speedWritten = true;
     } else {
         words[number] = value;
     }
-    if (number == 516) slaveAddress = uint8_t(value); // answers the write, then moves
+    if (number == reg::LogicalAddress) slaveAddress = uint8_t(value); // answers the write, then moves
     return echo;
 }
 
@@ -215,7 +225,7 @@ QByteArray DeviceModel::writeMultiple(const QByteArray& rq) {
 QByteArray DeviceModel::readProfile(const QByteArray& rq) {
     if (rq.size() != 11 || uint8_t(rq[2]) != 0x0C) return exception(0x14, 3);
     const int file = be16(rq, 3), record = be16(rq, 5), records = be16(rq, 7) / 8;
-    if ((file != 0 && file != 10) || records < 1 || records > 10) return exception(0x14, 2);
+    if ((file != reg::Profile3min && file != reg::Profile30min) || records < 1 || records > 10) return exception(0x14, 2);
     QByteArray a;
     a.append(char(slaveAddress));
     a.append(char(0x14));
@@ -225,7 +235,7 @@ QByteArray DeviceModel::readProfile(const QByteArray& rq) {
     const bool summer = QDateTime::currentDateTime().isDaylightTime();
     for (int r = 0; r < records; ++r) {
         const int k = record + r;
-        const float scale = file == 0 ? 0.05f : 0.5f; // kWh of one interval at nominal load
+        const float scale = file == reg::Profile3min ? 0.05f : 0.5f; // kWh of one interval at nominal load
         const float wobble = float(1.0 + 0.02 * std::sin(k * 0.7));
         for (float v : {base[21] * scale * wobble / 1000.0f, 0.0f,
                         base[22] * scale * wobble / 1000.0f, 0.0f}) {

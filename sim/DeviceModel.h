@@ -42,7 +42,7 @@ public:
     // at that speed.
     // How often the calibration was stored (767 := 0).
     int storedCalibrations() const { return calibrationStores; }
-    int writtenSpeed() const { return speedWritten ? words.value(524) : 0; }
+    int writtenSpeed() const;
 
     // Profile files for function 20: 0 the 3-minute, 10 the 30-minute profile.
     static constexpr int kProfileRecordSize = 18;

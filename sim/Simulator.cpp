@@ -39,8 +39,8 @@ std::optional<Fault> Fault::parse(const QString& text) {
     else if (k == u"crc") f.kind = BadCrc;
     else if (k == u"other") f.kind = OtherAddress;
     else if (k == u"repeat") f.kind = Repeat;
-    else if (k == u"exc" && p.size() == 2) f = {Exception, p[1].toInt()};
-    else if (k == u"delay" && p.size() == 2) f = {Delay, 0, {}, p[1].toInt()};
+    else if (k == u"exc" && p.size() == 2) f = {Exception, p[1].toInt(), {}, 0, 0};
+    else if (k == u"delay" && p.size() == 2) f = {Delay, 0, {}, p[1].toInt(), 0};
     else if (k == u"noise" && p.size() == 2) f = {Noise, 0, {}, 0, p[1].toInt()};
     else if (k == u"split" && p.size() >= 2) {
         f.kind = Split;

@@ -1,15 +1,22 @@
 // The "Связь" group of each page: port selector, speed (selector or fixed text), the hidden
-// parity selector with its fixed text, and the logical number where the page sends requests.
+// parity selector with its fixed text, and the logical number where the page sends requests;
+// the selectors' and the address fields' handlers.
+#include "main/ConnectionGroups.h"
+
+#include "main/LineSettings.h"
+#include "main/Settings.h"
 #include "main/TForm1.h"
 #include "platform/Controls.h"
-#include "platform/Errors.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TComPort.h"
+#include "platform/TIniFile.h"
+#include "port/ModbusMaster.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,40 +44,51 @@ QStringList portItems() {
     return items;
 }
 
-const QStringList kSpeedItems = {"1200", "2400", "4800", "9600", "19200", "38400"};
-const QStringList kParityItems = {"отключен", "нечетный", "четный"};
+void selectIn(const std::initializer_list<QComboBox*> combos, int item) {
+    for (QComboBox* c : combos) c->setCurrentIndex(item);
+}
 } // namespace
 
-QGroupBox* TForm1::BuildConnectionGroup(int page) {
+ConnectionGroups::ConnectionGroups(TForm1& form) : QObject(&form), form(form) {
+    for (int page = 0; page < 5; ++page) groups[size_t(page)] = BuildGroup(page);
+    ComboBoxPort1 = PortSelectors[0];
+    ComboBoxPort3 = PortSelectors[1];
+    ComboBoxPort2 = PortSelectors[2];
+    ComboBoxPort4 = PortSelectors[3];
+    ComboBoxPort5 = PortSelectors[4];
+    Wire();
+}
+
+QGroupBox* ConnectionGroups::BuildGroup(int page) {
     const ConnectionGroupDef& d = kGroups[page];
-    QWidget* host = PageControl1->widget(page);
-    auto* group = new QGroupBox(QStringLiteral("Связь"), host);
+    // Parented to the window until the page's layout takes it.
+    auto* group = new QGroupBox(QStringLiteral("Связь"), &form);
     auto* column = new QVBoxLayout(group);
     auto* portGroup = new QGroupBox(QStringLiteral("Настройки порта"), group);
-    auto* form = new QFormLayout(portGroup);
+    auto* rows = new QFormLayout(portGroup);
     column->addWidget(portGroup);
 
     const QString portCaption = QStringLiteral("Порт");
     QComboBox* port = NewCombo(portGroup, d.port, portCaption, portItems());
-    form->addRow(portCaption, port);
+    rows->addRow(portCaption, port);
     PortSelectors[size_t(page)] = port;
 
     const QString speedCaption = QStringLiteral("Скорость");
     if (d.speed) {
         QComboBox* speed = NewCombo(portGroup, d.speed, speedCaption, kSpeedItems);
-        form->addRow(speedCaption, speed);
+        rows->addRow(speedCaption, speed);
         (page == 0 ? ComboBoxBaud1 : page == 1 ? ComboBoxBaud2 : ComboBoxBaud4) = speed;
     } else if (d.speedAsField) {
         auto* field = Named(new QLineEdit(QString::fromLatin1(d.fixedSpeed), portGroup),
                             "EditBaudInfo", speedCaption);
         field->setReadOnly(true);
-        form->addRow(speedCaption, field);
+        rows->addRow(speedCaption, field);
     } else {
-        form->addRow(speedCaption, new QLabel(QString::fromLatin1(d.fixedSpeed), portGroup));
+        rows->addRow(speedCaption, new QLabel(QString::fromLatin1(d.fixedSpeed), portGroup));
     }
 
     const QString parityCaption = QStringLiteral("Паритет");
-    form->addRow(parityCaption, new QLabel(kParityItems[0], portGroup));
+    rows->addRow(parityCaption, new QLabel(kParityItems[0], portGroup));
     if (d.parity) {
         QComboBox* parity = NewCombo(portGroup, d.parity, parityCaption, kParityItems);
         parity->hide();
@@ -89,16 +107,7 @@ QGroupBox* TForm1::BuildConnectionGroup(int page) {
     return group;
 }
 
-void TForm1::BuildConnectionGroups() {
-    QGroupBox* groups[5];
-    for (int page = 0; page < 5; ++page) groups[page] = BuildConnectionGroup(page);
-    ComboBoxPort1 = PortSelectors[0];
-    ComboBoxPort3 = PortSelectors[1];
-    ComboBoxPort2 = PortSelectors[2];
-    ComboBoxPort4 = PortSelectors[3];
-    ComboBoxPort5 = PortSelectors[4];
-    ConnectionGroupBoxes = {groups[0], groups[1], groups[2], groups[3], groups[4]};
-
+void ConnectionGroups::Wire() {
     On(ComboBoxPort1, &QComboBox::activated, this, [this] { ComboBoxPort1Change(); });
     On(ComboBoxPort2, &QComboBox::activated, this, [this] { ComboBoxPort2Change(); });
     On(ComboBoxPort3, &QComboBox::activated, this, [this] { ComboBoxPort3Change(); });
@@ -115,16 +124,74 @@ void TForm1::BuildConnectionGroups() {
     On(Edit12, &QLineEdit::textChanged, this, [this] { Edit12Change(); });
 }
 
-void TForm1::LayOutPages() {
-    // Each page: the "Связь" column on the left, the page's own content on the right.
-    QWidget* content[5] = {nullptr, PageControlSetAllParam, PageControl3, nullptr, sPageControlEn};
-    for (int page = 1; page < 5; ++page) {
-        auto* row = new QHBoxLayout(PageControl1->widget(page));
-        auto* left = new QVBoxLayout;
-        left->addWidget(ConnectionGroupBoxes[size_t(page)]);
-        left->addStretch(1);
-        row->addLayout(left);
-        if (content[page]) row->addWidget(content[page], 1);
-        else row->addStretch(1);
+void ConnectionGroups::PortSelectorChanged(int page, bool zeroOnFailure) {
+    TComPort& port = form.Master().Port();
+    const int item = PortSelectors[size_t(page)]->currentIndex();
+    if (!port.setPortNumber(item + 1)) {
+        if (!zeroOnFailure)
+            throw EError(QStringLiteral("Не удалось открыть порт COM%1 (%2)")
+                             .arg(item + 1)
+                             .arg(port.deviceName()));
+        port.setPortNumber(0);
     }
+    for (QComboBox* c : PortSelectors) c->setCurrentIndex(item);
+    form.Ini().WriteInteger(settings::kConnection, settings::kPort, port.portNumber());
 }
+
+void ConnectionGroups::ComboBoxPort1Change() { PortSelectorChanged(0, false); }
+void ConnectionGroups::ComboBoxPort3Change() { PortSelectorChanged(1, false); }
+void ConnectionGroups::ComboBoxPort2Change() { PortSelectorChanged(2, false); }
+void ConnectionGroups::ComboBoxPort4Change() { PortSelectorChanged(3, true); }
+void ConnectionGroups::ComboBoxPort5Change() { PortSelectorChanged(4, true); }
+
+void ConnectionGroups::SpeedSelected(QComboBox* chosen) {
+    const int speed = StrToInt(chosen->currentText());
+    form.Ini().WriteInteger(settings::kConnection, settings::kSpeed, speed);
+    selectIn({ComboBoxBaud1, ComboBoxBaud2, ComboBoxBaud4}, chosen->currentIndex());
+    form.Master().Port().setBaud(speed);
+}
+
+void ConnectionGroups::ComboBoxBaud1Change() { SpeedSelected(ComboBoxBaud1); }
+void ConnectionGroups::ComboBoxBaud2Change() { SpeedSelected(ComboBoxBaud2); }
+void ConnectionGroups::ComboBoxBaud4Change() { SpeedSelected(ComboBoxBaud4); }
+
+void ConnectionGroups::ApplyParity(int parity) {
+    form.Master().Port().setParity(parity);
+    form.Ini().WriteInteger(settings::kConnection, settings::kParity, parity);
+}
+
+void ConnectionGroups::ComboBoxPar1Change() {
+    selectIn({ComboBoxPar2, ComboBoxPar4}, ComboBoxPar1->currentIndex());
+    ApplyParity(ComboBoxPar1->currentIndex());
+}
+
+void ConnectionGroups::ComboBoxPar2Change() {
+    ComboBoxPar1->setCurrentIndex(ComboBoxPar2->currentIndex());
+    ApplyParity(ComboBoxPar2->currentIndex());
+}
+
+void ConnectionGroups::ControlInfoEdit(QLineEdit* field) {
+    const QString text = field->text();
+    if (text.isEmpty()) return;
+    int n = 0;
+    if (!TryStrToInt(text, n)) {
+        field->clear();
+        return;
+    }
+    if (n >= 1 && n <= 247) return;
+    ShowMessage(QStringLiteral("Логический номер должен \rнаходиться в пределах \rот 1 до 247 "));
+    field->clear();
+    field->setFocus();
+}
+
+void ConnectionGroups::AddressFieldChanged(QLineEdit* field) {
+    ControlInfoEdit(field);
+    // setText raises no change for the text a field already holds, so copying stops once
+    // all three agree.
+    for (QLineEdit* other : {Edit1, Edit2, Edit12})
+        if (other != field) other->setText(field->text());
+}
+
+void ConnectionGroups::Edit1Change() { AddressFieldChanged(Edit1); }
+void ConnectionGroups::Edit2Change() { AddressFieldChanged(Edit2); }
+void ConnectionGroups::Edit12Change() { AddressFieldChanged(Edit12); }

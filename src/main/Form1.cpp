@@ -1,38 +1,38 @@
-// The main window: construction of the page tree, FormCreate, page switching and exit.
+// The main window: the page tree, FormCreate, page switching, the status line and exit.
 #include "main/TForm1.h"
 
+#include "main/ConnectionGroups.h"
 #include "main/Settings.h"
 #include "main/Skins.h"
+#include "main/StatusTexts.h"
+#include "pages/RequestKinds.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/energy/EnergyPage.h"
+#include "pages/extdev/ExtDevPage.h"
+#include "pages/measure/InfoChannelPage.h"
+#include "pages/measure/MeasurePage.h"
+#include "pages/measure/PollGroup.h"
+#include "pages/settings/MainParamsTab.h"
+#include "pages/settings/SettingsPage.h"
 #include "platform/Controls.h"
-#include "platform/Errors.h"
-#include "platform/TComPort.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
 #include "platform/TIniFile.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
+#include "port/DeviceErrors.h"
+#include "port/ModbusMaster.h"
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QComboBox>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <string>
 
 namespace {
 const char* const kCaption = "4416 v2.14.3";
-
-QWidget* newPage(QTabWidget* tabs, const char* name, const QString& caption) {
-    auto* page = Named(new QWidget, name, caption.trimmed());
-    tabs->addTab(page, caption);
-    return page;
-}
-
-QTabWidget* newTabs(QWidget* parent, const char* name) {
-    return Named(new QTabWidget(parent), name);
-}
 } // namespace
 
 QString TForm1::DefaultIniPath() {
@@ -43,18 +43,14 @@ QString TForm1::DefaultIniPath() {
 TForm1::TForm1(const QString& iniPath, QWidget* parent)
     : QMainWindow(parent), ini(new TIniFile(iniPath.isEmpty() ? DefaultIniPath() : iniPath)) {
     setObjectName(QStringLiteral("Form1"));
-    ComPort = new TComPort(
+    master = new ModbusMaster(
         [this](int n) { return ini->ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {}); },
         this);
-    TimerWaitAnsw = new TTimer(this, 3000);
     TimerMess = new TTimer(this, 3000);
-    TimerAuto = new TTimer(this, 100);
-    TimerSetAuto = new TTimer(this, 500);
-    TimerChanInfo = new TTimer(this, 1000);
-    TimerClock = new TTimer(this, 1000);
-    TimerSaveMaxVal = new TTimer(this, 1000);
+    TimerMess->setObjectName(QStringLiteral("TimerMess"));
+    On(TimerMess, &TTimer::timeout, this, [this] { TimerMessTimer(); });
     BuildWindow();
-    WireTimers();
+    WireMaster();
     FormCreate();
 }
 
@@ -67,7 +63,7 @@ void TForm1::BuildWindow() {
     column->setSpacing(0);
     BuildTopStrip(central);
     column->addWidget(TopStrip);
-    PageControl1 = newTabs(central, "PageControl1");
+    PageControl1 = Named(new QTabWidget(central), "PageControl1");
     column->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
@@ -84,12 +80,9 @@ void TForm1::BuildWindow() {
     StatusPanels[0]->setMinimumWidth(120);
     setStatusBar(StatusBar);
 
+    connection = new ConnectionGroups(*this);
+    master->setAddressSource([this] { return connection->Edit2->text(); });
     BuildPages();
-    BuildConnectionGroups();
-    BuildMeasurePage();
-    BuildMainParamTab();
-    LayOutPages();
-    BuildCalibrationTabs();
     On(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (!programmaticPageSwitch) PageControl1Change();
     });
@@ -122,71 +115,51 @@ void TForm1::BuildTopStrip(QWidget* parent) {
 }
 
 void TForm1::BuildPages() {
+    // The sequence first: its reactions to an exchange come before the pages' own.
+    pageSet.sequence = new CalibrationSequence(*master, this);
+    pageSet.measure = new MeasurePage(*this);
+    pageSet.poll = pageSet.measure->Poll;
+    pageSet.settings = new SettingsPage(*this, pageSet); // fills the settings tabs into pageSet
+    pageSet.extDev = new ExtDevPage(*this);
+    pageSet.infoChannel = new InfoChannelPage(*this);
+    pageSet.energy = new EnergyPage(*this);
     PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: 34px; padding: 0 10px; }"));
-    TS_4416 = newPage(PageControl1, "TS_4416", QStringLiteral("Измеряемая информация"));
-    TStuning = newPage(PageControl1, "TStuning", QStringLiteral("Настройка"));
-    TS_ExtDev = newPage(PageControl1, "TS_ExtDev", QStringLiteral("Внешние устройства"));
-    sTabSheet4 = newPage(PageControl1, "sTabSheet4", QStringLiteral("Информационный канал"));
-    sTabSheet8 = newPage(PageControl1, "sTabSheet8", QStringLiteral("   Энергия   "));
-
-    PageControlSetAllParam = newTabs(TStuning, "PageControlSetAllParam");
-    TSSetParam = newPage(PageControlSetAllParam, "TSSetParam",
-                         QStringLiteral("Насторойка основных параметров"));
-    TSSetMetrol = newPage(PageControlSetAllParam, "TSSetMetrol", QStringLiteral("Настройка метрологии"));
-    TSSetCurrent = newPage(PageControlSetAllParam, "TSSetCurrent",
-                           QStringLiteral("Настройка токовых выходов"));
-    TSSetTime = newPage(PageControlSetAllParam, "TSSetTime", QStringLiteral("Прочие настройки"));
-
-    PageControl3 = newTabs(TS_ExtDev, "PageControl3");
-    TSInd = newPage(PageControl3, "TSInd", QStringLiteral("Индикатор"));
-    TSAmp = newPage(PageControl3, "TSAmp", QStringLiteral("Токовый преобразователь"));
-
-    sPageControlEn = newTabs(sTabSheet8, "sPageControlEn");
-    const char* profilePages[2][3] = {{"sTabSheet3min", "sPageControl3min", "3-х минутная мощность"},
-                                      {"sTabSheet30min", "sPageControl30min", "30-и минутная мощноть"}};
-    for (const auto& p : profilePages) {
-        QWidget* page = newPage(sPageControlEn, p[0], QString::fromUtf8(p[2]));
-        QTabWidget* inner = newTabs(page, p[1]);
-        newPage(inner, (std::string(p[1]) + "Chart").c_str(), QStringLiteral("График"));
-        newPage(inner, (std::string(p[1]) + "Table").c_str(), QStringLiteral("Таблица"));
-        (new QVBoxLayout(page))->addWidget(inner);
-    }
+    const std::pair<QWidget*, const char*> tabs[] = {
+        {pageSet.measure, "Измеряемая информация"}, {pageSet.settings, "Настройка"},
+        {pageSet.extDev, "Внешние устройства"},     {pageSet.infoChannel, "Информационный канал"},
+        {pageSet.energy, "   Энергия   "},
+    };
+    for (const auto& [page, caption] : tabs) PageControl1->addTab(page, QString::fromUtf8(caption));
 }
 
-void TForm1::WireTimers() {
-    On(TimerWaitAnsw, &TTimer::timeout, this, [this] { TimerWaitAnswTimer(); });
-    On(TimerMess, &TTimer::timeout, this, [this] { TimerMessTimer(); });
-    On(TimerAuto, &TTimer::timeout, this, [this] { TimerAutoTimer(); });
-    On(TimerSetAuto, &TTimer::timeout, this, [this] { TimerSetAutoTimer(); });
-    On(ComPort, &TComPort::triggerAvail, this, [this](int count) { ComPortTriggerAvail(count); });
+void TForm1::WireMaster() {
+    // Connected after the pages, so these run after the pages' own reactions: the device's
+    // error box in particular opens once every page has cleaned up.
+    ModbusMaster* m = master;
+    On(m, &ModbusMaster::crcError, this, [this] { ShowStatusMessage(kStatusBadCrc); });
+    On(m, &ModbusMaster::timedOut, this, [this] { ShowStatusMessage(kStatusNoAnswer); });
+    On(m, &ModbusMaster::answered, this,
+       [this](uint8_t kind) { DispatchAnswer(pageSet, kind, master->RxFrame.data()); });
+    On(m, &ModbusMaster::answerHandled, this, [this] { ShowStatusMessage(kStatusDone); });
+    On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) { ShowDeviceError(code); });
+    On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
+        if (where == PortFailure::Receive) {
+            ShowMessage(QStringLiteral(" Ошибка приема информации !"));
+            return;
+        }
+        ShowMessage(connection->PortErrorText());
+        if (where == PortFailure::Flush && PageControl1->currentIndex() == 3) FallBackToMeasurePage();
+    });
 }
 
 void TForm1::FormCreate() {
     move(100, 50);
-    PageControl1->setTabVisible(PageControl1->indexOf(sTabSheet8), false);
-    PageControlSetAllParam->setTabVisible(PageControlSetAllParam->indexOf(TSSetTime), false);
+    PageControl1->setTabVisible(PageControl1->indexOf(pageSet.energy), false);
+    pageSet.settings->HideClockTab();
     setWindowTitle(QString::fromUtf8(kCaption));
-    EnableChannel2(false);
     LoadSkin();
     ShowPage(0);
     PageControl1Change();
-    AutoPollRunning = MetrologyLinkOpen = CurrentLinkOpen = InfoChannelMode = false;
-    NoAnswerCount = CrcErrorCount = InquiryCount = LinkFailures = 0;
-    sRadioGroupHwCurr->setItemIndex(1);
-    BitBtnSeveSetInfo->setEnabled(false);
-    InitInquiryRecords();
-    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet3), true);
-    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), false);
-    PageControl2or3Elem->hide();
-    ApdStatusLight1->hide();
-    ApdStatusLight2->hide();
-    ApdStatusLight3->setLit(false);
-    EnableSchemeGroup(true);
-    EnableCurrentControls(false);
-    CalibWritePending = false;
-    EnableCalibControls(true);
-    BitBtnSaveIndParam->setEnabled(false);
-    for (QComboBox* c : IndRowSelectors) c->setCurrentIndex(0);
 }
 
 void TForm1::ShowPage(int index) {
@@ -196,47 +169,57 @@ void TForm1::ShowPage(int index) {
 }
 
 void TForm1::PageControl1Change() {
-    InfoChannelMode = false;
+    master->setInfoChannelMode(false);
     switch (PageControl1->currentIndex()) {
     case 0:
     case 1:
-        LoadConnection();
+        connection->LoadConnection();
         break;
     case 2:
-        LoadFixedConnection();
+        connection->LoadFixedConnection();
         break;
     case 3:
-        LoadFixedConnection();
-        FlushComPort();
+        connection->LoadFixedConnection();
+        master->FlushComPort();
         // A failed port forced page 0 instead: the information stream is not listened to.
         if (PageControl1->currentIndex() == 3) {
-            InfoChannelMode = true;
-            TimerChanInfo->setEnabled(true);
+            master->setInfoChannelMode(true);
+            pageSet.infoChannel->TimerChanInfo->setEnabled(true);
         }
         break;
     default:
         break;
     }
-    if (MetrologyLinkOpen) BitBtnSetNetClick();
-    if (!Edit1->isEnabled()) BitBtnStartClick();
-    PageControlSetAllParamChange();
+    if (pageSet.sequence->MetrologyLinkOpen) pageSet.metrology->BitBtnSetNetClick();
+    if (!connection->Edit1->isEnabled()) pageSet.poll->BitBtnStartClick();
+    pageSet.settings->PageControlSetAllParamChange();
+}
+
+void TForm1::FallBackToMeasurePage() {
+    ShowPage(0);
+    master->setInfoChannelMode(false);
+    pageSet.infoChannel->TimerChanInfo->setEnabled(false);
+}
+
+void TForm1::LockOtherPages(bool locked) {
+    for (QWidget* w : {static_cast<QWidget*>(pageSet.mainParams), static_cast<QWidget*>(pageSet.measure),
+                       static_cast<QWidget*>(pageSet.extDev), static_cast<QWidget*>(BitBtnExit)})
+        w->setEnabled(!locked);
 }
 
 void TForm1::BitBtnExitClick() { close(); }
 
-void TForm1::sBitBtn1Click() {
-    if (sBitBtn1->property("Tag").toInt() == 0) {
-        sComboBoxSkin->setCurrentIndex(int(SkinNames.indexOf(SkinName)));
-        sComboBoxSkin->show();
-        sBitBtn1->setProperty("Tag", 1);
-    } else {
-        sComboBoxSkin->hide();
-        sBitBtn1->setProperty("Tag", 0);
-    }
+void TForm1::ShowStatusMessage(const QString& text) {
+    StatusPanels[1]->setText(text);
+    TimerMess->setEnabled(true);
+    emit statusShown(text);
 }
 
-void TForm1::sComboBoxSkinChange() {
-    sBitBtn1->setProperty("Tag", 0);
-    sComboBoxSkin->hide();
-    SaveSkin(sComboBoxSkin->currentText());
+void TForm1::TimerMessTimer() {
+    TimerMess->setEnabled(false);
+    StatusPanels[1]->clear();
+}
+
+void TForm1::ShowDeviceError(uint8_t code) {
+    if (const auto text = DeviceErrorText(code)) ShowMessage(*text);
 }

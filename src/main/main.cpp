@@ -1,8 +1,9 @@
 // Program entry: the application, then Form1 (the main window), Form2 and Form3, and the
 // message loop until the main window closes.
 #include "main/TForm1.h"
-#include "main/TForm2.h"
 #include "main/TForm3.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/calibration/TForm2.h"
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@ int main(int argc, char* argv[]) {
     try {
         TForm1 Form1;
         TForm2 Form2(&Form1);
-        Form1.Form2 = &Form2;
+        Form1.pages().metrology->Form2 = &Form2;
         TForm3 Form3;
         Form1.show();
         return QApplication::exec();

@@ -1,7 +1,7 @@
 #include "platform/TIniFile.h"
 
 #include "platform/Cp1251.h"
-#include "platform/Errors.h"
+#include "platform/Conversions.h"
 
 #include <QDir>
 #include <QFile>

@@ -27,17 +27,16 @@ struct Requests {
 
 void openTab(SimFixture& f, int tab) {
     f.w->PageControl1->setCurrentIndex(1);
-    f.w->PageControlSetAllParam->setCurrentIndex(tab);
+    f.settings->PageControlSetAllParam->setCurrentIndex(tab);
 }
 
-bool locked(TForm1& w) {
-    return !w.TSSetParam->isEnabled() && !w.TS_4416->isEnabled() && !w.TS_ExtDev->isEnabled() &&
-           !w.BitBtnExit->isEnabled();
+bool allEnabled(SimFixture& f, bool enabled) {
+    for (const char* name : {"TSSetParam", "TS_4416", "TS_ExtDev", "BitBtnExit"})
+        if (Find(*f.w, name)->isEnabled() != enabled) return false;
+    return true;
 }
-bool unlocked(TForm1& w) {
-    return w.TSSetParam->isEnabled() && w.TS_4416->isEnabled() && w.TS_ExtDev->isEnabled() &&
-           w.BitBtnExit->isEnabled() && !w.BitBtnSeveSetInfo->isEnabled();
-}
+bool locked(SimFixture& f) { return allEnabled(f, false); }
+bool unlocked(SimFixture& f) { return allEnabled(f, true) && !f.metrology->BitBtnSeveSetInfo->isEnabled(); }
 } // namespace
 
 class TestLinks : public QObject {
@@ -48,43 +47,43 @@ private slots:
         f.sim.device().setWord(528, 2); // any value but 0 is three-wire
         Requests rq(f.sim);
         openTab(f, 1);
-        QVERIFY(f.w->PageControl2or3Elem->isHidden());
-        f.w->BitBtnSetNet->click();
-        QVERIFY(locked(*f.w));
-        QVERIFY(f.w->BitBtnSeveSetInfo->isEnabled());
-        QTRY_COMPARE(f.w->BitBtnSetNet->text(), kStop);
-        QVERIFY(f.w->MetrologyLinkOpen);
-        QCOMPARE(f.w->ComboBoxSetSch->currentIndex(), 0);
-        QCOMPARE(f.w->ThreeWireScheme, 1);
-        QVERIFY(!f.w->GroupBoxNetSchKp->isEnabled());
+        QVERIFY(f.metrology->PageControl2or3Elem->isHidden());
+        f.metrology->BitBtnSetNet->click();
+        QVERIFY(locked(f));
+        QVERIFY(f.metrology->BitBtnSeveSetInfo->isEnabled());
+        QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
+        QVERIFY(f.seq->MetrologyLinkOpen);
+        QCOMPARE(f.metrology->ComboBoxSetSch->currentIndex(), 0);
+        QCOMPARE(f.metrology->ThreeWireScheme, 1);
+        QVERIFY(!f.metrology->GroupBoxNetSchKp->isEnabled());
         QCOMPARE(rq.seen.value(0), head("010302100001"));
         // Ratios, then the readings poll about once a second.
         QTRY_COMPARE(rq.count(head("010308000008")), 1);
-        QTRY_VERIFY(!f.w->PageControl2or3Elem->isHidden());
-        QVERIFY(f.w->PageControl2or3Elem->isTabVisible(0));  // three-wire tab
-        QVERIFY(!f.w->PageControl2or3Elem->isTabVisible(1)); // four-wire tab hidden
+        QTRY_VERIFY(!f.metrology->PageControl2or3Elem->isHidden());
+        QVERIFY(f.metrology->PageControl2or3Elem->isTabVisible(0));  // three-wire tab
+        QVERIFY(!f.metrology->PageControl2or3Elem->isTabVisible(1)); // four-wire tab hidden
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) >= 2, 5000);
 
         // Save: 767 := 0 on the next tick, waited for up to 5000 ms; then the poll resumes.
-        f.w->BitBtnSeveSetInfo->click();
-        QCOMPARE(f.w->TimerWaitAnsw->interval(), 5000);
-        QVERIFY(f.w->CalibWritePending);
+        f.metrology->BitBtnSeveSetInfo->click();
+        QCOMPARE(f.m->TimerWaitAnsw->interval(), 5000);
+        QVERIFY(f.seq->CalibWritePending);
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().storedCalibrations(), 1, 5000);
         QCOMPARE(rq.count(head("010602FF0000")), 1);
-        QTRY_VERIFY(!f.w->CalibWritePending);
+        QTRY_VERIFY(!f.seq->CalibWritePending);
         const int polls = rq.count(head("01030000003A"));
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) > polls, 5000);
         QCOMPARE(f.log.texts, QStringList());
 
         // The device falls silent: the tenth failed exchange ends the link.
         f.sim.setAnswering(false);
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->BitBtnSetNet->text(), kStart, 60000);
-        QVERIFY(!f.w->MetrologyLinkOpen);
-        QCOMPARE(f.w->LinkFailures, uint16_t(0));
-        QVERIFY(!f.w->TimerSetAuto->enabled());
-        QVERIFY(f.w->PageControl2or3Elem->isHidden());
-        QVERIFY(f.w->GroupBoxNetSchKp->isEnabled());
-        QVERIFY(unlocked(*f.w));
+        QTRY_COMPARE_WITH_TIMEOUT(f.metrology->BitBtnSetNet->text(), kStart, 60000);
+        QVERIFY(!f.seq->MetrologyLinkOpen);
+        QCOMPARE(f.seq->LinkFailures, uint16_t(0));
+        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(f.metrology->PageControl2or3Elem->isHidden());
+        QVERIFY(f.metrology->GroupBoxNetSchKp->isEnabled());
+        QVERIFY(unlocked(f));
         // Ending the current-output link on the failure limit writes 766 := 0 as well.
         QTRY_COMPARE(rq.count(head("010602FE0000")), 1);
     }
@@ -97,15 +96,15 @@ private slots:
     void openingReadWithoutLinkUnlocks() {
         QFETCH(bool, exception);
         SimFixture f;
-        if (exception) f.sim.queueFault({sim::Fault::Exception, 2});
+        if (exception) f.sim.queueFault(*sim::Fault::parse("exc:2"));
         else f.sim.setAnswering(false);
         openTab(f, 1);
-        f.w->BitBtnSetNet->click();
-        QVERIFY(locked(*f.w));
-        QTRY_VERIFY_WITH_TIMEOUT(unlocked(*f.w), 5000);
-        QCOMPARE(f.w->BitBtnSetNet->text(), kStart);
-        QVERIFY(!f.w->MetrologyLinkOpen);
-        QVERIFY(!f.w->TimerSetAuto->enabled());
+        f.metrology->BitBtnSetNet->click();
+        QVERIFY(locked(f));
+        QTRY_VERIFY_WITH_TIMEOUT(unlocked(f), 5000);
+        QCOMPARE(f.metrology->BitBtnSetNet->text(), kStart);
+        QVERIFY(!f.seq->MetrologyLinkOpen);
+        QVERIFY(!f.seq->TimerSetAuto->enabled());
         QCOMPARE(f.log.texts, exception ? QStringList{"Адрес данных указанный в запросе недоступен"}
                                         : QStringList{});
     }
@@ -113,12 +112,12 @@ private slots:
     void subTabChangeEndsTheLink() {
         SimFixture f;
         openTab(f, 1);
-        f.w->BitBtnSetNet->click();
-        QTRY_COMPARE(f.w->BitBtnSetNet->text(), kStop);
-        f.w->PageControlSetAllParam->setCurrentIndex(2);
-        QCOMPARE(f.w->BitBtnSetNet->text(), kStart);
-        QVERIFY(!f.w->MetrologyLinkOpen);
-        QVERIFY(unlocked(*f.w));
+        f.metrology->BitBtnSetNet->click();
+        QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
+        f.settings->PageControlSetAllParam->setCurrentIndex(2);
+        QCOMPARE(f.metrology->BitBtnSetNet->text(), kStart);
+        QVERIFY(!f.seq->MetrologyLinkOpen);
+        QVERIFY(unlocked(f));
     }
 
     void currentLink() {
@@ -126,35 +125,35 @@ private slots:
         f.sim.device().setWord(534, 1); // 4-20 mA outputs
         Requests rq(f.sim);
         openTab(f, 2);
-        QVERIFY(!f.w->sRadioGroupHwCurr->isEnabled());
-        QCOMPARE(f.w->sRadioGroupHwCurr->itemIndex(), 1);
-        f.w->sBitBtnSetCurr->click();
+        QVERIFY(!f.current->sRadioGroupHwCurr->isEnabled());
+        QCOMPARE(f.current->sRadioGroupHwCurr->itemIndex(), 1);
+        f.current->sBitBtnSetCurr->click();
         QVERIFY(!f.w->BitBtnExit->isEnabled());
-        QTRY_COMPARE(f.w->sBitBtnSetCurr->text(), kStop);
-        QCOMPARE(f.w->sComboBoxSelHwCurr->currentIndex(), 1);
-        QVERIFY(f.w->sRadioGroupHwCurr->isEnabled());
-        QVERIFY(!f.w->sComboBoxSelHwCurr->isEnabled());
-        QVERIFY(f.w->BitBtnSeveHwCurrInfo->isEnabled());
+        QTRY_COMPARE(f.current->sBitBtnSetCurr->text(), kStop);
+        QCOMPARE(f.current->sComboBoxSelHwCurr->currentIndex(), 1);
+        QVERIFY(f.current->sRadioGroupHwCurr->isEnabled());
+        QVERIFY(!f.current->sComboBoxSelHwCurr->isEnabled());
+        QVERIFY(f.current->BitBtnSeveHwCurrInfo->isEnabled());
         // The middle limit (item 1) puts the outputs in mode 2; then register 532 is polled.
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(766), uint16_t(2), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("010302140001")) >= 1, 8000);
 
-        f.w->BitBtnSeveHwCurrInfo->click();
-        QCOMPARE(f.w->TimerSetAuto->interval(), 3000);
-        QCOMPARE(f.w->SequenceInquiry, &f.w->CurrStepInquiry);
-        QCOMPARE(f.w->CurrStepInquiry.StartRegister, uint16_t(767));
+        f.current->BitBtnSeveHwCurrInfo->click();
+        QCOMPARE(f.seq->TimerSetAuto->interval(), 3000);
+        QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStepInquiry);
+        QCOMPARE(f.seq->CurrStepInquiry.StartRegister, uint16_t(767));
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().storedCalibrations(), 1, 6000);
 
         // Stopping writes 766 := 0 at once.
-        QTRY_VERIFY(!f.w->AwaitingAnswer);
-        QSignalSpy sent(f.w.get(), &TForm1::frameSent);
-        f.w->sBitBtnSetCurr->click();
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        QSignalSpy sent(f.m, &ModbusMaster::frameSent);
+        f.current->sBitBtnSetCurr->click();
         QCOMPARE(sent.count(), 1);
         QCOMPARE(sent[0][0].toByteArray().left(6), head("010602FE0000"));
-        QCOMPARE(f.w->sBitBtnSetCurr->text(), kStart);
+        QCOMPARE(f.current->sBitBtnSetCurr->text(), kStart);
         QVERIFY(f.w->BitBtnExit->isEnabled());
-        QVERIFY(!f.w->sRadioGroupHwCurr->isEnabled());
-        QVERIFY(f.w->ApdStatusLight2->isHidden());
+        QVERIFY(!f.current->sRadioGroupHwCurr->isEnabled());
+        QVERIFY(f.current->ApdStatusLight2->isHidden());
         QTRY_COMPARE(f.sim.device().word(766), uint16_t(0));
         QCOMPARE(f.log.texts, QStringList());
     }
@@ -163,10 +162,10 @@ private slots:
         SimFixture f;
         f.sim.setAnswering(false);
         openTab(f, 2);
-        f.w->sBitBtnSetCurr->click();
+        f.current->sBitBtnSetCurr->click();
         QVERIFY(!f.w->BitBtnExit->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(f.w->BitBtnExit->isEnabled(), 5000);
-        QCOMPARE(f.w->sBitBtnSetCurr->text(), kStart);
+        QCOMPARE(f.current->sBitBtnSetCurr->text(), kStart);
     }
 };
 

@@ -19,7 +19,6 @@ const QString kOk = QStringLiteral("  Операция завершена усп
 const QString kNoAnswer = QStringLiteral("  Нет ответа от устройства !");
 const QString kBadCrc = QStringLiteral("  Ошибка контрольной суммы !");
 
-QString field(TForm1& w, int n) { return w.MeasuredFields[size_t(n)]->text(); }
 } // namespace
 
 class TestRequestCycle : public QObject {
@@ -32,64 +31,64 @@ private slots:
         f.sim.device().setMeasured(0, 308.5f);
         f.sim.device().setMeasured(27, 1234.56789f);
         f.sim.device().setMeasured(22, -12.5f);
-        QSignalSpy sent(f.w.get(), &TForm1::frameSent);
-        f.w->BitBtnStart->click();
+        QSignalSpy sent(f.m, &ModbusMaster::frameSent);
+        f.poll->BitBtnStart->click();
         QCOMPARE(sent.count(), 1);
         QCOMPARE(sent[0][0].toByteArray(), QByteArray::fromHex("01030000003AC5D9"));
-        QVERIFY(!f.w->BitBtnStart->isEnabled());
-        QTRY_COMPARE(field(*f.w, 0), QString("308.500"));
-        QCOMPARE(field(*f.w, 27), QString("1,234.5679"));
-        QCOMPARE(field(*f.w, 22), QString("-12.500"));
-        QCOMPARE(field(*f.w, 25), QString("50.000"));
-        for (int n = 0; n < kMeasuredValueCount; ++n) QVERIFY(!field(*f.w, n).isEmpty());
+        QVERIFY(!f.poll->BitBtnStart->isEnabled());
+        QTRY_COMPARE(f.field(0), QString("308.500"));
+        QCOMPARE(f.field(27), QString("1,234.5679"));
+        QCOMPARE(f.field(22), QString("-12.500"));
+        QCOMPARE(f.field(25), QString("50.000"));
+        for (int n = 0; n < kMeasuredValueCount; ++n) QVERIFY(!f.field(n).isEmpty());
         QCOMPARE(f.status(), kOk);
-        QVERIFY(f.w->BitBtnStart->isEnabled());
-        QVERIFY(!f.w->AwaitingAnswer);
-        QCOMPARE(f.w->StaticTextAllEnquiry->text(), QString("1"));
-        QVERIFY(QRegularExpression("^0c \\d+mc$").match(f.w->StaticTextTimeMeasure->text()).hasMatch());
-        QVERIFY(!f.w->ApdStatusLight3->lit());
+        QVERIFY(f.poll->BitBtnStart->isEnabled());
+        QVERIFY(!f.m->AwaitingAnswer());
+        QCOMPARE(f.poll->StaticTextAllEnquiry->text(), QString("1"));
+        QVERIFY(QRegularExpression("^0c \\d+mc$").match(f.poll->StaticTextTimeMeasure->text()).hasMatch());
+        QVERIFY(!f.poll->ApdStatusLight3->lit());
         QVERIFY(f.log.texts.isEmpty());
     }
 
     void noInformationShownWhereSent() {
         SimFixture f;
         f.sim.device().setNoInfo(3, true);
-        f.w->BitBtnStart->click();
-        QTRY_COMPARE(field(*f.w, 3), QString("нет информ."));
+        f.poll->BitBtnStart->click();
+        QTRY_COMPARE(f.field(3), QString("нет информ."));
         for (int n = 0; n < kMeasuredValueCount; ++n)
-            if (n != 3) QVERIFY2(field(*f.w, n) != "нет информ.", qPrintable(QString::number(n)));
+            if (n != 3) QVERIFY2(f.field(n) != "нет информ.", qPrintable(QString::number(n)));
     }
 
     void noAnswer() {
         SimFixture f;
-        f.w->BitBtnStart->click();
-        QTRY_VERIFY(!field(*f.w, 0).isEmpty());
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(!f.field(0).isEmpty());
         f.sim.setAnswering(false);
-        f.w->BitBtnStart->click();
+        f.poll->BitBtnStart->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.status(), kNoAnswer, 5000);
-        QCOMPARE(f.w->StaticTextNoAnsw->text(), QString("1"));
-        QCOMPARE(field(*f.w, 0), QString());
-        QVERIFY(f.w->BitBtnStart->isEnabled());
-        QVERIFY(!f.w->AwaitingAnswer);
-        QCOMPARE(f.w->ApdStatusLight3->litColor(), QColor(255, 0, 0));
-        QVERIFY(!f.w->ApdStatusLight3->lit());
+        QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString("1"));
+        QCOMPARE(f.field(0), QString());
+        QVERIFY(f.poll->BitBtnStart->isEnabled());
+        QVERIFY(!f.m->AwaitingAnswer());
+        QCOMPARE(f.poll->ApdStatusLight3->litColor(), QColor(255, 0, 0));
+        QVERIFY(!f.poll->ApdStatusLight3->lit());
     }
 
     void corruptedAnswerThenTimeOut() {
         SimFixture f;
         QSignalSpy shown(f.w.get(), &TForm1::statusShown);
-        f.sim.queueFault({sim::Fault::BadCrc});
+        f.sim.queueFault(*sim::Fault::parse("crc"));
         QElapsedTimer clock;
         clock.start();
-        f.w->BitBtnStart->click();
+        f.poll->BitBtnStart->click();
         QTRY_COMPARE(f.status(), kBadCrc);
-        QCOMPARE(f.w->StaticTextErrCRC->text(), QString("1"));
-        QVERIFY(f.w->AwaitingAnswer); // the request stays in flight
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->StaticTextNoAnsw->text(), QString("1"), 5000);
+        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString("1"));
+        QVERIFY(f.m->AwaitingAnswer()); // the request stays in flight
+        QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("1"), 5000);
         QVERIFY(clock.elapsed() >= 2900);
         QCOMPARE(shown.count(), 2);
         QCOMPARE(shown[1][0].toString(), kNoAnswer);
-        QCOMPARE(field(*f.w, 0), QString());
+        QCOMPARE(f.field(0), QString());
     }
 
     void exceptionAnswer_data() {
@@ -107,33 +106,33 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(QList<int>, split);
         SimFixture f;
-        f.w->BitBtnStart->click();
-        QTRY_VERIFY(!field(*f.w, 0).isEmpty());
-        const QString before = field(*f.w, 0);
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(!f.field(0).isEmpty());
+        const QString before = f.field(0);
         QTest::qWait(50);
         f.w->ShowStatusMessage("earlier");
         if (split.isEmpty()) {
-            f.sim.queueFault({sim::Fault::Exception, code});
+            f.sim.queueFault(*sim::Fault::parse(QStringLiteral("exc:%1").arg(code)));
         } else {
             // The exception frame in two parts: the first notification reads nothing.
             QByteArray e = sim::WithCrc(QByteArray::fromHex("0183") + char(code));
             f.sim.setAnswering(false);
-            f.w->BitBtnStart->click();
+            f.poll->BitBtnStart->click();
             QTRY_COMPARE(f.sim.requestCount(), 2);
             f.sim.sendRaw(e.left(3));
             QTest::qWait(100);
-            QVERIFY(f.w->AwaitingAnswer);
+            QVERIFY(f.m->AwaitingAnswer());
             f.sim.sendRaw(e.mid(3));
         }
-        if (split.isEmpty()) f.w->BitBtnStart->click();
-        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        if (split.isEmpty()) f.poll->BitBtnStart->click();
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(f.log.texts, messages);
-        QCOMPARE(field(*f.w, 0), before); // the values stay
+        QCOMPARE(f.field(0), before); // the values stay
         QCOMPARE(f.status(), QString("earlier"));
-        QVERIFY(f.w->BitBtnStart->isEnabled());
-        QCOMPARE(f.w->StaticTextNoAnsw->text(), QString());
-        QCOMPARE(f.w->StaticTextErrCRC->text(), QString());
-        QVERIFY(!f.w->TimerWaitAnsw->enabled());
+        QVERIFY(f.poll->BitBtnStart->isEnabled());
+        QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString());
+        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString());
+        QVERIFY(!f.m->TimerWaitAnsw->enabled());
     }
 
     void disturbedAnswers_data() {
@@ -153,15 +152,15 @@ private slots:
         SimFixture f;
         QSignalSpy shown(f.w.get(), &TForm1::statusShown);
         f.sim.queueFault(*sim::Fault::parse(fault));
-        f.w->BitBtnStart->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.w->AwaitingAnswer, 5000);
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last()[0].toString(), status);
-        QCOMPARE(f.w->StaticTextErrCRC->text(), QString(crcError ? "1" : ""));
-        QCOMPARE(field(*f.w, 25).isEmpty(), status != kOk);
+        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString(crcError ? "1" : ""));
+        QCOMPARE(f.field(25).isEmpty(), status != kOk);
         // The line is clean again: the next read succeeds.
-        f.w->BitBtnStart->click();
-        QTRY_COMPARE(field(*f.w, 25), QString("50.000"));
+        f.poll->BitBtnStart->click();
+        QTRY_COMPARE(f.field(25), QString("50.000"));
     }
 
     void lateAnswerSpoilsOnlyTheNextExchange() {
@@ -170,26 +169,26 @@ private slots:
         // succeeds.
         SimFixture f;
         QSignalSpy shown(f.w.get(), &TForm1::statusShown);
-        f.sim.queueFault({sim::Fault::Delay, 0, {}, 3300});
-        f.w->BitBtnStart->click();
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->StaticTextNoAnsw->text(), QString("1"), 5000);
-        QTRY_COMPARE(f.w->Port().inBuffer(), 121);
-        f.w->BitBtnStart->click();
-        QTRY_COMPARE(f.w->StaticTextErrCRC->text(), QString("1"));
-        QCOMPARE(field(*f.w, 25), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->StaticTextNoAnsw->text(), QString("2"), 5000);
-        f.w->BitBtnStart->click();
-        QTRY_COMPARE(field(*f.w, 25), QString("50.000"));
+        f.sim.queueFault(*sim::Fault::parse("delay:3300"));
+        f.poll->BitBtnStart->click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("1"), 5000);
+        QTRY_COMPARE(f.m->Port().inBuffer(), 121);
+        f.poll->BitBtnStart->click();
+        QTRY_COMPARE(f.poll->StaticTextErrCRC->text(), QString("1"));
+        QCOMPARE(f.field(25), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("2"), 5000);
+        f.poll->BitBtnStart->click();
+        QTRY_COMPARE(f.field(25), QString("50.000"));
     }
 
     void oversizedAnswerReadOnlyToBuffer() {
         SimFixture f;
         f.sim.setAnswering(false);
-        f.w->BitBtnStart->click();
+        f.poll->BitBtnStart->click();
         QTRY_COMPARE(f.sim.requestCount(), 1);
         f.sim.sendRaw(QByteArray(5000, char(0x01)));
-        QTRY_COMPARE(f.w->StaticTextErrCRC->text(), QString("1"));
-        QCOMPARE(field(*f.w, 0), QString());
+        QTRY_COMPARE(f.poll->StaticTextErrCRC->text(), QString("1"));
+        QCOMPARE(f.field(0), QString());
     }
 
     void requestFromInsideAnAnswerReachesTheDevice() {
@@ -197,7 +196,7 @@ private slots:
         // The decoder fills EditUa while the answer is handled: send the next request there,
         // before the flush that ends the handled answer.
         bool once = false;
-        QObject::connect(f.w->MeasuredFields[0], &QLineEdit::textChanged, f.w.get(), [&] {
+        QObject::connect(f.measure->MeasuredFields[0], &QLineEdit::textChanged, f.w.get(), [&] {
             if (once) return;
             once = true;
             TInquiry q;
@@ -206,109 +205,109 @@ private slots:
             q.RegisterCount = 17;
             q.AnswerLength = 39;
             q.Kind = 1;
-            f.w->SendInquiry(q);
+            f.m->SendInquiry(q);
         });
-        f.w->BitBtnStart->click();
+        f.poll->BitBtnStart->click();
         QTRY_COMPARE(f.sim.requestCount(), 2);
         QCOMPARE(f.sim.lastRequest().left(6), QByteArray::fromHex("010302000011"));
-        QTRY_VERIFY(!f.w->AwaitingAnswer);
-        QCOMPARE(f.w->StaticTextErrCRC->text(), QString());
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString());
     }
 
     void autoPollRepeatsAndStops() {
         SimFixture f;
-        f.w->EditAuto->setText("50");
-        f.w->CheckBoxAuto->setChecked(true);
-        f.w->BitBtnStart->click();
-        QCOMPARE(f.w->BitBtnStart->text(), QString("     Стoп"));
-        QVERIFY(!f.w->Edit1->isEnabled());
+        f.poll->EditAuto->setText("50");
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.poll->BitBtnStart->click();
+        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Стoп"));
+        QVERIFY(!f.conn->Edit1->isEnabled());
         QVERIFY(!f.w->BitBtnExit->isEnabled());
-        QVERIFY(!f.w->CheckBoxAuto->isEnabled());
+        QVERIFY(!f.poll->CheckBoxAuto->isEnabled());
         QTRY_VERIFY(f.sim.requestCount() >= 5);
-        f.w->BitBtnStart->click();
-        QCOMPARE(f.w->BitBtnStart->text(), QString("     Читать"));
-        QVERIFY(!f.w->CheckBoxAuto->isChecked());
-        QVERIFY(f.w->Edit1->isEnabled());
+        f.poll->BitBtnStart->click();
+        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Читать"));
+        QVERIFY(!f.poll->CheckBoxAuto->isChecked());
+        QVERIFY(f.conn->Edit1->isEnabled());
         QVERIFY(f.w->BitBtnExit->isEnabled());
-        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
         const int count = f.sim.requestCount();
         QTest::qWait(200);
         QCOMPARE(f.sim.requestCount(), count);
-        QCOMPARE(f.w->StaticTextAllEnquiry->text(), QString::number(count));
+        QCOMPARE(f.poll->StaticTextAllEnquiry->text(), QString::number(count));
 
         // A page change stops it too; the information page runs at 9600 without parity.
-        f.w->CheckBoxAuto->setChecked(true);
-        f.w->BitBtnStart->click();
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.poll->BitBtnStart->click();
         QTRY_VERIFY(f.sim.requestCount() >= count + 3);
         f.w->PageControl1->setCurrentIndex(3);
-        QVERIFY(!f.w->AutoPollRunning);
-        QCOMPARE(f.w->BitBtnStart->text(), QString("     Читать"));
-        QVERIFY(f.w->InfoChannelMode);
-        QCOMPARE(f.w->Port().baud(), 9600);
-        QCOMPARE(f.w->Port().parity(), 0);
+        QVERIFY(!f.poll->AutoPollRunning);
+        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Читать"));
+        QVERIFY(f.m->InfoChannelMode());
+        QCOMPARE(f.m->Port().baud(), 9600);
+        QCOMPARE(f.m->Port().parity(), 0);
         QVERIFY(f.log.texts.isEmpty());
     }
 
     void autoPollPeriodField() {
         SimFixture f;
-        f.w->EditAuto->setText("70000");
-        f.w->CheckBoxAuto->setChecked(true);
-        f.w->BitBtnStart->click();
-        QCOMPARE(f.w->EditAuto->text(), QString("60000"));
-        QCOMPARE(f.w->TimerAuto->interval(), 60000);
-        f.w->BitBtnStart->click();
+        f.poll->EditAuto->setText("70000");
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.poll->BitBtnStart->click();
+        QCOMPARE(f.poll->EditAuto->text(), QString("60000"));
+        QCOMPARE(f.poll->TimerAuto->interval(), 60000);
+        f.poll->BitBtnStart->click();
 
-        f.w->EditAuto->setText("abc");
-        f.w->CheckBoxAuto->setChecked(true);
-        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        f.poll->EditAuto->setText("abc");
+        f.poll->CheckBoxAuto->setChecked(true);
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
         const int before = f.sim.requestCount();
-        f.w->BitBtnStart->click();
-        QCOMPARE(f.w->EditAuto->text(), QString());
-        QTRY_VERIFY(!f.w->AwaitingAnswer);
+        f.poll->BitBtnStart->click();
+        QCOMPARE(f.poll->EditAuto->text(), QString());
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
         QTest::qWait(300);
         QCOMPARE(f.sim.requestCount(), before + 1); // no valid period: no repetition
-        QTest::keyClicks(f.w->EditAuto, "40");
+        QTest::keyClicks(f.poll->EditAuto, "40");
         QTRY_VERIFY(f.sim.requestCount() >= before + 4); // resumes once a period is entered
-        f.w->BitBtnStart->click();
+        f.poll->BitBtnStart->click();
 
-        f.w->EditAuto->setText("-5"); // a negative period counts as 0
-        f.w->CheckBoxAuto->setChecked(true);
-        f.w->BitBtnStart->click();
-        QCOMPARE(f.w->TimerAuto->interval(), 0);
-        f.w->BitBtnStart->click();
+        f.poll->EditAuto->setText("-5"); // a negative period counts as 0
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.poll->BitBtnStart->click();
+        QCOMPARE(f.poll->TimerAuto->interval(), 0);
+        f.poll->BitBtnStart->click();
     }
 
     void autoPollWithSilentDevice() {
         SimFixture f;
         f.sim.setAnswering(false);
-        f.w->EditAuto->setText("100");
-        f.w->CheckBoxAuto->setChecked(true);
-        f.w->BitBtnStart->click();
+        f.poll->EditAuto->setText("100");
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.poll->BitBtnStart->click();
         QTest::qWait(1000);
         QCOMPARE(f.sim.requestCount(), 1); // ticks with a request in flight send nothing
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->StaticTextNoAnsw->text(), QString("1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("1"), 5000);
         QTRY_COMPARE(f.sim.requestCount(), 2); // the next tick after the time-out sends again
-        QCOMPARE(f.w->ApdStatusLight3->litColor(), QColor(255, 0, 0));
+        QCOMPARE(f.poll->ApdStatusLight3->litColor(), QColor(255, 0, 0));
         f.sim.setAnswering(true);
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->ApdStatusLight3->litColor(), QColor(0, 255, 0), 5000);
-        f.w->BitBtnStart->click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.poll->ApdStatusLight3->litColor(), QColor(0, 255, 0), 5000);
+        f.poll->BitBtnStart->click();
     }
 
     void statisticsAndCounters() {
         SimFixture f;
-        f.w->InquiryCount = 65535;
-        f.w->BitBtnStart->click();
-        QTRY_VERIFY(!f.w->AwaitingAnswer);
-        QCOMPARE(f.w->StaticTextAllEnquiry->text(), QString("0")); // wraps at 65535
-        QVERIFY(!f.w->StaticTextMax->text().isEmpty());
-        f.w->ButtonStatClear->click();
-        QCOMPARE(f.w->StaticTextAllEnquiry->text(), QString());
-        QCOMPARE(f.w->MaxAnswerTime, uint16_t(0));
-        f.sim.queueFault({sim::Fault::Delay, 0, {}, 30});
-        f.w->BitBtnStart->click();
-        QTRY_VERIFY(!f.w->AwaitingAnswer);
-        QVERIFY(f.w->MaxAnswerTime >= 30);
-        QCOMPARE(f.w->StaticTextMax->text(), QStringLiteral("%1mc").arg(f.w->MaxAnswerTime));
+        f.m->InquiryCount = 65535;
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        QCOMPARE(f.poll->StaticTextAllEnquiry->text(), QString("0")); // wraps at 65535
+        QVERIFY(!f.poll->StaticTextMax->text().isEmpty());
+        f.poll->ButtonStatClear->click();
+        QCOMPARE(f.poll->StaticTextAllEnquiry->text(), QString());
+        QCOMPARE(f.m->MaxAnswerTime, uint16_t(0));
+        f.sim.queueFault(*sim::Fault::parse("delay:30"));
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        QVERIFY(f.m->MaxAnswerTime >= 30);
+        QCOMPARE(f.poll->StaticTextMax->text(), QStringLiteral("%1mc").arg(f.m->MaxAnswerTime));
     }
 
     void statusMessageIsNotProlonged() {
@@ -324,9 +323,9 @@ private slots:
         SimFixture f;
         MessageRecorder off = SetMessageRecorder({}); // real message boxes in this test
         f.w->show();
-        f.w->EditAuto->setText("50");
-        f.w->CheckBoxAuto->setChecked(true);
-        f.sim.queueFault({sim::Fault::Exception, 2});
+        f.poll->EditAuto->setText("50");
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.sim.queueFault(*sim::Fault::parse("exc:2"));
         int requestsWhileOpen = 0;
         QString shown;
         QTimer closer;
@@ -342,11 +341,11 @@ private slots:
             if (f.sim.requestCount() >= requestsWhileOpen + 3) box->accept();
         });
         closer.start();
-        f.w->BitBtnStart->click();
+        f.poll->BitBtnStart->click();
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && !QApplication::activeModalWidget(), 10000);
         QCOMPARE(shown, QString("Адрес данных указанный в запросе недоступен"));
         QVERIFY(f.sim.requestCount() >= requestsWhileOpen + 3); // the poll went on meanwhile
-        f.w->BitBtnStart->click();
+        f.poll->BitBtnStart->click();
         SetMessageRecorder(off);
     }
 };

@@ -1,12 +1,15 @@
 // The main window without a device: page tree, skins, the settings file and the connection
 // controls.
 #include "TestSupport.h"
+#include "main/ConnectionGroups.h"
 #include "main/Skins.h"
 #include "main/TForm1.h"
+#include "pages/settings/SettingsPage.h"
 #include "platform/Cp1251.h"
-#include "platform/Errors.h"
+#include "platform/Conversions.h"
 #include "platform/TComPort.h"
 #include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -44,28 +47,27 @@ private slots:
         QCOMPARE(visibleTabs(w.PageControl1),
                  (QStringList{"Измеряемая информация", "Настройка", "Внешние устройства",
                               "Информационный канал"}));
-        QCOMPARE(visibleTabs(w.PageControlSetAllParam),
+        QCOMPARE(visibleTabs(w.pages().settings->PageControlSetAllParam),
                  (QStringList{"Насторойка основных параметров", "Настройка метрологии",
                               "Настройка токовых выходов"}));
         QCOMPARE(w.PageControl1->currentIndex(), 0);
         QCOMPARE(w.size(), QSize(846, 630));
-        QCOMPARE(w.Port().portNumber(), 1);
-        QCOMPARE(w.Port().baud(), 9600);
-        QCOMPARE(w.Port().parity(), 0);
-        for (QComboBox* c : w.PortSelectors) QCOMPARE(c->currentText(), QString("Comm1"));
-        for (QComboBox* c : {w.ComboBoxBaud1, w.ComboBoxBaud2, w.ComboBoxBaud4})
+        QCOMPARE(w.Master().Port().portNumber(), 1);
+        QCOMPARE(w.Master().Port().baud(), 9600);
+        QCOMPARE(w.Master().Port().parity(), 0);
+        for (QComboBox* c : w.Connection().PortSelectors) QCOMPARE(c->currentText(), QString("Comm1"));
+        for (QComboBox* c : {w.Connection().ComboBoxBaud1, w.Connection().ComboBoxBaud2, w.Connection().ComboBoxBaud4})
             QCOMPARE(c->currentText(), QString("9600"));
-        for (QComboBox* c : {w.ComboBoxPar1, w.ComboBoxPar2, w.ComboBoxPar4}) QVERIFY(c->isHidden());
-        for (QLineEdit* e : {w.Edit1, w.Edit2, w.Edit12}) QCOMPARE(e->text(), QString("1"));
+        for (QComboBox* c : {w.Connection().ComboBoxPar1, w.Connection().ComboBoxPar2, w.Connection().ComboBoxPar4}) QVERIFY(c->isHidden());
+        for (QLineEdit* e : {w.Connection().Edit1, w.Connection().Edit2, w.Connection().Edit12}) QCOMPARE(e->text(), QString("1"));
         QCOMPARE(w.SkinName, QString("Neutral (internal)"));
         QVERIFY(log.texts.isEmpty());
         QVERIFY(!QFile::exists(cfg.ini())); // nothing written until a value changes
         // Every control is reachable by name and by an accessible name.
-        auto* start = w.findChild<QPushButton*>("BitBtnStart");
-        QVERIFY(start);
+        auto* start = Find<QPushButton>(w, "BitBtnStart");
         QCOMPARE(start->accessibleName(), QString("Читать"));
         QCOMPARE(start->accessibleDescription(), QString("BitBtnStart"));
-        QCOMPARE(w.findChild<QLineEdit*>("EditUa")->accessibleName(), QString("Ua, B ="));
+        QCOMPARE(Find<QLineEdit>(w, "EditUa")->accessibleName(), QString("Ua, B ="));
     }
 
     void connectionFromFile_data() {
@@ -104,11 +106,11 @@ private slots:
         MessageLog log;
         TForm1 w(cfg.ini());
         QCOMPARE(log.texts, messages);
-        QCOMPARE(w.Port().portNumber(), port);
-        QCOMPARE(w.Port().baud(), baud);
-        QCOMPARE(w.Port().parity(), 0);
-        QCOMPARE(w.ComboBoxPort1->currentText(), QStringLiteral("Comm%1").arg(port));
-        QCOMPARE(w.ComboBoxBaud2->currentText(), speedShown);
+        QCOMPARE(w.Master().Port().portNumber(), port);
+        QCOMPARE(w.Master().Port().baud(), baud);
+        QCOMPARE(w.Master().Port().parity(), 0);
+        QCOMPARE(w.Connection().ComboBoxPort1->currentText(), QStringLiteral("Comm%1").arg(port));
+        QCOMPARE(w.Connection().ComboBoxBaud2->currentText(), speedShown);
         QVERIFY2(DecodeCp1251(cfg.read()).contains(fileAfter), qPrintable(DecodeCp1251(cfg.read())));
     }
 
@@ -122,9 +124,9 @@ private slots:
         cfg.write(settingsText({}));
         MessageLog log;
         TForm1 w(cfg.ini());
-        choose(w.PortSelectors[size_t(page)], 4);
-        for (QComboBox* c : w.PortSelectors) QCOMPARE(c->currentText(), QString("Comm5"));
-        QCOMPARE(w.Port().portNumber(), 5);
+        choose(w.Connection().PortSelectors[size_t(page)], 4);
+        for (QComboBox* c : w.Connection().PortSelectors) QCOMPARE(c->currentText(), QString("Comm5"));
+        QCOMPARE(w.Master().Port().portNumber(), 5);
         QVERIFY(DecodeCp1251(cfg.read()).contains("Порт=5"));
         QVERIFY(log.texts.isEmpty());
     }
@@ -134,17 +136,17 @@ private slots:
         cfg.write(settingsText("Скорость=19200\r\nПаритет=2\r\n"));
         MessageLog log;
         TForm1 w(cfg.ini());
-        QCOMPARE(w.Port().baud(), 19200);
-        QCOMPARE(w.Port().parity(), 2);
+        QCOMPARE(w.Master().Port().baud(), 19200);
+        QCOMPARE(w.Master().Port().parity(), 2);
         choosePage(w, 2);
-        QCOMPARE(w.Port().baud(), 9600);
-        QCOMPARE(w.Port().parity(), 0);
+        QCOMPARE(w.Master().Port().baud(), 9600);
+        QCOMPARE(w.Master().Port().parity(), 0);
         choosePage(w, 0);
-        QCOMPARE(w.Port().baud(), 19200);
-        QCOMPARE(w.Port().parity(), 2);
-        choose(w.ComboBoxBaud2, 1); // "2400" on the settings page applies and is stored
-        QCOMPARE(w.Port().baud(), 2400);
-        QCOMPARE(w.ComboBoxBaud1->currentText(), QString("2400"));
+        QCOMPARE(w.Master().Port().baud(), 19200);
+        QCOMPARE(w.Master().Port().parity(), 2);
+        choose(w.Connection().ComboBoxBaud2, 1); // "2400" on the settings page applies and is stored
+        QCOMPARE(w.Master().Port().baud(), 2400);
+        QCOMPARE(w.Connection().ComboBoxBaud1->currentText(), QString("2400"));
         QVERIFY(DecodeCp1251(cfg.read()).contains("Скорость=2400"));
         QVERIFY(log.texts.isEmpty());
     }
@@ -156,23 +158,23 @@ private slots:
         w.show();
         QApplication::setActiveWindow(&w);
         w.PageControl1->setCurrentIndex(1);
-        w.Edit2->setFocus();
-        w.Edit2->selectAll();
-        QTest::keyClicks(w.Edit2, "248");
+        w.Connection().Edit2->setFocus();
+        w.Connection().Edit2->selectAll();
+        QTest::keyClicks(w.Connection().Edit2, "248");
         QCOMPARE(log.texts, QStringList{"Логический номер должен \rнаходиться в пределах \rот 1 до 247 "});
-        for (QLineEdit* e : {w.Edit1, w.Edit2, w.Edit12}) QCOMPARE(e->text(), QString());
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit2));
+        for (QLineEdit* e : {w.Connection().Edit1, w.Connection().Edit2, w.Connection().Edit12}) QCOMPARE(e->text(), QString());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Connection().Edit2));
 
         log.texts.clear();
         w.PageControl1->setCurrentIndex(0);
-        w.Edit1->setFocus();
-        QTest::keyClicks(w.Edit1, "12");
-        for (QLineEdit* e : {w.Edit1, w.Edit2, w.Edit12}) QCOMPARE(e->text(), QString("12"));
-        QTest::keyClicks(w.Edit1, "a"); // not an integer: emptied without a message
-        for (QLineEdit* e : {w.Edit1, w.Edit2, w.Edit12}) QCOMPARE(e->text(), QString());
-        QTest::keyClicks(w.Edit12, "0");
+        w.Connection().Edit1->setFocus();
+        QTest::keyClicks(w.Connection().Edit1, "12");
+        for (QLineEdit* e : {w.Connection().Edit1, w.Connection().Edit2, w.Connection().Edit12}) QCOMPARE(e->text(), QString("12"));
+        QTest::keyClicks(w.Connection().Edit1, "a"); // not an integer: emptied without a message
+        for (QLineEdit* e : {w.Connection().Edit1, w.Connection().Edit2, w.Connection().Edit12}) QCOMPARE(e->text(), QString());
+        QTest::keyClicks(w.Connection().Edit12, "0");
         QCOMPARE(log.texts.size(), 1);
-        QCOMPARE(w.Edit1->text(), QString());
+        QCOMPARE(w.Connection().Edit1->text(), QString());
     }
 
     void skins() {
@@ -214,8 +216,8 @@ private slots:
         choosePage(w, 3);
         QCOMPARE(log.texts, QStringList{"Ошибка при чтении номера порта: COM 1"});
         QCOMPARE(w.PageControl1->currentIndex(), 0);
-        QVERIFY(!w.InfoChannelMode);
-        QVERIFY(!w.TimerChanInfo->enabled());
+        QVERIFY(!w.Master().InfoChannelMode());
+        QVERIFY(!Find<TTimer>(w, "TimerChanInfo")->enabled());
     }
 
     void readWithoutPort() {
@@ -223,24 +225,25 @@ private slots:
         cfg.write(settingsText({}));
         MessageLog log;
         TForm1 w(cfg.ini());
-        QSignalSpy sent(&w, &TForm1::frameSent);
-        w.BitBtnStart->click();
+        QSignalSpy sent(&w.Master(), &ModbusMaster::frameSent);
+        QPushButton* start = Find<QPushButton>(w, "BitBtnStart");
+        start->click();
         QCOMPARE(log.texts, QStringList{"Ошибка при чтении номера порта: COM 1"});
         QCOMPARE(sent.count(), 0);
-        QVERIFY(!w.AwaitingAnswer);
-        QVERIFY(!w.TimerWaitAnsw->enabled());
-        QVERIFY(w.BitBtnStart->isEnabled());
-        QCOMPARE(w.InquiryCount, uint16_t(0));
-        QCOMPARE(w.InquiryKind, uint8_t(0));
+        QVERIFY(!w.Master().AwaitingAnswer());
+        QVERIFY(!w.Master().TimerWaitAnsw->enabled());
+        QVERIFY(start->isEnabled());
+        QCOMPARE(w.Master().InquiryCount, uint16_t(0));
+        QCOMPARE(w.Master().InquiryKind, uint8_t(0));
 
         log.texts.clear();
-        w.Edit1->clear(); // an empty address: the default error report, nothing sent
-        w.BitBtnStart->click();
+        w.Connection().Edit1->clear(); // an empty address: the default error report, nothing sent
+        start->click();
         QCOMPARE(log.texts, QStringList{"'' is not a valid integer value"});
         TInquiry q;
         q.Kind = 29;
-        QVERIFY_THROWS_EXCEPTION(EError, w.SendInquiryTun(q));
-        QCOMPARE(w.InquiryKind, uint8_t(29)); // set before the address was taken
+        QVERIFY_THROWS_EXCEPTION(EError, w.Master().SendInquiryTun(q));
+        QCOMPARE(w.Master().InquiryKind, uint8_t(29)); // set before the address was taken
     }
 
     void exitCloses() {

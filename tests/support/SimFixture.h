@@ -1,12 +1,24 @@
 #pragma once
 // The real window connected to an in-process simulated transducer on a pseudo-terminal:
-// COM1 of the window's own settings file is the simulator's device.
+// COM1 of the window's own settings file is the simulator's device. The fixture names the
+// master and the pages the tests talk to.
 #include "Simulator.h"
 #include "TestSupport.h"
+#include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "pages/calibration/CurrentOutputsTab.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/measure/MeasurePage.h"
+#include "pages/measure/PollGroup.h"
+#include "pages/settings/DisplayRowsGroup.h"
+#include "pages/settings/MainParamsTab.h"
+#include "pages/settings/SettingsPage.h"
 #include "platform/Cp1251.h"
+#include "port/ModbusMaster.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 #include <memory>
 
@@ -15,6 +27,16 @@ struct SimFixture {
     TempConfig cfg;
     MessageLog log;
     std::unique_ptr<TForm1> w;
+    ModbusMaster* m = nullptr;
+    ConnectionGroups* conn = nullptr;
+    MeasurePage* measure = nullptr;
+    PollGroup* poll = nullptr;
+    SettingsPage* settings = nullptr;
+    MainParamsTab* mainParams = nullptr;
+    DisplayRowsGroup* rows = nullptr;
+    MetrologyTab* metrology = nullptr;
+    CurrentOutputsTab* current = nullptr;
+    CalibrationSequence* seq = nullptr;
 
     explicit SimFixture(const QString& connection = QString()) {
         QString error;
@@ -23,6 +45,18 @@ struct SimFixture {
         cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\n%2")
                                    .arg(sim.devicePath(), connection)));
         w = std::make_unique<TForm1>(cfg.ini());
+        const Pages& p = w->pages();
+        m = &w->Master();
+        conn = &w->Connection();
+        measure = p.measure;
+        poll = p.poll;
+        settings = p.settings;
+        mainParams = p.mainParams;
+        rows = p.displayRows;
+        metrology = p.metrology;
+        current = p.currentOutputs;
+        seq = p.sequence;
     }
     QString status() const { return w->StatusPanels[1]->text(); }
+    QString field(int n) const { return measure->MeasuredFields[size_t(n)]->text(); }
 };

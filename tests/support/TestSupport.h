@@ -1,11 +1,26 @@
 #pragma once
-// Shared by the tests: collecting message boxes instead of blocking, choosing combo items
-// as a user does, and a private settings folder per test.
+// Shared by the tests: finding controls by name, collecting message boxes instead of
+// blocking, choosing combo items as a user does, and a private settings folder per test.
 #include "platform/MessageBoxes.h"
 
 #include <QComboBox>
+#include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+// The control, timer or page named `name` below `root`: the one way tests reach what they
+// have no accessor for. A name that is not there ends the test program at once.
+template <class T = QWidget>
+T* Find(const QObject& root, const char* name) {
+    T* found = root.findChild<T*>(QString::fromLatin1(name));
+    if (!found) {
+        std::fprintf(stderr, "no %s named %s\n", T::staticMetaObject.className(), name);
+        std::abort();
+    }
+    return found;
+}
 
 // Records every message box shown while it lives.
 class MessageLog {

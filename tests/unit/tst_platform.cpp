@@ -2,7 +2,7 @@
 // and the default error report.
 #include "TestSupport.h"
 #include "platform/Cp1251.h"
-#include "platform/Errors.h"
+#include "platform/Handlers.h"
 #include "platform/FormatFloat.h"
 #include "platform/TIniFile.h"
 #include "platform/TTimer.h"

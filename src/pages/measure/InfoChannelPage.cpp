@@ -1,8 +1,41 @@
-// The information-channel page: the decoder of the device's information frames.
-#include "main/TForm1.h"
+#include "pages/measure/InfoChannelPage.h"
 
-void TForm1::DecodeInfoFrame(const uint8_t* data) {
-    // The page's values are shown with the information-channel page; until then a good
-    // frame only keeps the watchdog quiet.
+#include "main/ConnectionGroups.h"
+#include "main/StatusTexts.h"
+#include "main/TForm1.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+InfoChannelPage::InfoChannelPage(TForm1& form) {
+    Named(this, "sTabSheet4", QStringLiteral("Информационный канал"));
+    auto* row = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(form.Connection().Group(3));
+    left->addStretch(1);
+    row->addLayout(left);
+    row->addStretch(1);
+
+    TimerChanInfo = new TTimer(this, 1000);
+    TimerChanInfo->setObjectName(QStringLiteral("TimerChanInfo"));
+    ModbusMaster* m = &form.Master();
+    On(m, &ModbusMaster::infoFrameReceived, this, [this](const QByteArray& frame) {
+        TimerChanInfo->setEnabled(false);
+        DecodeInfoFrame(reinterpret_cast<const uint8_t*>(frame.constData()) + 5);
+        TimerChanInfo->setEnabled(true);
+    });
+    On(m, &ModbusMaster::infoFrameCrcError, this, [this, &form] {
+        form.ShowStatusMessage(kStatusBadCrc);
+        TimerChanInfo->setEnabled(true);
+    });
+}
+
+void InfoChannelPage::DecodeInfoFrame(const uint8_t* data) {
+    // The values are not shown yet: a good frame only keeps the watchdog quiet.
     (void)data;
 }

@@ -1,28 +1,46 @@
-// The measured-values page: the 3 x 3 group boxes of the 29 read-only fields, their decoder
-// and the emptying after a failed exchange.
+#include "pages/measure/MeasurePage.h"
+
+#include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/measure/MeasuredValues.h"
+#include "pages/measure/PollGroup.h"
 #include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-void TForm1::BuildMeasurePage() {
-    auto* row = new QHBoxLayout(TS_4416);
+MeasurePage::MeasurePage(TForm1& form) {
+    Named(this, "TS_4416", QStringLiteral("Измеряемая информация"));
+    auto* row = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    left->addWidget(ConnectionGroupBoxes[0]);
-    left->addWidget(BuildPollGroup(TS_4416));
+    left->addWidget(form.Connection().Group(0));
+    Poll = new PollGroup(form, this);
+    left->addWidget(Poll);
     left->addStretch(1);
     row->addLayout(left);
+    auto* right = new QVBoxLayout;
+    right->addLayout(BuildValueGrid());
+    right->addStretch(1);
+    row->addLayout(right, 1);
 
+    // A time-out or a bad CRC in any exchange empties the page; an exception answer does not.
+    ModbusMaster* m = &form.Master();
+    On(m, &ModbusMaster::crcError, this, [this] { ClearMeasuredValues(); });
+    On(m, &ModbusMaster::timedOut, this, [this] { ClearMeasuredValues(); });
+}
+
+QLayout* MeasurePage::BuildValueGrid() {
     auto* grid = new QGridLayout;
     for (int g = 0; g < kMeasuredGroupCount; ++g) {
         const MeasuredGroupDef& def = MeasuredGroups[size_t(g)];
-        QGroupBox* box = NewGroup(TS_4416, def.name, QString::fromUtf8(def.caption));
+        QGroupBox* box = NewGroup(this, def.name, QString::fromUtf8(def.caption));
         box->setFixedWidth(193);
         box->setFixedHeight(def.values[0] >= 0 && def.values[1] < 0 ? 57 : 153);
         auto* form = new QGridLayout(box);
@@ -48,25 +66,24 @@ void TForm1::BuildMeasurePage() {
         form->setRowStretch(line, 1);
         grid->addWidget(box, g / 3, g % 3, Qt::AlignTop);
     }
-    auto* right = new QVBoxLayout;
-    right->addLayout(grid);
-    right->addStretch(1);
-    row->addLayout(right, 1);
+    return grid;
 }
 
-float TForm1::RegisterFloat(const uint8_t* data, int n) {
+float MeasurePage::RegisterFloat(const uint8_t* data, int n) {
     return ::RegisterFloat(data, n, NoInfoFlag);
 }
 
-QString TForm1::FormatMeasured(int style, double x) { return ::FormatMeasured(style, x, NoInfoFlag); }
+QString MeasurePage::FormatMeasured(int style, double x) {
+    return ::FormatMeasured(style, x, NoInfoFlag);
+}
 
-void TForm1::DecodeMeasuredValues(const uint8_t* data) {
+void MeasurePage::DecodeMeasuredValues(const uint8_t* data) {
     for (int n = 0; n < kMeasuredValueCount; ++n) {
         const float x = RegisterFloat(data, n);
         MeasuredFields[size_t(n)]->setText(FormatMeasured(MeasuredValueIndex[size_t(n)].style, x));
     }
 }
 
-void TForm1::ClearMeasuredValues() {
+void MeasurePage::ClearMeasuredValues() {
     for (QLineEdit* field : MeasuredFields) field->clear();
 }

@@ -2,8 +2,6 @@
 
 #include "platform/FormatFloat.h"
 
-#include <cstring>
-
 const char* const kNoInfoText = "нет информ.";
 
 const std::array<MeasuredValueDef, kMeasuredValueCount> MeasuredValueIndex = {{
@@ -30,19 +28,6 @@ const std::array<MeasuredGroupDef, kMeasuredGroupCount> MeasuredGroups = {{
     {"GroupBoxF", "Частота", {25, -1, -1, -1}, false},
     {"GroupBoxEmpty", "", {-1, -1, -1, -1}, false},
 }};
-
-uint16_t RegisterWord(const uint8_t* data, int i) {
-    return uint16_t(data[2 * i] << 8 | data[2 * i + 1]);
-}
-
-float RegisterFloat(const uint8_t* data, int n, bool& noInfo) {
-    const uint32_t word = uint32_t(RegisterWord(data, 2 * n)) << 16 | RegisterWord(data, 2 * n + 1);
-    noInfo = word == 0xFFFFFFFFu;
-    if (noInfo) return 0.0f;
-    float x;
-    std::memcpy(&x, &word, sizeof x);
-    return x;
-}
 
 QString FormatMeasured(int style, double x, bool noInfo) {
     if (noInfo) return QString::fromUtf8(kNoInfoText);

@@ -1,14 +1,16 @@
-// The poll group "Опрос" of the measured-values page: single read, auto poll and the
-// exchange statistics.
+#include "pages/measure/PollGroup.h"
+
+#include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
+#include "pages/RequestKinds.h"
 #include "platform/Controls.h"
-#include "platform/Errors.h"
+#include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,20 +22,21 @@ const char* const kStopCaption = "     Стoп"; // the 'o' is Latin
 constexpr int kMaxAutoPeriod = 60000;
 } // namespace
 
-QWidget* TForm1::BuildPollGroup(QWidget* parent) {
-    auto* group = new QGroupBox(QStringLiteral("Опрос"), parent);
-    auto* grid = new QGridLayout(group);
+PollGroup::PollGroup(TForm1& form, QWidget* parent)
+    : QGroupBox(QStringLiteral("Опрос"), parent), form(form), master(form.Master()) {
+    setObjectName(QStringLiteral("GroupBoxPoll"));
+    auto* grid = new QGridLayout(this);
     const QString periodCaption = QStringLiteral("Период, мс");
-    EditAuto = NewEdit(group, "EditAuto", periodCaption, QStringLiteral("100"));
+    EditAuto = NewEdit(this, "EditAuto", periodCaption, QStringLiteral("100"));
     EditAuto->setMaximumWidth(70);
-    grid->addWidget(new QLabel(periodCaption, group), 0, 0);
+    grid->addWidget(new QLabel(periodCaption, this), 0, 0);
     grid->addWidget(EditAuto, 0, 1);
-    CheckBoxAuto = Named(new QCheckBox(QStringLiteral("Авто опрос"), group), "CheckBoxAuto",
+    CheckBoxAuto = Named(new QCheckBox(QStringLiteral("Авто опрос"), this), "CheckBoxAuto",
                          QStringLiteral("Авто опрос"));
     grid->addWidget(CheckBoxAuto, 1, 0, 1, 2);
-    BitBtnStart = NewButton(group, "BitBtnStart", QString::fromUtf8(kReadCaption));
+    BitBtnStart = NewButton(this, "BitBtnStart", QString::fromUtf8(kReadCaption));
     grid->addWidget(BitBtnStart, 2, 0);
-    ApdStatusLight3 = Named(new TStatusLight(group), "ApdStatusLight3");
+    ApdStatusLight3 = Named(new TStatusLight(this), "ApdStatusLight3");
     ApdStatusLight3->setLitColor(kLampLime);
     ApdStatusLight3->setNotLitColor(palette().color(QPalette::Button));
     grid->addWidget(ApdStatusLight3, 2, 1, Qt::AlignCenter);
@@ -52,28 +55,60 @@ QWidget* TForm1::BuildPollGroup(QWidget* parent) {
     };
     int line = 3;
     for (const StatRow& r : rows) {
-        *r.field = NewValueLabel(group, r.name);
+        *r.field = NewValueLabel(this, r.name);
         (*r.field)->setMinimumWidth(60);
-        grid->addWidget(new QLabel(QString::fromUtf8(r.caption), group), line, 0);
+        grid->addWidget(new QLabel(QString::fromUtf8(r.caption), this), line, 0);
         grid->addWidget(*r.field, line++, 1);
     }
-    ButtonStatClear = NewButton(group, "ButtonStatClear", QStringLiteral("Сброс"));
+    ButtonStatClear = NewButton(this, "ButtonStatClear", QStringLiteral("Сброс"));
     grid->addWidget(ButtonStatClear, line, 0, 1, 2);
 
+    TimerAuto = new TTimer(this, 100);
+    TimerAuto->setObjectName(QStringLiteral("TimerAuto"));
+    On(TimerAuto, &TTimer::timeout, this, [this] { TimerAutoTimer(); });
     On(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
     On(ButtonStatClear, &QPushButton::clicked, this, [this] { ButtonStatClearClick(); });
     On(EditAuto, &QLineEdit::textChanged, this, [this] { EditAutoChange(); });
-    return group;
+    WireMaster();
 }
 
-void TForm1::BitBtnStartClick() {
+void PollGroup::WireMaster() {
+    ModbusMaster* m = &master;
+    auto show = [](QLabel* label, uint16_t count) { label->setText(QString::number(count)); };
+    On(m, &ModbusMaster::inquiryCounted, this, [this, show] {
+        show(StaticTextAllEnquiry, master.InquiryCount);
+        if (CheckBoxAuto->isChecked()) ArmAutoPoll();
+    });
+    On(m, &ModbusMaster::frameReceived, this, [this] { BitBtnStart->setEnabled(true); });
+    On(m, &ModbusMaster::crcError, this, [this, show] { show(StaticTextErrCRC, master.CrcErrorCount); });
+    On(m, &ModbusMaster::answerAccepted, this, [this] {
+        ApdStatusLight3->setLitColor(kLampLime);
+        ApdStatusLight3->setLit(true);
+    });
+    On(m, &ModbusMaster::answerHandled, this, [this] {
+        ShowAnswerTime();
+        ApdStatusLight3->setLit(false);
+    });
+    On(m, &ModbusMaster::timedOut, this, [this, show] {
+        show(StaticTextNoAnsw, master.NoAnswerCount);
+        BitBtnStart->setEnabled(true);
+        ApdStatusLight3->setLitColor(kLampRed);
+        ApdStatusLight3->setLit(false);
+    });
+    On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
+        if (where == PortFailure::Send) BitBtnStart->setEnabled(true);
+    });
+}
+
+void PollGroup::BitBtnStartClick() {
+    QLineEdit* Edit1 = form.Connection().Edit1;
     if (AutoPollRunning) {
         CheckBoxAuto->setChecked(false);
         AutoPollRunning = false;
         BitBtnStart->setText(QString::fromUtf8(kReadCaption));
         TimerAuto->setEnabled(false);
         CheckBoxAuto->setEnabled(true);
-        BitBtnExit->setEnabled(true);
+        form.BitBtnExit->setEnabled(true);
         ApdStatusLight3->setLit(false);
         Edit1->setEnabled(true);
         return;
@@ -85,22 +120,19 @@ void TForm1::BitBtnStartClick() {
         AutoPollRunning = true;
         BitBtnStart->setText(QString::fromUtf8(kStopCaption));
         CheckBoxAuto->setEnabled(false);
-        BitBtnExit->setEnabled(false);
+        form.BitBtnExit->setEnabled(false);
         ApdStatusLight3->setLit(false);
         Edit1->setEnabled(false);
     } else {
         BitBtnStart->setEnabled(false);
     }
-    MainInquiry.Address = uint16_t(address);
-    MainInquiry.StartRegister = 0;
-    MainInquiry.RegisterCount = 58;
-    MainInquiry.AnswerLength = 121;
-    MainInquiry.Kind = 0;
-    SendInquiry(MainInquiry);
+    form.MainInquiry.Address = uint16_t(address);
+    Prepare(form.MainInquiry, kind::MeasuredValues);
+    master.SendInquiry(form.MainInquiry);
 }
 
-void TForm1::ArmAutoPoll() {
-    Edit1->setEnabled(false);
+void PollGroup::ArmAutoPoll() {
+    form.Connection().Edit1->setEnabled(false);
     int period = 0;
     if (!TryStrToInt(EditAuto->text(), period)) {
         // No period can be taken from the field: the poll waits until one is entered.
@@ -116,24 +148,32 @@ void TForm1::ArmAutoPoll() {
     TimerAuto->setEnabled(true);
 }
 
-void TForm1::TimerAutoTimer() {
+void PollGroup::TimerAutoTimer() {
     if (!CheckBoxAuto->isChecked()) return;
-    Edit1->setEnabled(false);
+    form.Connection().Edit1->setEnabled(false);
     ApdStatusLight3->setLit(true);
-    if (!AwaitingAnswer) SendInquiry(MainInquiry);
+    if (!master.AwaitingAnswer()) master.SendInquiry(form.MainInquiry);
 }
 
-void TForm1::ButtonStatClearClick() {
-    NoAnswerCount = CrcErrorCount = InquiryCount = MaxAnswerTime = 0;
+void PollGroup::ButtonStatClearClick() {
+    master.ResetStatistics();
     StaticTextNoAnsw->clear();
     StaticTextErrCRC->clear();
     StaticTextAllEnquiry->clear();
 }
 
-void TForm1::EditAutoChange() {
+void PollGroup::EditAutoChange() {
     // A period entered while the poll runs takes effect at once, so a poll that waited for
     // a valid period resumes.
     int period = 0;
     if (AutoPollRunning && TryStrToInt(EditAuto->text(), period))
         TimerAuto->setInterval(std::clamp(period, 0, kMaxAutoPeriod));
+}
+
+void PollGroup::ShowAnswerTime() {
+    const uint16_t previousMax = master.MaxAnswerTime;
+    const qint64 elapsed = master.TakeAnswerTime();
+    StaticTextTimeMeasure->setText(
+        QStringLiteral("%1c %2mc").arg((elapsed / 1000) % 60).arg(elapsed % 1000));
+    if (elapsed > previousMax) StaticTextMax->setText(QStringLiteral("%1mc").arg(master.MaxAnswerTime));
 }

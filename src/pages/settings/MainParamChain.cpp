@@ -1,95 +1,111 @@
-// Reading the main parameters in three steps (kinds 2, 3, 5) and the acknowledgement of the
-// single-register writes (kind 18) with its follow-ups.
+// Reading the main parameters in three steps (kinds 2, 3, 5) and the single-register writes
+// (kind 18) with their follow-ups.
+#include "main/ConnectionGroups.h"
+#include "main/LineSettings.h"
 #include "main/TForm1.h"
-#include "pages/measure/MeasuredValues.h"
+#include "pages/RequestKinds.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "pages/settings/DisplayRowsGroup.h"
+#include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsTables.h"
-#include "platform/Errors.h"
+#include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 
-void TForm1::BitBtnMainParamClick() {
-    MainInquiry.Address = uint16_t(StrToInt(Edit2->text()));
-    MainInquiry.StartRegister = 512;
-    MainInquiry.RegisterCount = 1;
-    MainInquiry.AnswerLength = 7;
-    MainInquiry.Kind = 2;
-    SendInquiry(MainInquiry);
+namespace {
+int itemOrNone(const QComboBox* combo, int value) { return value < combo->count() ? value : -1; }
+} // namespace
+
+void MainParamsTab::BitBtnMainParamClick() {
+    form.MainInquiry.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    Prepare(form.MainInquiry, kind::MainParamVersion);
+    form.Master().SendInquiry(form.MainInquiry);
 }
 
-void TForm1::MainParamChainStep2(const uint8_t* data) {
+void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
     // Only the low byte of the version decides: 200 and above has the second channel.
     const bool second = HasSecondChannel(data[1]);
     EnableChannel2(second);
     const uint16_t n = second ? 17 : 10;
-    MainInquiry.Address = uint16_t(StrToInt(Edit2->text()));
-    MainInquiry.StartRegister = 512;
-    MainInquiry.RegisterCount = n;
-    MainInquiry.AnswerLength = uint16_t(2 * n + 5);
-    MainInquiry.Kind = 3;
-    SequenceInquiry = &MainInquiry;
-    TimerSetAuto->setEnabled(true);
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    Prepare(q, kind::MainParamBlock);
+    q.RegisterCount = n;
+    q.AnswerLength = uint16_t(2 * n + 5);
+    sequence.SequenceInquiry = &q;
+    sequence.TimerSetAuto->setEnabled(true);
 }
 
-void TForm1::MainParamChainStep3(const uint8_t* data) {
+void MainParamsTab::MainParamChainStep3(const uint8_t* data) {
     ShowMainParam(data);
-    MainInquiry.StartRegister = 1024;
-    MainInquiry.RegisterCount = 6;
-    MainInquiry.AnswerLength = 17;
-    MainInquiry.Kind = 5;
-    SequenceInquiry = &MainInquiry;
+    Prepare(form.MainInquiry, kind::DisplayRowsRead);
+    sequence.SequenceInquiry = &form.MainInquiry;
 }
 
-void TForm1::MainParamChainStep4(const uint8_t* data) {
-    ShowIndParam(data);
+void MainParamsTab::MainParamChainStep4(const uint8_t* data) {
+    DisplayRows->ShowIndParam(data);
     BitBtnMainParam->setEnabled(true);
-    TimerSetAuto->setEnabled(false);
+    sequence.TimerSetAuto->setEnabled(false);
 }
 
-void TForm1::ShowMainParam(const uint8_t* data) {
-    auto value = [data](int i) { return ::RegisterWord(data, i); };
+void MainParamsTab::ShowMainParam(const uint8_t* data) {
+    auto value = [data](int i) { return RegisterWord(data, i); };
     StaticTextVersPrg->setText(QString::number(value(0)));
     StaticTextNumMeasureParam->setText(QString::number(value(1)));
     EditReadLog->setText(QString::number(value(2)));
-    ComboBoxBrightness->setCurrentIndex(value(3) < ComboBoxBrightness->count() ? value(3) : -1);
+    DisplayRows->ComboBoxBrightness->setCurrentIndex(itemOrNone(DisplayRows->ComboBoxBrightness, value(3)));
     EditNumDev->setText(QString::number(value(4)));
     EditReadYear->setText(QString::number(value(5)));
     if (const int item = SpeedItemOfRate(value(6)); item >= 0) ComboBoxBaudComA->setCurrentIndex(item);
-    ComboBoxParComA->setCurrentIndex(value(7) < ComboBoxParComA->count() ? value(7) : -1);
+    ComboBoxParComA->setCurrentIndex(itemOrNone(ComboBoxParComA, value(7)));
     StaticTextSchInp->setText(value(8) == 0 ? QStringLiteral("четырехпроводная")
                                             : QStringLiteral("трехпроводная"));
     StaticTextVersDev->setText(value(9) == 0 ? QStringLiteral("ИТ4416") : QStringLiteral("4416"));
-    if (ExpectedAnswerLength < 2 * 17 + 5) return; // a 10-word block has no second channel
-    sComboBoxStatComB->setCurrentIndex(value(14) < sComboBoxStatComB->count() ? value(14) : -1);
+    // A 10-word block has no second channel.
+    if (form.Master().ExpectedAnswerLength() < 2 * 17 + 5) return;
+    sComboBoxStatComB->setCurrentIndex(itemOrNone(sComboBoxStatComB, value(14)));
     if (const int item = SpeedItemOfRate(value(15)); item >= 0) ComboBoxBaudComB->setCurrentIndex(item);
-    ComboBoxParComB->setCurrentIndex(value(16) < ComboBoxParComB->count() ? value(16) : -1);
+    ComboBoxParComB->setCurrentIndex(itemOrNone(ComboBoxParComB, value(16)));
     EnableChannel2Pair(sComboBoxStatComB->currentIndex() != 0);
 }
 
-void TForm1::WriteAcknowledged(const uint8_t*) {
-    if (sProgressBarSchKp) sProgressBarSchKp->hide();
-    if (sBitBtnEnClear) sBitBtnEnClear->setEnabled(true);
+void MainParamsTab::WriteMainParam(uint16_t r, int value) {
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = r;
+    Prepare(q, kind::SingleWrite);
+    q.WordValue = uint16_t(value);
+    form.Master().SendInquiryWrite06(q);
+}
+
+void MainParamsTab::WriteAcknowledged(const uint8_t*) {
+    // The ratio save's progress bar and the energy clearing button, which an acknowledged
+    // write also gives back, are not built yet.
     ShowInformation(QStringLiteral("Информация записана "));
-    switch (MainInquiry.StartRegister) {
-    case 516:
-        Edit2->setText(EditReadLog->text());
+    ConnectionGroups& c = form.Connection();
+    switch (form.MainInquiry.StartRegister) {
+    case reg::LogicalAddress:
+        c.Edit2->setText(EditReadLog->text());
         break;
-    case 524:
-        for (QComboBox* c : {ComboBoxBaud1, ComboBoxBaud2, ComboBoxBaud4})
-            c->setCurrentIndex(ComboBoxBaudComA->currentIndex());
-        ComboBoxBaud1Change();
+    case reg::Channel1Speed:
+        for (QComboBox* s : {c.ComboBoxBaud1, c.ComboBoxBaud2, c.ComboBoxBaud4})
+            s->setCurrentIndex(ComboBoxBaudComA->currentIndex());
+        c.ComboBoxBaud1Change();
         break;
-    case 526:
-        for (QComboBox* c : {ComboBoxPar1, ComboBoxPar2, ComboBoxPar4})
-            c->setCurrentIndex(ComboBoxParComA->currentIndex());
-        ComboBoxPar1Change();
+    case reg::Channel1Parity:
+        for (QComboBox* s : {c.ComboBoxPar1, c.ComboBoxPar2, c.ComboBoxPar4})
+            s->setCurrentIndex(ComboBoxParComA->currentIndex());
+        c.ComboBoxPar1Change();
         break;
-    case 540:
+    case reg::Channel2Mode:
         if (sComboBoxStatComB->currentIndex() != 0) {
             EnableChannel2Pair(true);
         } else {

@@ -1,11 +1,15 @@
-// The tab "Насторойка основных параметров": the device's identity, address, number, year,
-// brightness and both RS-485 channels; the three-step read chain and the single writes.
+// The main-parameters tab: its layout, the write buttons and the rules of its edit fields.
+#include "pages/settings/MainParamsTab.h"
+
+#include "main/LineSettings.h"
 #include "main/TForm1.h"
+#include "pages/settings/DisplayRowsGroup.h"
 #include "pages/settings/SettingsTables.h"
 #include "platform/Controls.h"
-#include "platform/Errors.h"
+#include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
-#include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
+#include "port/Registers.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -32,11 +36,21 @@ QGroupBox* writeGroup(QWidget* parent, const QString& caption, QWidget* field, Q
 }
 } // namespace
 
-void TForm1::BuildMainParamTab() {
-    QWidget* tab = TSSetParam;
-    auto* grid = new QGridLayout(tab);
+MainParamsTab::MainParamsTab(TForm1& form, CalibrationSequence& sequence)
+    : form(form), sequence(sequence) {
+    Named(this, "TSSetParam", QStringLiteral("Насторойка основных параметров"));
+    BuildLayout();
+    WireWrites();
+    EnableChannel2(false);
+    // Whatever request ran, its end gives the read button back.
+    ModbusMaster* m = &form.Master();
+    On(m, &ModbusMaster::frameReceived, this, [this] { BitBtnMainParam->setEnabled(true); });
+    On(m, &ModbusMaster::timedOut, this, [this] { BitBtnMainParam->setEnabled(true); });
+}
 
-    auto* channels = new QGroupBox(QStringLiteral("Настройки каналов связи"), tab);
+void MainParamsTab::BuildLayout() {
+    auto* grid = new QGridLayout(this);
+    auto* channels = new QGroupBox(QStringLiteral("Настройки каналов связи"), this);
     auto* chCol = new QVBoxLayout(channels);
     EditReadLog = NewEdit(channels, "EditReadLog", QStringLiteral("Логический номер"));
     BitBtnWriteLog = NewButton(channels, "BitBtnWriteLog", kWrite);
@@ -51,15 +65,15 @@ void TForm1::BuildMainParamTab() {
         QGroupBox** group;
     };
     const ComboRow rows[] = {
-        {"ComboBoxBaudComA", "BitBtnWriteBaudComA", "Скорость (Rs485_1)", &kChannelSpeedItems,
+        {"ComboBoxBaudComA", "BitBtnWriteBaudComA", "Скорость (Rs485_1)", &kSpeedItems,
          &ComboBoxBaudComA, &BitBtnWriteBaudComA, nullptr},
-        {"ComboBoxParComA", "BitBtnWriteParComA", "Паритет (Rs485_1)", &kChannelParityItems,
+        {"ComboBoxParComA", "BitBtnWriteParComA", "Паритет (Rs485_1)", &kParityItems,
          &ComboBoxParComA, &BitBtnWriteParComA, &GroupBoxParComA},
         {"sComboBoxStatComB", "sBitBtnWriteStatysComB", "Конфигурация Rs485_2", &kChannel2ModeItems,
          &sComboBoxStatComB, &sBitBtnWriteStatysComB, nullptr},
-        {"ComboBoxBaudComB", "BitBtnWriteBaudComB", "Скорость  (Rs485_2)", &kChannelSpeedItems,
+        {"ComboBoxBaudComB", "BitBtnWriteBaudComB", "Скорость  (Rs485_2)", &kSpeedItems,
          &ComboBoxBaudComB, &BitBtnWriteBaudComB, nullptr},
-        {"ComboBoxParComB", "BitBtnWriteParComB", "Паритет (Rs485_2)", &kChannelParityItems,
+        {"ComboBoxParComB", "BitBtnWriteParComB", "Паритет (Rs485_2)", &kParityItems,
          &ComboBoxParComB, &BitBtnWriteParComB, &GroupBoxParComB},
     };
     for (const ComboRow& r : rows) {
@@ -76,7 +90,7 @@ void TForm1::BuildMainParamTab() {
     chCol->addStretch(1);
     grid->addWidget(channels, 0, 0, 3, 1);
 
-    auto* identity = new QGroupBox(tab);
+    auto* identity = new QGroupBox(this);
     auto* idForm = new QFormLayout(identity);
     StaticTextVersPrg = NewValueLabel(identity, "StaticTextVersPrg");
     StaticTextNumMeasureParam = NewValueLabel(identity, "StaticTextNumMeasureParam");
@@ -90,7 +104,7 @@ void TForm1::BuildMainParamTab() {
     idForm->addRow(BitBtnMainParam);
     grid->addWidget(identity, 0, 1);
 
-    auto* device = new QGroupBox(tab);
+    auto* device = new QGroupBox(this);
     auto* devCol = new QVBoxLayout(device);
     EditNumDev = NewEdit(device, "EditNumDev", QStringLiteral("Номер прибора"));
     BitBtnSaveNumDev = NewButton(device, "BitBtnSaveNumDev", kWrite);
@@ -99,40 +113,46 @@ void TForm1::BuildMainParamTab() {
     BitBtnWriteYear = NewButton(device, "BitBtnWriteYear", kWrite);
     devCol->addWidget(writeGroup(device, QStringLiteral("Год выпуска"), EditReadYear, BitBtnWriteYear));
     grid->addWidget(device, 1, 1);
-    grid->addWidget(BuildDisplayRowsGroup(tab), 2, 1);
+    DisplayRows = new DisplayRowsGroup(form, this);
+    grid->addWidget(DisplayRows, 2, 1);
     grid->setRowStretch(3, 1);
+}
 
+void MainParamsTab::WireWrites() {
     On(BitBtnMainParam, &QPushButton::clicked, this, [this] { BitBtnMainParamClick(); });
     On(BitBtnWriteLog, &QPushButton::clicked, this, [this] {
         if (EditReadLog->text().isEmpty()) {
             ShowMessage(QStringLiteral("Информация не задана"));
             return;
         }
-        WriteMainParam(0x204, StrToInt(EditReadLog->text()));
+        WriteMainParam(reg::LogicalAddress, StrToInt(EditReadLog->text()));
     });
-    On(BitBtnWriteBrightness, &QPushButton::clicked, this, [this] {
-        if (ControlInfoCombo(ComboBoxBrightness)) WriteMainParam(0x206, ComboBoxBrightness->currentIndex());
+    QComboBox* brightness = DisplayRows->ComboBoxBrightness;
+    On(DisplayRows->BitBtnWriteBrightness, &QPushButton::clicked, this, [this, brightness] {
+        if (ControlInfoCombo(brightness)) WriteMainParam(reg::Brightness, brightness->currentIndex());
     });
     const std::pair<QPushButton*, std::pair<QLineEdit*, uint16_t>> edits[] = {
-        {BitBtnSaveNumDev, {EditNumDev, 0x208}}, {BitBtnWriteYear, {EditReadYear, 0x20A}}};
+        {BitBtnSaveNumDev, {EditNumDev, reg::DeviceNumber}}, {BitBtnWriteYear, {EditReadYear, reg::Year}}};
     for (const auto& [button, target] : edits) {
-        On(button, &QPushButton::clicked, this, [this, field = target.first, reg = target.second] {
+        On(button, &QPushButton::clicked, this, [this, field = target.first, r = target.second] {
             // A field that was never focused may hold no number yet: refuse like the address.
             int value = 0;
             if (!TryStrToInt(field->text(), value)) {
                 ShowMessage(QStringLiteral("Информация не задана"));
                 return;
             }
-            WriteMainParam(reg, value);
+            WriteMainParam(r, value);
         });
     }
     const std::pair<QPushButton*, std::pair<QComboBox*, uint16_t>> combos[] = {
-        {BitBtnWriteBaudComA, {ComboBoxBaudComA, 0x20C}}, {BitBtnWriteParComA, {ComboBoxParComA, 0x20E}},
-        {sBitBtnWriteStatysComB, {sComboBoxStatComB, 0x21C}}, {BitBtnWriteBaudComB, {ComboBoxBaudComB, 0x21E}},
-        {BitBtnWriteParComB, {ComboBoxParComB, 0x220}}};
+        {BitBtnWriteBaudComA, {ComboBoxBaudComA, reg::Channel1Speed}},
+        {BitBtnWriteParComA, {ComboBoxParComA, reg::Channel1Parity}},
+        {sBitBtnWriteStatysComB, {sComboBoxStatComB, reg::Channel2Mode}},
+        {BitBtnWriteBaudComB, {ComboBoxBaudComB, reg::Channel2Speed}},
+        {BitBtnWriteParComB, {ComboBoxParComB, reg::Channel2Parity}}};
     for (const auto& [button, target] : combos) {
-        On(button, &QPushButton::clicked, this, [this, combo = target.first, reg = target.second] {
-            if (ControlInfoCombo(combo)) WriteMainParam(reg, combo->currentIndex());
+        On(button, &QPushButton::clicked, this, [this, combo = target.first, r = target.second] {
+            if (ControlInfoCombo(combo)) WriteMainParam(r, combo->currentIndex());
         });
     }
     On(EditReadLog, &QLineEdit::textChanged, this, [this] { EditReadLogChange(); });
@@ -141,7 +161,7 @@ void TForm1::BuildMainParamTab() {
     for (QLineEdit* e : {EditReadLog, EditNumDev, EditReadYear}) e->installEventFilter(this);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainParamsTab::eventFilter(QObject* watched, QEvent* event) {
     // Enter and Exit of the validated edit fields.
     if (watched == EditReadLog || watched == EditNumDev || watched == EditReadYear) {
         auto* edit = static_cast<QLineEdit*>(watched);
@@ -154,37 +174,29 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             });
         }
     }
-    return QMainWindow::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
-bool TForm1::ControlInfoCombo(QComboBox* combo) {
+bool MainParamsTab::ControlInfoCombo(QComboBox* combo) {
     if (combo->currentIndex() >= 0) return true;
     ShowMessage(QStringLiteral("Информация не корректна"));
     return false;
 }
 
-void TForm1::WriteMainParam(uint16_t reg, int value) {
-    MainInquiry.Address = uint16_t(StrToInt(Edit2->text()));
-    MainInquiry.StartRegister = reg;
-    MainInquiry.Kind = 18;
-    MainInquiry.WordValue = uint16_t(value);
-    SendInquiryWrite06(MainInquiry);
-}
-
-void TForm1::EnableChannel2(bool on) {
+void MainParamsTab::EnableChannel2(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{sComboBoxStatComB, sBitBtnWriteStatysComB,
                                                      ComboBoxBaudComB, BitBtnWriteBaudComB,
                                                      ComboBoxParComB, BitBtnWriteParComB})
         w->setEnabled(on);
 }
 
-void TForm1::EnableChannel2Pair(bool on) {
+void MainParamsTab::EnableChannel2Pair(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxBaudComB, ComboBoxParComB,
                                                      BitBtnWriteBaudComB, BitBtnWriteParComB})
         w->setEnabled(on);
 }
 
-void TForm1::EditReadLogChange() {
+void MainParamsTab::EditReadLogChange() {
     const QString text = EditReadLog->text();
     int value = 0;
     if (text.isEmpty()) return;
@@ -192,29 +204,29 @@ void TForm1::EditReadLogChange() {
     else if (value > 65535) EditReadLog->setText(QString::number(value / 10));
 }
 
-void TForm1::EditNumDevChange() {
+void MainParamsTab::EditNumDevChange() {
     int value = 0;
     if (!EditNumDev->text().isEmpty() && !TryStrToInt(EditNumDev->text(), value))
         EditNumDev->setText(SavedEditText);
 }
 
-void TForm1::EditReadYearChange() {
+void MainParamsTab::EditReadYearChange() {
     int value = 0;
     if (!EditReadYear->text().isEmpty() && !TryStrToInt(EditReadYear->text(), value))
         EditReadYear->setText(SavedEditText);
 }
 
-void TForm1::EditReadLogExit() {
+void MainParamsTab::EditReadLogExit() {
     int value = 0;
     if (!TryStrToInt(EditReadLog->text(), value)) EditReadLog->setText(QStringLiteral("1"));
 }
 
-void TForm1::EditNumDevExit() {
+void MainParamsTab::EditNumDevExit() {
     int value = 0;
     if (!TryStrToInt(EditNumDev->text(), value)) EditNumDev->setText(QStringLiteral("0"));
 }
 
-void TForm1::EditReadYearExit() {
+void MainParamsTab::EditReadYearExit() {
     int value = 0;
     if (!TryStrToInt(EditReadYear->text(), value)) EditReadYear->setText(QStringLiteral("2008"));
 }

@@ -1,7 +1,5 @@
 #include "pages/settings/SettingsTables.h"
 
-const QStringList kChannelSpeedItems = {"1200", "2400", "4800", "9600", "19200", "38400"};
-const QStringList kChannelParityItems = {"отключен", "нечетный", "четный"};
 const QStringList kBrightnessItems = {"максим.", "средняя", "низкая"};
 const QStringList kChannel2ModeItems = {"Информ.", "Modbus"};
 
@@ -36,8 +34,6 @@ const QStringList kIndicatorParamItems = {
     "Ток средний  I ср",
     "Напряжение линейное среднее Uл ср",
 };
-
-int SpeedItemOfRate(int rate) { return int(kChannelSpeedItems.indexOf(QString::number(rate))); }
 
 int IndRowSelection(uint16_t word) {
     const int code = int(int8_t(word & 0xFF));

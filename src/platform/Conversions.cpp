@@ -1,6 +1,4 @@
-#include "platform/Errors.h"
-
-#include "platform/MessageBoxes.h"
+#include "platform/Conversions.h"
 
 #include <QLocale>
 #include <limits>
@@ -39,14 +37,4 @@ double StrToFloat(const QString& text) {
     const double v = t.isEmpty() ? 0.0 : QLocale::c().toDouble(t, &ok);
     if (!ok) throw EError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return v;
-}
-
-void RunGuarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const EError& e) {
-        ShowMessage(e.message());
-    } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()));
-    }
 }

@@ -1,0 +1,68 @@
+#pragma once
+// The "Связь" group of each page and what stands behind them: the settings file's port,
+// speed and parity, the five port selectors, three speed and three (hidden) parity
+// selectors that always show the same choice, and the three logical-number fields that
+// always hold the same text.
+#include <QObject>
+#include <array>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class TForm1;
+
+class ConnectionGroups : public QObject {
+    Q_OBJECT
+public:
+    explicit ConnectionGroups(TForm1& form);
+
+    // The group of page 0..4, for the page's own layout.
+    QGroupBox* Group(int page) const { return groups[size_t(page)]; }
+
+    std::array<QComboBox*, 5> PortSelectors{}; // ComboBoxPort1, 3, 2, 4, 5 by page 0..4
+    QComboBox* ComboBoxPort1 = nullptr;
+    QComboBox* ComboBoxPort2 = nullptr;
+    QComboBox* ComboBoxPort3 = nullptr;
+    QComboBox* ComboBoxPort4 = nullptr;
+    QComboBox* ComboBoxPort5 = nullptr;
+    QComboBox* ComboBoxBaud1 = nullptr;
+    QComboBox* ComboBoxBaud2 = nullptr;
+    QComboBox* ComboBoxBaud4 = nullptr;
+    QComboBox* ComboBoxPar1 = nullptr;
+    QComboBox* ComboBoxPar2 = nullptr;
+    QComboBox* ComboBoxPar4 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit12 = nullptr;
+
+    void LoadConnection();
+    void LoadFixedConnection();
+    void ComboBoxPort1Change();
+    void ComboBoxPort2Change();
+    void ComboBoxPort3Change();
+    void ComboBoxPort4Change();
+    void ComboBoxPort5Change();
+    void ComboBoxBaud1Change();
+    void ComboBoxBaud2Change();
+    void ComboBoxBaud4Change();
+    void ComboBoxPar1Change();
+    void ComboBoxPar2Change();
+    void Edit1Change();
+    void Edit2Change();
+    void Edit12Change();
+    void ControlInfoEdit(QLineEdit* field);
+    // "Ошибка при чтении номера порта: COM " with the port's number.
+    QString PortErrorText() const;
+
+private:
+    QGroupBox* BuildGroup(int page);
+    void Wire();
+    int ReadPortNumber();
+    void PortSelectorChanged(int page, bool zeroOnFailure);
+    void SpeedSelected(QComboBox* chosen);
+    void ApplyParity(int parity);
+    void AddressFieldChanged(QLineEdit* field);
+
+    TForm1& form;
+    std::array<QGroupBox*, 5> groups{};
+};

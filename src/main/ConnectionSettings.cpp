@@ -1,0 +1,78 @@
+// Loading the connection settings when a page is chosen: the stored port, speed and parity
+// for the measured-values and settings pages, the stored port at a fixed 9600 baud without
+// parity for the external-devices and information-channel pages.
+#include "main/ConnectionGroups.h"
+#include "main/LineSettings.h"
+#include "main/Settings.h"
+#include "main/TForm1.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TComPort.h"
+#include "platform/TIniFile.h"
+#include "port/ModbusMaster.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+
+QString ConnectionGroups::PortErrorText() const {
+    return QStringLiteral("Ошибка при чтении номера порта: COM ") +
+           QString::number(form.Master().Port().portNumber());
+}
+
+int ConnectionGroups::ReadPortNumber() {
+    // A number outside 1..16 is reported, replaced by 1 and stored.
+    int port = form.Master().Port().portNumber();
+    if (port < 1 || port > 16) {
+        ShowMessage(QStringLiteral("Ошибочный номер порта: COM ") + QString::number(port));
+        port = 1;
+        form.Master().Port().setPortNumber(1);
+        form.Ini().WriteInteger(settings::kConnection, settings::kPort, 1);
+    }
+    return port;
+}
+
+void ConnectionGroups::LoadConnection() {
+    TComPort& com = form.Master().Port();
+    const TIniFile& ini = form.Ini();
+    if (!com.setPortNumber(ini.ReadInteger(settings::kConnection, settings::kPort, 1)))
+        ShowMessage(PortErrorText());
+    const int port = ReadPortNumber();
+    for (QComboBox* c : PortSelectors) c->setCurrentIndex(port - 1);
+
+    int speed = ini.ReadInteger(settings::kConnection, settings::kSpeed, 9600);
+    if (!com.setBaud(speed))
+        ShowMessage(QStringLiteral("Ошибка при чтении скорости порта: COM ") +
+                    QString::number(com.portNumber()));
+    if (speed < 600 || speed > 38400) {
+        ShowMessage(QStringLiteral("Ошибочная скорость порта: ") + QString::number(speed));
+        speed = 9600;
+        com.setBaud(speed);
+    }
+    // A speed with no item of its own (600) shows "9600" while the port keeps it.
+    int item = SpeedItemOfRate(speed);
+    if (item < 0) item = SpeedItemOfRate(9600);
+    for (QComboBox* c : {ComboBoxBaud1, ComboBoxBaud2, ComboBoxBaud4}) c->setCurrentIndex(item);
+
+    int parity = ini.ReadInteger(settings::kConnection, settings::kParity, 0);
+    if (!com.setParity(parity))
+        ShowMessage(QStringLiteral("Ошибка при чтении паритета порта: COM ") +
+                    QString::number(com.portNumber()));
+    if (parity < 0 || parity > 2) {
+        ShowMessage(QStringLiteral("Ошибка в задании контроля четности порта: ") +
+                    QString::number(parity));
+        parity = 0;
+        com.setParity(0);
+    }
+    for (QComboBox* c : {ComboBoxPar1, ComboBoxPar2, ComboBoxPar4}) c->setCurrentIndex(parity);
+}
+
+void ConnectionGroups::LoadFixedConnection() {
+    TComPort& com = form.Master().Port();
+    if (!com.setPortNumber(form.Ini().ReadInteger(settings::kConnection, settings::kPort, 1))) {
+        if (form.PageControl1->currentIndex() == 3) form.FallBackToMeasurePage();
+        ShowMessage(PortErrorText());
+    }
+    const int port = ReadPortNumber();
+    for (QComboBox* c : {ComboBoxPort2, ComboBoxPort4}) c->setCurrentIndex(port - 1);
+    com.setBaud(9600);
+    com.setParity(0);
+}

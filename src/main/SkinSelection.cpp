@@ -1,0 +1,41 @@
+// The skin selector of the top strip and the skin stored between runs.
+#include "main/Settings.h"
+#include "main/Skins.h"
+#include "main/TForm1.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TIniFile.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+void TForm1::LoadSkin() {
+    const QString name = ini->ReadString(settings::kSkins, settings::kSkinName, kDefaultSkin);
+    SkinName = ApplySkin(this, name) ? name : QString::fromLatin1(kDefaultSkin);
+    if (SkinName != name) ApplySkin(this, SkinName);
+}
+
+void TForm1::SaveSkin(const QString& name) {
+    if (name.isEmpty() || !ApplySkin(this, name)) {
+        ShowMessage(QStringLiteral("Ошибка при изменении внешнего вида"));
+        return;
+    }
+    SkinName = name;
+    ini->WriteString(settings::kSkins, settings::kSkinName, name);
+}
+
+void TForm1::sBitBtn1Click() {
+    if (sBitBtn1->property("Tag").toInt() == 0) {
+        sComboBoxSkin->setCurrentIndex(int(SkinNames.indexOf(SkinName)));
+        sComboBoxSkin->show();
+        sBitBtn1->setProperty("Tag", 1);
+    } else {
+        sComboBoxSkin->hide();
+        sBitBtn1->setProperty("Tag", 0);
+    }
+}
+
+void TForm1::sComboBoxSkinChange() {
+    sBitBtn1->setProperty("Tag", 0);
+    sComboBoxSkin->hide();
+    SaveSkin(sComboBoxSkin->currentText());
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The table of request kinds: for each InquiryKind its sender, first register, count,
+// answer length and the receiver of its answer. Requests are filled from it, the
+// calibration sequence picks its sender and lamp colour from it, and the answer dispatch
+// calls its receiver. A kind whose receiver is empty runs the success tail alone.
+#include "pages/Pages.h"
+#include "port/Inquiry.h"
+
+#include <QColor>
+#include <cstdint>
+
+class ModbusMaster;
+
+namespace kind {
+constexpr uint8_t MeasuredValues = 0;
+constexpr uint8_t MainParamVersion = 2;
+constexpr uint8_t MainParamBlock = 3;
+constexpr uint8_t DisplayRowsRead = 5;
+constexpr uint8_t ClockRead = 6;
+constexpr uint8_t ClearingDate = 7;
+constexpr uint8_t ClearingDateForProfile = 8;
+constexpr uint8_t PulseOutputRead = 9;
+constexpr uint8_t SchemeSave = 10;
+constexpr uint8_t IndicatorWrite = 11;
+constexpr uint8_t IndicatorRead = 12;
+constexpr uint8_t CalibReference = 13;
+constexpr uint8_t CurrentReference = 14;
+constexpr uint8_t BlockWrite = 17;
+constexpr uint8_t SingleWrite = 18;
+constexpr uint8_t RatioSaveEnd = 19;
+constexpr uint8_t RatioWrite = 20; // 20 to 23, one per ratio
+constexpr uint8_t LinkRatios = 25;
+constexpr uint8_t ReadRatios = 26;
+constexpr uint8_t LinkScheme = 27;
+constexpr uint8_t ReadScheme = 28;
+constexpr uint8_t CalibValues = 29;
+constexpr uint8_t CurrentLink = 30;
+constexpr uint8_t CurrentStatus = 31;
+constexpr uint8_t CurrentLimit = 32;
+constexpr uint8_t CurrentWrite = 33;
+constexpr uint8_t EnergyCounters = 34;
+constexpr uint8_t Profile3min = 35;
+constexpr uint8_t Profile30min = 36;
+constexpr uint8_t CalibrationStore = 37;
+constexpr int kCount = 38;
+} // namespace kind
+
+enum class Sender : uint8_t {
+    None,        // not used
+    Read,        // SendInquiry: function 3, address from the record, counted
+    ReadTun,     // SendInquiryTun: function 3, address from the settings page
+    Write06,     // SendInquiryWrite06
+    Write16Long, // SendInquiryWrite16Long
+    Write16,     // SendInquiryWrite16
+    Read20,      // SendInquiryRead20
+    Indicator,   // the external indicator's own frame
+};
+
+constexpr int kPerUse = -1; // a field the handler fills before each use
+
+struct RequestKind {
+    Sender sender = Sender::None;
+    int start = kPerUse;        // first register
+    int count = kPerUse;        // registers
+    int answerLength = kPerUse; // bytes of the whole answer, CRC included
+    // Handles a normal answer; `rx` is the whole received frame.
+    void (*receive)(const Pages& pages, const uint8_t* rx) = nullptr;
+};
+
+// The row of a kind; kinds without one (above 37) get an empty row.
+const RequestKind& KindRow(uint8_t kind);
+// Sets the record's Kind and the fields its row fixes (start, count, answer length).
+void Prepare(TInquiry& q, uint8_t kind);
+// Sends the record with the sender of its kind (reads not counted go by SendInquiryTun).
+bool SendByKind(ModbusMaster& master, const TInquiry& q);
+// The lamps' colour after sending a request of the kind: blue for a write, lime for a read.
+QColor LampColour(uint8_t kind);
+// Runs the receiver of the kind's row.
+void DispatchAnswer(const Pages& pages, uint8_t kind, const uint8_t* rx);

@@ -1,0 +1,63 @@
+#include "pages/calibration/CalibrationSequence.h"
+
+#include "pages/RequestKinds.h"
+#include "platform/Handlers.h"
+#include "platform/TStatusLight.h"
+#include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
+
+CalibrationSequence::CalibrationSequence(ModbusMaster& master, QObject* parent)
+    : QObject(parent), master(master) {
+    setObjectName(QStringLiteral("CalibrationSequence"));
+    TimerSetAuto = new TTimer(this, 500);
+    TimerSetAuto->setObjectName(QStringLiteral("TimerSetAuto"));
+    On(TimerSetAuto, &TTimer::timeout, this, [this] { TimerSetAutoTimer(); });
+    InitInquiryRecords();
+
+    ModbusMaster* m = &master;
+    On(m, &ModbusMaster::crcError, this, [this] {
+        if (LinkOpen()) ++LinkFailures;
+    });
+    On(m, &ModbusMaster::timedOut, this, [this] {
+        if (LinkOpen()) ++LinkFailures;
+        CalibWritePending = false;
+    });
+    // A refused request puts the readings poll back in the queue, unless a calibration
+    // write waits there.
+    On(m, &ModbusMaster::exceptionAnswer, this, [this] {
+        if (!CalibWritePending) SequenceInquiry = &CalibValuesInquiry;
+        CalibWritePending = false;
+    });
+    On(m, &ModbusMaster::answerHandled, this, [this] { LinkFailures = 0; });
+}
+
+void CalibrationSequence::InitInquiryRecords() {
+    const std::pair<TInquiry*, uint8_t> records[] = {
+        {&LinkMaxValInquiry, kind::LinkRatios},      {&ReadMaxValInquiry, kind::ReadRatios},
+        {&LinkSchemeInquiry, kind::LinkScheme},      {&ReadSchemeInquiry, kind::ReadScheme},
+        {&CalibValuesInquiry, kind::CalibValues},    {&CurrLinkInquiry, kind::CurrentLink},
+        {&CurrStatusInquiry, kind::CurrentStatus},   {&CalibRefInquiry, kind::CalibReference},
+        {&CurrRefInquiry, kind::CurrentReference},   {&MaxValWriteInquiry, kind::RatioWrite},
+        {&CalibCommandInquiry, kind::CalibrationStore}, {&CurrStepInquiry, kind::CurrentWrite},
+        {&CurrModeInquiry, kind::CurrentWrite},      {&CurrLimitInquiry, kind::CurrentLimit},
+    };
+    for (const auto& [record, k] : records) Prepare(*record, k);
+}
+
+void CalibrationSequence::TimerSetAutoTimer() {
+    TimerSetAuto->setInterval(1000);
+    if (LinkFailures >= kFailureLimit) {
+        emit failureLimitReached();
+        return;
+    }
+    if (!SequenceInquiry) return;
+    for (TStatusLight* l : Lamps) {
+        l->show();
+        l->setLit(true);
+    }
+    const TInquiry q = *SequenceInquiry;
+    // The store command waits for its answer before the sequence goes on.
+    if (q.Kind == kind::CalibrationStore) TimerSetAuto->setEnabled(false);
+    SendByKind(master, q);
+    for (TStatusLight* l : Lamps) l->setLitColor(LampColour(q.Kind));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The calibration sequence: the timer TimerSetAuto sends, about once a second, the request
+// SequenceInquiry points at, with the sender its kind needs. The main-parameter chain and
+// both calibration links queue their requests here. It also keeps the link flags, the
+// count of consecutive failed exchanges while a link runs, the pending calibration write,
+// and the inquiry records of the calibration exchanges.
+#include "port/Inquiry.h"
+
+#include <QObject>
+#include <array>
+#include <cstdint>
+
+class ModbusMaster;
+class TStatusLight;
+class TTimer;
+
+class CalibrationSequence : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kFailureLimit = 10;
+
+    CalibrationSequence(ModbusMaster& master, QObject* parent);
+
+    TTimer* TimerSetAuto = nullptr;
+    TInquiry* SequenceInquiry = nullptr;
+    uint16_t LinkFailures = 0;
+    bool CalibWritePending = false;
+    bool MetrologyLinkOpen = false;
+    bool CurrentLinkOpen = false;
+    // A start press sent the opening read and its answer has not come yet.
+    bool MetrologyLinkOpening = false;
+    bool CurrentLinkOpening = false;
+    // ApdStatusLight1 and ApdStatusLight2, lit by every tick; set by the two link tabs.
+    std::array<TStatusLight*, 2> Lamps{};
+
+    TInquiry LinkMaxValInquiry, ReadMaxValInquiry, LinkSchemeInquiry, ReadSchemeInquiry;
+    TInquiry CalibValuesInquiry, CurrLinkInquiry, CurrStatusInquiry;
+    TInquiry CalibRefInquiry, CurrRefInquiry, MaxValWriteInquiry, CalibCommandInquiry;
+    TInquiry CurrStepInquiry, CurrModeInquiry, CurrLimitInquiry;
+
+    void InitInquiryRecords();
+    void TimerSetAutoTimer();
+    bool LinkOpen() const { return MetrologyLinkOpen || CurrentLinkOpen; }
+
+signals:
+    // A tick found kFailureLimit failed exchanges in a row: the links are to end.
+    void failureLimitReached();
+
+private:
+    ModbusMaster& master;
+};

@@ -1,0 +1,169 @@
+#include "pages/calibration/CurrentOutputsTab.h"
+
+#include "main/ConnectionGroups.h"
+#include "main/TForm1.h"
+#include "pages/RequestKinds.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "pages/calibration/LinkPanel.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/settings/MainParamsTab.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/TRadioGroup.h"
+#include "platform/TStatusLight.h"
+#include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+CurrentOutputsTab::CurrentOutputsTab(TForm1& form, CalibrationSequence& sequence)
+    : form(form), sequence(sequence) {
+    Named(this, "TSSetCurrent", QStringLiteral("Настройка токовых выходов"));
+    BuildLayout();
+    sRadioGroupHwCurr->setItemIndex(1);
+    EnableCurrentControls(false);
+    On(sBitBtnSetCurr, &QPushButton::clicked, this, [this] { sBitBtnSetCurrClick(); });
+    On(BitBtnSeveHwCurrInfo, &QPushButton::clicked, this, [this] { BitBtnSeveHwCurrInfoClick(); });
+    On(sBitBtnSaveSelHwCurr, &QPushButton::clicked, this, [this] { sBitBtnSaveSelHwCurrClick(); });
+    WireMaster();
+}
+
+void CurrentOutputsTab::BuildLayout() {
+    auto* column = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    const QString variantCaption = QStringLiteral("Аппаратная реализация");
+    QGroupBox* variant = NewGroup(this, "sGroupBox12", variantCaption);
+    auto* variantRow = new QHBoxLayout(variant);
+    sComboBoxSelHwCurr = NewCombo(variant, "sComboBoxSelHwCurr", variantCaption,
+                                  {QStringLiteral("-5mA     0mA     +5mA"),
+                                   QStringLiteral(" 4mA   12mA   +20mA")});
+    sBitBtnSaveSelHwCurr = NewButton(variant, "sBitBtnSaveSelHwCurr", QStringLiteral("Запись"));
+    variantRow->addWidget(sComboBoxSelHwCurr, 1);
+    variantRow->addWidget(sBitBtnSaveSelHwCurr);
+    top->addWidget(variant);
+    const QString limits = QStringLiteral("Пределы");
+    sRadioGroupHwCurr = Named(new TRadioGroup(limits,
+                                              {QStringLiteral("Верхний предел"),
+                                               QStringLiteral("Средний предел"),
+                                               QStringLiteral("Нижний предел")},
+                                              this),
+                              "sRadioGroupHwCurr", limits);
+    top->addWidget(sRadioGroupHwCurr);
+    top->addStretch(1);
+    column->addLayout(top);
+    column->addStretch(1);
+    const LinkPanel panel = BuildLinkPanel(this, "sBitBtnSetCurr", "ApdStatusLight2", "BitBtnSeveHwCurrInfo");
+    column->addWidget(panel.box);
+    sBitBtnSetCurr = panel.start;
+    ApdStatusLight2 = panel.light;
+    BitBtnSeveHwCurrInfo = panel.save;
+    sequence.Lamps[1] = ApdStatusLight2;
+}
+
+void CurrentOutputsTab::WireMaster() {
+    ModbusMaster* m = &form.Master();
+    On(m, &ModbusMaster::answerAccepted, this, [this] {
+        ApdStatusLight2->show();
+        ApdStatusLight2->setLit(true);
+    });
+    On(m, &ModbusMaster::answerHandled, this, [this] { ApdStatusLight2->hide(); });
+    // An opening read that ended without opening the link gives "Выход" back.
+    auto openingFailed = [this](uint8_t k) {
+        if (!sequence.CurrentLinkOpening || k != kind::CurrentLink) return;
+        sequence.CurrentLinkOpening = false;
+        form.BitBtnExit->setEnabled(!sequence.MetrologyLinkOpen && !sequence.MetrologyLinkOpening);
+    };
+    On(m, &ModbusMaster::exceptionAnswer, this, [openingFailed](uint8_t k, uint8_t) { openingFailed(k); });
+    On(m, &ModbusMaster::timedOut, this, openingFailed);
+}
+
+void CurrentOutputsTab::sBitBtnSetCurrClick() {
+    if (!sequence.CurrentLinkOpen) {
+        sequence.SequenceInquiry = &sequence.CurrLinkInquiry;
+        if (!form.Master().SendInquiryTun(sequence.CurrLinkInquiry)) return;
+        sequence.CurrentLinkOpening = true;
+        form.BitBtnExit->setEnabled(false);
+        return;
+    }
+    form.BitBtnExit->setEnabled(true);
+    StopCurrentLink();
+}
+
+void CurrentOutputsTab::CurrentLinkStarted(const uint8_t* data) {
+    sequence.CurrentLinkOpening = false;
+    sBitBtnSetCurr->setText(kLinkStop);
+    sequence.CurrentLinkOpen = true;
+    const int variant = RegisterWord(data, 0);
+    sComboBoxSelHwCurr->setCurrentIndex(variant < sComboBoxSelHwCurr->count() ? variant : -1);
+    PresetCurrentValues(variant);
+    EnableCurrentControls(true);
+    TInquiry& q = sequence.CurrModeInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = reg::CurrentTestMode;
+    q.WordValue = uint16_t(sRadioGroupHwCurr->itemIndex() + 1);
+    sequence.SequenceInquiry = &q;
+    sequence.TimerSetAuto->setEnabled(true);
+    form.pages().metrology->ApplyScheme();
+}
+
+void CurrentOutputsTab::CurrentWriteDone(const uint8_t*) {
+    QThread::msleep(1000); // the outputs settle before the next poll
+    form.Master().TimerWaitAnsw->setInterval(5000);
+    sequence.TimerSetAuto->setInterval(2000);
+    sequence.SequenceInquiry = &sequence.CurrStatusInquiry;
+}
+
+void CurrentOutputsTab::BitBtnSeveHwCurrInfoClick() {
+    sequence.TimerSetAuto->setInterval(3000);
+    TInquiry& q = sequence.CurrStepInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = reg::StoreCalibration;
+    q.WordValue = 0;
+    sequence.SequenceInquiry = &q;
+}
+
+void CurrentOutputsTab::StopCurrentLink() {
+    sBitBtnSetCurr->setText(kLinkStart);
+    ApdStatusLight2->hide();
+    sequence.TimerSetAuto->setEnabled(false);
+    sequence.LinkFailures = 0;
+    sequence.CurrentLinkOpen = false;
+    sequence.CurrentLinkOpening = false;
+    if (QDialog* dialog = form.pages().metrology->Form2) dialog->close();
+    EnableCurrentControls(false);
+    // The outputs go back to normal operation.
+    TInquiry& q = sequence.CurrModeInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = reg::CurrentTestMode;
+    q.WordValue = 0;
+    form.Master().SendInquiryWrite06(q);
+}
+
+void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = reg::CurrentVariantWrite;
+    Prepare(q, kind::SingleWrite);
+    if (!form.pages().mainParams->ControlInfoCombo(sComboBoxSelHwCurr)) return;
+    q.WordValue = uint16_t(sComboBoxSelHwCurr->currentIndex());
+    form.Master().SendInquiryWrite06(q);
+}
+
+void CurrentOutputsTab::PresetCurrentValues(int) {
+    // Filled with the output adjustment fields, still to be built.
+}
+
+void CurrentOutputsTab::EnableCurrentControls(bool on) {
+    sComboBoxSelHwCurr->setEnabled(!on);
+    sBitBtnSaveSelHwCurr->setEnabled(!on);
+    sRadioGroupHwCurr->setEnabled(on);
+    BitBtnSeveHwCurrInfo->setEnabled(on);
+}

@@ -1,0 +1,32 @@
+#include "pages/calibration/LinkPanel.h"
+
+#include "platform/Controls.h"
+#include "platform/TStatusLight.h"
+
+#include <QHBoxLayout>
+#include <QStyle>
+
+LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lightName,
+                         const char* saveName) {
+    LinkPanel p;
+    p.box = new QGroupBox(parent);
+    auto* row = new QHBoxLayout(p.box);
+    const QString connect = QStringLiteral("Установить связь:");
+    row->addWidget(new QLabel(connect, p.box));
+    p.start = NewButton(p.box, startName, kLinkStart);
+    p.start->setAccessibleName(connect + u' ' + kLinkStart.trimmed());
+    row->addWidget(p.start);
+    p.light = Named(new TStatusLight(p.box), lightName);
+    p.light->setLitColor(kLampLime);
+    p.light->setNotLitColor(kLampLinkIdle);
+    p.light->hide();
+    row->addWidget(p.light);
+    row->addStretch(1);
+    const QString saveCaption = QStringLiteral("Сохранить изменения:");
+    row->addWidget(new QLabel(saveCaption, p.box));
+    p.save = Named(new QPushButton(p.box), saveName, saveCaption.chopped(1));
+    p.save->setIcon(p.box->style()->standardIcon(QStyle::SP_DialogSaveButton));
+    p.save->setEnabled(false);
+    row->addWidget(p.save);
+    return p;
+}

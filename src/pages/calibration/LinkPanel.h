@@ -1,0 +1,23 @@
+#pragma once
+// The bottom panel of both calibration tabs: "Установить связь:" with the start/stop button
+// and its status light, "Сохранить изменения:" with the save button (a picture only).
+#include <QString>
+
+class QGroupBox;
+class QPushButton;
+class QWidget;
+class TStatusLight;
+
+// The start button's captions: the running link shows "Стоп".
+inline const QString kLinkStart = QStringLiteral("   Старт");
+inline const QString kLinkStop = QStringLiteral("   Стоп");
+
+struct LinkPanel {
+    QGroupBox* box = nullptr;
+    QPushButton* start = nullptr;
+    TStatusLight* light = nullptr; // hidden until the link exchanges
+    QPushButton* save = nullptr;   // disabled
+};
+
+LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lightName,
+                         const char* saveName);

@@ -1,0 +1,196 @@
+#include "pages/calibration/MetrologyTab.h"
+
+#include "main/ConnectionGroups.h"
+#include "main/TForm1.h"
+#include "pages/RequestKinds.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "pages/calibration/LinkPanel.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/TStatusLight.h"
+#include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+MetrologyTab::MetrologyTab(TForm1& form, CalibrationSequence& sequence) : form(form), sequence(sequence) {
+    Named(this, "TSSetMetrol", QStringLiteral("Настройка метрологии"));
+    auto* column = new QVBoxLayout(this);
+    BuildSchemeGroup();
+    column->addWidget(GroupBoxNetSchKp);
+    PageControl2or3Elem = Named(new QTabWidget(this), "PageControl2or3Elem");
+    TabSheet4 = Named(new QWidget, "TabSheet4", QStringLiteral("Трехпроводная"));
+    TabSheet3 = Named(new QWidget, "TabSheet3", QStringLiteral("Четырехпроводная"));
+    PageControl2or3Elem->addTab(TabSheet4, QStringLiteral("Трехпроводная"));
+    PageControl2or3Elem->addTab(TabSheet3, QStringLiteral("Четырехпроводная"));
+    column->addWidget(PageControl2or3Elem, 1);
+    column->addStretch(0);
+    const LinkPanel panel = BuildLinkPanel(this, "BitBtnSetNet", "ApdStatusLight1", "BitBtnSeveSetInfo");
+    column->addWidget(panel.box);
+    BitBtnSetNet = panel.start;
+    ApdStatusLight1 = panel.light;
+    BitBtnSeveSetInfo = panel.save;
+    sequence.Lamps[0] = ApdStatusLight1;
+
+    // The four-wire sub-tab is shown until a link reads the scheme; the readings appear
+    // with the link.
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet3), true);
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), false);
+    PageControl2or3Elem->hide();
+    EnableSchemeGroup(true);
+    EnableCalibControls(true);
+
+    On(BitBtnSetNet, &QPushButton::clicked, this, [this] { BitBtnSetNetClick(); });
+    On(BitBtnSeveSetInfo, &QPushButton::clicked, this, [this] { BitBtnSeveSetInfoClick(); });
+    WireMaster();
+}
+
+void MetrologyTab::BuildSchemeGroup() {
+    GroupBoxNetSchKp = NewGroup(this, "GroupBoxNetSchKp", QString());
+    auto* schemeRow = new QHBoxLayout(GroupBoxNetSchKp);
+    const QString caption = QStringLiteral("Схема подключения");
+    QGroupBox* schemeGroup = NewGroup(GroupBoxNetSchKp, "sGroupBox19", caption);
+    ComboBoxSetSch = NewCombo(schemeGroup, "ComboBoxSetSch", caption,
+                              {QStringLiteral("трехпроводная"), QStringLiteral("четырехпроводная")});
+    ComboBoxSetSch->setCurrentIndex(0);
+    (new QVBoxLayout(schemeGroup))->addWidget(ComboBoxSetSch);
+    schemeRow->addWidget(schemeGroup);
+    schemeRow->addStretch(1);
+}
+
+void MetrologyTab::WireMaster() {
+    ModbusMaster* m = &form.Master();
+    On(m, &ModbusMaster::answerAccepted, this, [this] {
+        ApdStatusLight1->show();
+        ApdStatusLight1->setLit(true);
+    });
+    On(m, &ModbusMaster::answerHandled, this, [this] { ApdStatusLight1->hide(); });
+    On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
+        EnableCalibControls(true);
+        EnableSchemeGroup(true);
+        if (sProgressBarSchKp) sProgressBarSchKp->hide();
+        ApdStatusLight1->hide();
+        LinkOpeningFailed(k);
+    });
+    On(m, &ModbusMaster::timedOut, this, [this](uint8_t k) {
+        EnableCalibControls(true);
+        if (!sequence.MetrologyLinkOpen) EnableSchemeGroup(true);
+        if (sProgressBarSchKp) sProgressBarSchKp->hide();
+        LinkOpeningFailed(k);
+    });
+}
+
+void MetrologyTab::LockForMetrologyLink(bool locked) {
+    BitBtnSeveSetInfo->setEnabled(locked);
+    form.LockOtherPages(locked);
+}
+
+void MetrologyTab::BitBtnSetNetClick() {
+    sequence.TimerSetAuto->setInterval(1000);
+    if (!sequence.MetrologyLinkOpen) {
+        sequence.SequenceInquiry = &sequence.LinkSchemeInquiry;
+        // Nothing is locked when the opening read could not even be sent.
+        if (!form.Master().SendInquiryTun(sequence.LinkSchemeInquiry)) return;
+        sequence.MetrologyLinkOpening = true;
+        LockForMetrologyLink(true);
+        return;
+    }
+    StopMetrologyLink();
+    LockForMetrologyLink(false);
+}
+
+void MetrologyTab::StopMetrologyLink() {
+    PageControl2or3Elem->hide();
+    BitBtnSetNet->setText(kLinkStart);
+    sequence.TimerSetAuto->setEnabled(false);
+    sequence.LinkFailures = 0;
+    sequence.MetrologyLinkOpen = false;
+    sequence.MetrologyLinkOpening = false;
+    if (Form2) Form2->close();
+    EnableSchemeGroup(true);
+    ApdStatusLight1->hide();
+    if (sProgressBarSchKp) sProgressBarSchKp->hide();
+    form.BitBtnExit->setEnabled(true);
+}
+
+void MetrologyTab::MetrologyLinkStarted(const uint8_t* data) {
+    sequence.MetrologyLinkOpening = false;
+    BitBtnSetNet->setText(kLinkStop);
+    sequence.MetrologyLinkOpen = true;
+    const bool fourWire = RegisterWord(data, 0) == 0;
+    ComboBoxSetSch->setCurrentIndex(fourWire ? 1 : 0);
+    ThreeWireScheme = fourWire ? 0 : 1;
+    ApplyScheme();
+    EnableSchemeGroup(false);
+    sequence.SequenceInquiry = &sequence.LinkMaxValInquiry;
+    sequence.TimerSetAuto->setEnabled(true);
+}
+
+void MetrologyTab::RatiosAtLinkStart(const uint8_t* data) {
+    ShowMaxValues(data);
+    PageControl2or3Elem->show();
+    ApplyScheme();
+    sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
+    sequence.TimerSetAuto->setEnabled(true);
+}
+
+void MetrologyTab::CalibValuesAnswered(const uint8_t*) {
+    // The readings themselves are shown with the calibration sub-tabs, still to be built.
+    if (!sequence.CalibWritePending) sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
+}
+
+void MetrologyTab::BitBtnSeveSetInfoClick() {
+    TInquiry& q = sequence.CalibCommandInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = reg::StoreCalibration;
+    q.WordValue = 0;
+    q.Kind = kind::CalibrationStore;
+    sequence.SequenceInquiry = &q;
+    form.Master().TimerWaitAnsw->setInterval(5000);
+    sequence.CalibWritePending = true;
+    EnableCalibControls(false);
+}
+
+void MetrologyTab::CalibrationSaved(const uint8_t*) {
+    sequence.CalibWritePending = false;
+    EnableCalibControls(true);
+    sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
+    form.Master().TimerWaitAnsw->setInterval(5000);
+    sequence.TimerSetAuto->setEnabled(true);
+}
+
+void MetrologyTab::LinkOpeningFailed(uint8_t k) {
+    // The start press locked the other pages and "Выход"; without an open link there is no
+    // stop press to lift the locks, so they are lifted here.
+    if (sequence.MetrologyLinkOpening && k == kind::LinkScheme) {
+        sequence.MetrologyLinkOpening = false;
+        LockForMetrologyLink(false);
+    }
+}
+
+void MetrologyTab::ApplyScheme() {
+    // The voltage nominal that follows the scheme comes with the ratio fields.
+    const bool threeWire = ComboBoxSetSch->currentIndex() == 0;
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet3), !threeWire);
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), threeWire);
+}
+
+void MetrologyTab::ShowMaxValues(const uint8_t*) {
+    // Filled with the ratio fields of the scheme group, still to be built.
+}
+
+void MetrologyTab::EnableCalibControls(bool) {
+    // Filled with the readings' enter and step controls, still to be built.
+}
+
+void MetrologyTab::EnableSchemeGroup(bool on) { GroupBoxNetSchKp->setEnabled(on); }

@@ -1,0 +1,33 @@
+#pragma once
+// The page "Измеряемая информация" (TS_4416): the connection and poll groups on the left,
+// the 29 measured values in 3 x 3 group boxes, their decoder (kind 0) and the emptying of
+// the page after any failed exchange.
+#include "pages/measure/MeasuredValues.h"
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class PollGroup;
+class QLineEdit;
+class TForm1;
+
+class MeasurePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MeasurePage(TForm1& form);
+
+    std::array<QLineEdit*, kMeasuredValueCount> MeasuredFields{};
+    PollGroup* Poll = nullptr;
+    // Whether the value RegisterFloat took last was the no-information pattern.
+    bool NoInfoFlag = false;
+
+    float RegisterFloat(const uint8_t* data, int n);
+    QString FormatMeasured(int style, double x);
+    void DecodeMeasuredValues(const uint8_t* data);
+    void ClearMeasuredValues();
+
+private:
+    QLayout* BuildValueGrid();
+};

@@ -1,0 +1,77 @@
+#include "pages/settings/DisplayRowsGroup.h"
+
+#include "main/ConnectionGroups.h"
+#include "main/TForm1.h"
+#include "pages/RequestKinds.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/settings/MainParamsTab.h"
+#include "pages/settings/SettingsTables.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+DisplayRowsGroup::DisplayRowsGroup(TForm1& form, QWidget* parent)
+    : QGroupBox(QStringLiteral("Параметры индикации"), parent), form(form) {
+    setObjectName(QStringLiteral("GroupBoxIndParam"));
+    auto* grid = new QGridLayout(this);
+    const QString brightness = QStringLiteral("Яркость");
+    ComboBoxBrightness = NewCombo(this, "ComboBoxBrightness", brightness, kBrightnessItems);
+    BitBtnWriteBrightness = NewButton(this, "BitBtnWriteBrightness", QStringLiteral("Запись"));
+    grid->addWidget(new QLabel(brightness, this), 0, 0);
+    grid->addWidget(ComboBoxBrightness, 0, 1);
+    grid->addWidget(BitBtnWriteBrightness, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Наименование отображаемого параметра"), this), 1, 0, 1, 3);
+    const char* names[3] = {"ComboBoxIndParam0", "ComboBoxIndParam1", "ComboBoxIndParam2"};
+    for (int r = 0; r < 3; ++r) {
+        const QString caption = QStringLiteral("Строка %1").arg(r + 1);
+        QComboBox* c = NewCombo(this, names[r], caption, kIndicatorParamItems);
+        c->setCurrentIndex(0);
+        IndRowSelectors[size_t(r)] = c;
+        grid->addWidget(new QLabel(caption, this), 2 + r, 0);
+        grid->addWidget(c, 2 + r, 1);
+        On(c, &QComboBox::activated, this, [this] { ComboBoxIndParam0Change(); });
+    }
+    BitBtnSaveIndParam = NewButton(this, "BitBtnSaveIndParam", QStringLiteral("Запись"));
+    BitBtnSaveIndParam->setEnabled(false);
+    grid->addWidget(BitBtnSaveIndParam, 4, 2);
+    On(BitBtnSaveIndParam, &QPushButton::clicked, this, [this] { BitBtnSaveIndParamClick(); });
+
+    // Whatever request ran, its end gives the row write back.
+    ModbusMaster* m = &form.Master();
+    On(m, &ModbusMaster::answerAccepted, this, [this] { BitBtnSaveIndParam->setEnabled(true); });
+    On(m, &ModbusMaster::timedOut, this, [this] { BitBtnSaveIndParam->setEnabled(true); });
+}
+
+void DisplayRowsGroup::ShowIndParam(const uint8_t* data) {
+    for (int r = 0; r < 3; ++r)
+        IndRowSelectors[size_t(r)]->setCurrentIndex(IndRowSelection(RegisterWord(data, r)));
+}
+
+void DisplayRowsGroup::ComboBoxIndParam0Change() { BitBtnSaveIndParam->setEnabled(true); }
+
+void DisplayRowsGroup::BitBtnSaveIndParamClick() {
+    for (QComboBox* c : IndRowSelectors)
+        if (!form.pages().mainParams->ControlInfoCombo(c)) return;
+    for (int r = 0; r < 3; ++r) IndRowsValues[size_t(r)] = uint16_t(IndRowSelectors[size_t(r)]->currentIndex());
+    IndRowsInquiry.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    IndRowsInquiry.StartRegister = reg::DisplayRows;
+    IndRowsInquiry.RegisterCount = 3;
+    IndRowsInquiry.Values = IndRowsValues.data();
+    Prepare(IndRowsInquiry, kind::BlockWrite);
+    BitBtnSaveIndParam->setEnabled(false);
+    form.Master().SendInquiryWrite16(IndRowsInquiry);
+}
+
+void DisplayRowsGroup::RowsWritten(const uint8_t*) {
+    ShowInformation(QStringLiteral("Информация записана "));
+    form.pages().metrology->EnableCalibControls(true);
+}

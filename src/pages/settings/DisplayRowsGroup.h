@@ -1,0 +1,34 @@
+#pragma once
+// The group "Параметры индикации" of the main-parameters tab: the display brightness (written
+// by the main-parameter writes) and the three rows of the device's display, read at the end
+// of the main-parameter chain and written together with function 16 (kind 17).
+#include "port/Inquiry.h"
+
+#include <QGroupBox>
+#include <array>
+#include <cstdint>
+
+class QComboBox;
+class QPushButton;
+class TForm1;
+
+class DisplayRowsGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    DisplayRowsGroup(TForm1& form, QWidget* parent);
+
+    QComboBox* ComboBoxBrightness = nullptr;
+    QPushButton* BitBtnWriteBrightness = nullptr;
+    std::array<QComboBox*, 3> IndRowSelectors{}; // ComboBoxIndParam0..2
+    QPushButton* BitBtnSaveIndParam = nullptr;
+    TInquiry IndRowsInquiry;
+    std::array<uint16_t, 3> IndRowsValues{};
+
+    void ShowIndParam(const uint8_t* data);
+    void BitBtnSaveIndParamClick();
+    void ComboBoxIndParam0Change();
+    void RowsWritten(const uint8_t* answer);
+
+private:
+    TForm1& form;
+};

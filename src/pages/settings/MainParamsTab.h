@@ -1,0 +1,78 @@
+#pragma once
+// The tab "Насторойка основных параметров" (TSSetParam): the device's identity, address,
+// number, year and both RS-485 channels, with the display-rows group; the three-step read
+// chain (kinds 2, 3, 5, through the calibration sequence) and the single writes (kind 18).
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class CalibrationSequence;
+class DisplayRowsGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TForm1;
+
+class MainParamsTab : public QWidget {
+    Q_OBJECT
+public:
+    MainParamsTab(TForm1& form, CalibrationSequence& sequence);
+
+    DisplayRowsGroup* DisplayRows = nullptr;
+    QLabel* StaticTextVersPrg = nullptr;
+    QLabel* StaticTextNumMeasureParam = nullptr;
+    QLabel* StaticTextSchInp = nullptr;
+    QLabel* StaticTextVersDev = nullptr;
+    QLineEdit* EditReadLog = nullptr;
+    QLineEdit* EditNumDev = nullptr;
+    QLineEdit* EditReadYear = nullptr;
+    QComboBox* ComboBoxBaudComA = nullptr;
+    QComboBox* ComboBoxParComA = nullptr;
+    QComboBox* sComboBoxStatComB = nullptr;
+    QComboBox* ComboBoxBaudComB = nullptr;
+    QComboBox* ComboBoxParComB = nullptr;
+    QPushButton* BitBtnMainParam = nullptr;
+    QPushButton* BitBtnWriteLog = nullptr;
+    QPushButton* BitBtnSaveNumDev = nullptr;
+    QPushButton* BitBtnWriteYear = nullptr;
+    QPushButton* BitBtnWriteBaudComA = nullptr;
+    QPushButton* BitBtnWriteParComA = nullptr;
+    QPushButton* sBitBtnWriteStatysComB = nullptr;
+    QPushButton* BitBtnWriteBaudComB = nullptr;
+    QPushButton* BitBtnWriteParComB = nullptr;
+    QGroupBox* GroupBoxParComA = nullptr;
+    QGroupBox* GroupBoxParComB = nullptr;
+    // The text a validated edit field had when it got the focus.
+    QString SavedEditText;
+
+    void BitBtnMainParamClick();
+    void MainParamChainStep2(const uint8_t* data);
+    void MainParamChainStep3(const uint8_t* data);
+    void MainParamChainStep4(const uint8_t* data);
+    void ShowMainParam(const uint8_t* data);
+    // "Информация не корректна" when nothing is selected.
+    bool ControlInfoCombo(QComboBox* combo);
+    // Writes one main-parameter register with function 6 (kind 18).
+    void WriteMainParam(uint16_t reg, int value);
+    void WriteAcknowledged(const uint8_t* answer);
+    void EditReadLogChange();
+    void EditNumDevChange();
+    void EditReadYearChange();
+    void EditReadLogExit();
+    void EditNumDevExit();
+    void EditReadYearExit();
+    // The six controls of the second RS-485 channel.
+    void EnableChannel2(bool on);
+    // Its speed and parity pair (selectors and write buttons).
+    void EnableChannel2Pair(bool on);
+
+private:
+    void BuildLayout();
+    void WireWrites();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    TForm1& form;
+    CalibrationSequence& sequence;
+};

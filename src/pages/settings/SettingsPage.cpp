@@ -1,0 +1,67 @@
+#include "pages/settings/SettingsPage.h"
+
+#include "main/ConnectionGroups.h"
+#include "main/TForm1.h"
+#include "pages/Pages.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "pages/calibration/CurrentOutputsTab.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/settings/ClockTab.h"
+#include "pages/settings/DisplayRowsGroup.h"
+#include "pages/settings/MainParamsTab.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+SettingsPage::SettingsPage(TForm1& form, Pages& pages) : sequence(*pages.sequence) {
+    Named(this, "TStuning", QStringLiteral("Настройка"));
+    PageControlSetAllParam = Named(new QTabWidget(this), "PageControlSetAllParam");
+    TSSetParam = new MainParamsTab(form, sequence);
+    TSSetMetrol = new MetrologyTab(form, sequence);
+    TSSetCurrent = new CurrentOutputsTab(form, sequence);
+    TSSetTime = new ClockTab;
+    pages.mainParams = TSSetParam;
+    pages.displayRows = TSSetParam->DisplayRows;
+    pages.metrology = TSSetMetrol;
+    pages.currentOutputs = TSSetCurrent;
+    pages.clock = TSSetTime;
+    const std::pair<QWidget*, const char*> tabs[] = {
+        {TSSetParam, "Насторойка основных параметров"},
+        {TSSetMetrol, "Настройка метрологии"},
+        {TSSetCurrent, "Настройка токовых выходов"},
+        {TSSetTime, "Прочие настройки"},
+    };
+    for (const auto& [tab, caption] : tabs) PageControlSetAllParam->addTab(tab, QString::fromUtf8(caption));
+
+    auto* row = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(form.Connection().Group(1));
+    left->addStretch(1);
+    row->addLayout(left);
+    row->addWidget(PageControlSetAllParam, 1);
+
+    On(PageControlSetAllParam, &QTabWidget::currentChanged, this, [this] { PageControlSetAllParamChange(); });
+    On(&sequence, &CalibrationSequence::failureLimitReached, this, [this] { EndLinksAfterFailures(); });
+}
+
+void SettingsPage::HideClockTab() {
+    PageControlSetAllParam->setTabVisible(PageControlSetAllParam->indexOf(TSSetTime), false);
+}
+
+void SettingsPage::PageControlSetAllParamChange() {
+    if (sequence.MetrologyLinkOpen) TSSetMetrol->BitBtnSetNetClick();
+    if (sequence.CurrentLinkOpen) TSSetCurrent->sBitBtnSetCurrClick();
+}
+
+void SettingsPage::EndLinksAfterFailures() {
+    const bool metrologyRan = sequence.MetrologyLinkOpen;
+    TSSetMetrol->StopMetrologyLink();
+    TSSetCurrent->StopCurrentLink();
+    // The stop press lifts the metrology link's locks; a link that the failures ended
+    // must lift them too, or the other pages stay locked with no way back.
+    if (metrologyRan) TSSetMetrol->LockForMetrologyLink(false);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The page "Настройка" (TStuning): its connection group and the tabs of
+// PageControlSetAllParam: main parameters, metrology, current outputs, and the hidden tab
+// of the device clock. A change of tab ends any running calibration link.
+#include <QWidget>
+
+class CalibrationSequence;
+class ClockTab;
+class CurrentOutputsTab;
+class MainParamsTab;
+class MetrologyTab;
+class QTabWidget;
+class TForm1;
+struct Pages;
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    // Creates the four tabs and enters them in `pages`.
+    SettingsPage(TForm1& form, Pages& pages);
+
+    QTabWidget* PageControlSetAllParam = nullptr;
+    MainParamsTab* TSSetParam = nullptr;
+    MetrologyTab* TSSetMetrol = nullptr;
+    CurrentOutputsTab* TSSetCurrent = nullptr;
+    ClockTab* TSSetTime = nullptr;
+
+    void PageControlSetAllParamChange();
+    void HideClockTab();
+
+private:
+    // Ten failed exchanges in a row end both links.
+    void EndLinksAfterFailures();
+
+    CalibrationSequence& sequence;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Strict conversions of field texts. A failing conversion throws EError, whose text the
+// default error report shows (Handlers.h): the handler stops where it threw.
+#include <QString>
+#include <exception>
+#include <string>
+
+class EError : public std::exception {
+public:
+    explicit EError(const QString& message) : text(message), utf8(message.toStdString()) {}
+    const QString& message() const { return text; }
+    const char* what() const noexcept override { return utf8.c_str(); }
+
+private:
+    QString text;
+    std::string utf8;
+};
+
+// Decimal integer with an optional sign and optional leading blanks; throws EError otherwise.
+int StrToInt(const QString& text);
+// As StrToInt, but returns false instead of throwing.
+bool TryStrToInt(const QString& text, int& value);
+// Decimal number; accepts the locale's decimal character and '.'; throws EError otherwise.
+double StrToFloat(const QString& text);

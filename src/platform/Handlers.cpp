@@ -1,0 +1,13 @@
+#include "platform/Handlers.h"
+
+#include "platform/MessageBoxes.h"
+
+void RunGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const EError& e) {
+        ShowMessage(e.message());
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The default error report: every handler of a control, timer or signal is connected
+// through On, which runs it inside RunGuarded; an exception that escapes the handler is
+// shown in a message box with its text, the handler stops there and the window stays usable.
+#include "platform/Conversions.h"
+
+#include <QObject>
+#include <functional>
+#include <type_traits>
+
+// Runs a handler; an escaping exception is shown as the default error report.
+void RunGuarded(const std::function<void()>& handler);
+
+// Connects a signal to a handler through RunGuarded. The handler gets the signal's
+// arguments when it takes them; handlers of controls read their controls themselves.
+template <class Sender, class Signal, class Fn>
+QMetaObject::Connection On(Sender* sender, Signal signal, QObject* context, Fn handler) {
+    return QObject::connect(sender, signal, context, [handler](const auto&... args) {
+        if constexpr (std::is_invocable_v<const Fn&, decltype(args)...>)
+            RunGuarded([&handler, &args...] { handler(args...); });
+        else
+            RunGuarded(handler);
+    });
+}

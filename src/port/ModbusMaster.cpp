@@ -1,0 +1,186 @@
+#include "port/ModbusMaster.h"
+
+#include "platform/Conversions.h"
+#include "platform/TComPort.h"
+#include "platform/TTimer.h"
+#include "port/AnswerCheck.h"
+#include "port/Crc16.h"
+#include "port/Frames.h"
+#include "port/ModbusLog.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace {
+QByteArray bytes(const uint8_t* data, int length) {
+    return QByteArray(reinterpret_cast<const char*>(data), length);
+}
+} // namespace
+
+ModbusMaster::ModbusMaster(std::function<QString(int)> resolver, QObject* parent)
+    : QObject(parent) {
+    setObjectName(QStringLiteral("ModbusMaster"));
+    ComPort = new TComPort(std::move(resolver), this);
+    TimerWaitAnsw = new TTimer(this, kAnswerTimeoutMs);
+    TimerWaitAnsw->setObjectName(QStringLiteral("TimerWaitAnsw"));
+    connect(TimerWaitAnsw, &TTimer::timeout, this, &ModbusMaster::TimerWaitAnswTimer);
+    connect(ComPort, &TComPort::triggerAvail, this, &ModbusMaster::ComPortTriggerAvail);
+}
+
+void ModbusMaster::setAnswerTimeout(int ms) {
+    timeoutMs = ms;
+    TimerWaitAnsw->setInterval(ms);
+}
+
+uint8_t ModbusMaster::addressFromSource() const {
+    return uint8_t(StrToInt(addressText ? addressText() : QString()));
+}
+
+bool ModbusMaster::SendInquiry(TInquiry q) {
+    InquiryKind = q.Kind;
+    const int length = BuildRead03(TxFrame.data(), uint8_t(q.Address), q);
+    if (!SendFrame(TxFrame.data(), length, q.AnswerLength)) return false;
+    ++InquiryCount;
+    emit inquiryCounted();
+    return true;
+}
+
+bool ModbusMaster::SendInquiryTun(TInquiry q) {
+    InquiryKind = q.Kind;
+    const int length = BuildRead03(TxFrame.data(), addressFromSource(), q);
+    return SendFrame(TxFrame.data(), length, q.AnswerLength);
+}
+
+bool ModbusMaster::SendInquiryWrite06(TInquiry q) {
+    InquiryKind = q.Kind;
+    const int length = BuildWrite06(TxFrame.data(), uint8_t(q.Address), q);
+    return SendFrame(TxFrame.data(), length, 8);
+}
+
+bool ModbusMaster::SendInquiryWrite16Long(TInquiry q) {
+    InquiryKind = q.Kind;
+    const int length = BuildWrite16Long(TxFrame.data(), addressFromSource(), q);
+    return SendFrame(TxFrame.data(), length, 8);
+}
+
+bool ModbusMaster::SendInquiryWrite16(TInquiry q) {
+    InquiryKind = q.Kind;
+    const int length = BuildWrite16(TxFrame.data(), addressFromSource(), q);
+    if (length == 0)
+        throw EError(QStringLiteral("Запись %1 регистров одним запросом невозможна (не более %2)")
+                         .arg(q.RegisterCount)
+                         .arg(kMaxWrite16Registers));
+    return SendFrame(TxFrame.data(), length, 8);
+}
+
+bool ModbusMaster::SendInquiryRead20(TInquiry q) {
+    InquiryKind = q.Kind;
+    const int length = BuildRead20(TxFrame.data(), addressFromSource(), q);
+    return SendFrame(TxFrame.data(), length, q.AnswerLength);
+}
+
+bool ModbusMaster::ComPortFailed() {
+    if (ComPort->flushOutput()) return false;
+    qCWarning(lcModbus) << "port" << ComPort->portNumber() << "cannot be used";
+    emit portFailed(PortFailure::Send);
+    return true;
+}
+
+bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength) {
+    if (ComPortFailed()) return false;
+    if (!ComPort->write(frame, length)) {
+        qCWarning(lcModbus) << "port" << ComPort->portNumber() << "refused the frame";
+        emit portFailed(PortFailure::Send);
+        return false;
+    }
+    if (frame != TxFrame.data()) std::copy_n(frame, std::min<int>(length, int(TxFrame.size())), TxFrame.begin());
+    TxLength = length;
+    expectedLength = uint16_t(answerLength);
+    TimerWaitAnsw->setEnabled(true);
+    SendTime = QDateTime::currentMSecsSinceEpoch();
+    exchangeState = ExchangeState::AwaitingAnswer;
+    const QByteArray sent = bytes(frame, length);
+    qCDebug(lcModbus, "sent kind %d: %s", InquiryKind, sent.toHex(' ').constData());
+    emit frameSent(sent);
+    return true;
+}
+
+void ModbusMaster::FlushComPort() {
+    if (!ComPort->flushInput()) {
+        emit portFailed(PortFailure::Flush);
+        return;
+    }
+    ComPort->flushOutput();
+}
+
+void ModbusMaster::ComPortTriggerAvail(int count) {
+    TimerWaitAnsw->setInterval(timeoutMs);
+    if (infoMode) {
+        infoChannelReception(count);
+        return;
+    }
+    if (AwaitingAnswer()) expectedLength = uint16_t(AnswerLengthNeeded(expectedLength, count, ComPort->peek(1)));
+    if (ComPort->inBuffer() < expectedLength || !AwaitingAnswer()) return;
+
+    // Never more than the buffer holds, never less than the decoder will read.
+    const int wanted = std::min<int>(std::max<int>(count, expectedLength), int(RxFrame.size()));
+    int received = ComPort->read(RxFrame.data(), wanted);
+    const bool readFailed = received < 0;
+    if (readFailed) received = 0;
+    std::fill(RxFrame.begin() + received, RxFrame.begin() + wanted, uint8_t(0));
+    emit frameReceived(bytes(RxFrame.data(), received));
+    if (readFailed) emit portFailed(PortFailure::Receive);
+
+    const AnswerOutcome outcome =
+        received < 2 ? AnswerOutcome::CrcError
+                     : CheckAnswer({TxFrame.data(), size_t(TxLength)}, {RxFrame.data(), size_t(wanted)});
+    qCDebug(lcModbus, "received for kind %d (%s): %s", InquiryKind, OutcomeName(outcome),
+            bytes(RxFrame.data(), received).toHex(' ').constData());
+    switch (outcome) {
+    case AnswerOutcome::CrcError:
+        ++CrcErrorCount;
+        emit crcError();
+        FlushComPort();
+        return;
+    case AnswerOutcome::ForeignAddress:
+        // A correct frame from another address is no answer to this request: drop it and
+        // keep waiting, so the time-out reports the missing answer.
+        FlushComPort();
+        return;
+    case AnswerOutcome::Exception:
+    case AnswerOutcome::Normal:
+        break;
+    }
+
+    const uint8_t kind = InquiryKind;
+    exchangeState = ExchangeState::Idle;
+    TimerWaitAnsw->setEnabled(false);
+    emit answerAccepted();
+    if (outcome == AnswerOutcome::Exception) {
+        emit exceptionAnswer(kind, RxFrame[2]);
+    } else {
+        emit answered(kind);
+        emit answerHandled(kind);
+    }
+    FlushComPort();
+    emit exchangeEnded();
+}
+
+void ModbusMaster::TimerWaitAnswTimer() {
+    TimerWaitAnsw->setEnabled(false);
+    ++NoAnswerCount;
+    qCDebug(lcModbus, "no answer to kind %d", InquiryKind);
+    FlushComPort();
+    exchangeState = ExchangeState::Idle;
+    TimerWaitAnsw->setInterval(timeoutMs);
+    emit timedOut(InquiryKind);
+    emit exchangeEnded();
+}
+
+qint64 ModbusMaster::TakeAnswerTime() {
+    const qint64 elapsed = std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch() - SendTime);
+    if (elapsed > MaxAnswerTime) MaxAnswerTime = uint16_t(std::min<qint64>(elapsed, 65535));
+    return elapsed;
+}
+
+void ModbusMaster::ResetStatistics() { NoAnswerCount = CrcErrorCount = InquiryCount = MaxAnswerTime = 0; }

@@ -1,0 +1,196 @@
+// The Modbus master with no window at all, against the simulated transducer on a
+// pseudo-terminal, through the fault cases of the request cycle, with a short time-out.
+// This program links the core library only: no widget can take part.
+#include "Simulator.h"
+#include "platform/Cp1251.h"
+#include "platform/Conversions.h"
+#include "platform/TComPort.h"
+#include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+constexpr int kTimeoutMs = 300;
+
+// How one exchange ended, in the order of the master's signals.
+struct Outcomes {
+    QStringList seen;
+    explicit Outcomes(ModbusMaster& m) {
+        QObject::connect(&m, &ModbusMaster::frameReceived, [this] { seen << "received"; });
+        QObject::connect(&m, &ModbusMaster::crcError, [this] { seen << "crc"; });
+        QObject::connect(&m, &ModbusMaster::answerAccepted, [this] { seen << "accepted"; });
+        QObject::connect(&m, &ModbusMaster::exceptionAnswer,
+                         [this](uint8_t k, uint8_t code) { seen << QStringLiteral("exception %1/%2").arg(k).arg(code); });
+        QObject::connect(&m, &ModbusMaster::answered, [this](uint8_t k) { seen << QStringLiteral("answered %1").arg(k); });
+        QObject::connect(&m, &ModbusMaster::answerHandled, [this] { seen << "handled"; });
+        QObject::connect(&m, &ModbusMaster::timedOut, [this](uint8_t k) { seen << QStringLiteral("timeout %1").arg(k); });
+        QObject::connect(&m, &ModbusMaster::exchangeEnded, [this] { seen << "ended"; });
+    }
+};
+
+TInquiry measuredValues(uint8_t kind = 0) {
+    TInquiry q;
+    q.Address = 1;
+    q.StartRegister = reg::MeasuredValues;
+    q.RegisterCount = reg::MeasuredCount;
+    q.AnswerLength = 121;
+    q.Kind = kind;
+    return q;
+}
+} // namespace
+
+class TestMaster : public QObject {
+    Q_OBJECT
+    std::unique_ptr<sim::Simulator> sim;
+    std::unique_ptr<ModbusMaster> m;
+
+private slots:
+    void init() {
+        sim = std::make_unique<sim::Simulator>();
+        QString error;
+        QVERIFY2(sim->start(&error), qPrintable(error));
+        sim->device().setDrift(false);
+        const QString device = sim->devicePath();
+        m = std::make_unique<ModbusMaster>([device](int) { return device; });
+        m->setAnswerTimeout(kTimeoutMs);
+        m->setAddressSource([] { return QStringLiteral("1"); });
+    }
+    void cleanup() {
+        m.reset();
+        sim.reset();
+    }
+
+    void answeredExchange() {
+        sim->device().setMeasured(0, 308.5f);
+        Outcomes out(*m);
+        QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
+        QVERIFY(m->SendInquiry(measuredValues()));
+        QCOMPARE(sent[0][0].toByteArray(), QByteArray::fromHex("01030000003AC5D9"));
+        QCOMPARE(m->state(), ExchangeState::AwaitingAnswer);
+        QCOMPARE(m->InquiryCount, uint16_t(1));
+        QTRY_COMPARE(m->state(), ExchangeState::Idle);
+        QCOMPARE(out.seen, (QStringList{"received", "accepted", "answered 0", "handled", "ended"}));
+        bool noInfo = true;
+        QCOMPARE(RegisterFloat(m->RxFrame.data() + 3, 0, noInfo), 308.5f);
+        QVERIFY(!noInfo);
+        QVERIFY(!m->TimerWaitAnsw->enabled());
+    }
+
+    void faults_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("seen");
+        QTest::addColumn<int>("crcErrors");
+        QTest::addColumn<int>("timeouts");
+        const QStringList answered{"received", "accepted", "answered 7", "handled", "ended"};
+        const QStringList timeout{"timeout 7", "ended"};
+        QTest::newRow("no answer") << "drop" << timeout << 0 << 1;
+        QTest::newRow("bad CRC, then the time-out")
+            << "crc" << QStringList{"received", "crc"} + timeout << 1 << 1;
+        QTest::newRow("exception 2") << "exc:2" << QStringList{"received", "accepted", "exception 7/2", "ended"} << 0 << 0;
+        QTest::newRow("exception 200, no text of its own") << "exc:200" << QStringList{"received", "accepted", "exception 7/200", "ended"} << 0 << 0;
+        QTest::newRow("split in three") << "split:40,41:30" << answered << 0 << 0;
+        QTest::newRow("byte by byte at the start") << "split:1,1,1:20" << answered << 0 << 0;
+        QTest::newRow("noise before") << "noise:3" << QStringList{"received", "crc"} + timeout << 1 << 1;
+        QTest::newRow("another address") << "other" << QStringList{"received"} + timeout << 0 << 1;
+        QTest::newRow("late, after the time-out") << QStringLiteral("delay:%1").arg(kTimeoutMs + 200) << timeout << 0 << 1;
+    }
+    void faults() {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, seen);
+        QFETCH(int, crcErrors);
+        QFETCH(int, timeouts);
+        Outcomes out(*m);
+        sim->queueFault(*sim::Fault::parse(fault));
+        QVERIFY(m->SendInquiry(measuredValues(7)));
+        QTRY_VERIFY(out.seen.contains("ended"));
+        QCOMPARE(out.seen, seen);
+        QCOMPARE(m->state(), ExchangeState::Idle);
+        QCOMPARE(int(m->CrcErrorCount), crcErrors);
+        QCOMPARE(int(m->NoAnswerCount), timeouts);
+        QCOMPARE(m->TimerWaitAnsw->interval(), kTimeoutMs);
+    }
+
+    void exceptionInTwoParts() {
+        Outcomes out(*m);
+        sim->setAnswering(false);
+        QVERIFY(m->SendInquiry(measuredValues(3)));
+        QTRY_COMPARE(sim->requestCount(), 1);
+        const QByteArray e = sim::WithCrc(QByteArray::fromHex("018302"));
+        sim->sendRaw(e.left(3));
+        QTest::qWait(50);
+        QVERIFY(out.seen.isEmpty()); // three bytes: nothing is read yet
+        sim->sendRaw(e.mid(3));
+        QTRY_COMPARE(out.seen, (QStringList{"received", "accepted", "exception 3/2", "ended"}));
+    }
+
+    void lengthenedTimeOutFallsBack() {
+        // An exchange may wait longer through the timer's interval; its end restores the
+        // time-out in force.
+        sim->setAnswering(false);
+        QVERIFY(m->SendInquiryTun(measuredValues()));
+        m->TimerWaitAnsw->setInterval(kTimeoutMs * 2);
+        QElapsedTimer clock;
+        clock.start();
+        QSignalSpy timedOut(m.get(), &ModbusMaster::timedOut);
+        QVERIFY(timedOut.wait(5000));
+        QVERIFY(clock.elapsed() >= kTimeoutMs * 2 - 20);
+        QCOMPARE(m->TimerWaitAnsw->interval(), kTimeoutMs);
+    }
+
+    void sendFromInsideTheAnswerReachesTheDevice() {
+        // The next request of a chain goes out while the answer is handled, before the
+        // flush that ends it.
+        bool once = false;
+        connect(m.get(), &ModbusMaster::answered, this, [&] {
+            if (std::exchange(once, true)) return;
+            TInquiry q;
+            q.StartRegister = reg::MainParams;
+            q.RegisterCount = 17;
+            q.AnswerLength = 39;
+            q.Kind = 3;
+            m->SendInquiryTun(q);
+        });
+        QSignalSpy ended(m.get(), &ModbusMaster::exchangeEnded);
+        QVERIFY(m->SendInquiry(measuredValues()));
+        QTRY_COMPARE(ended.count(), 2);
+        QCOMPARE(sim->requestCount(), 2);
+        QCOMPARE(sim->lastRequest().left(6), QByteArray::fromHex("010302000011"));
+        QCOMPARE(m->CrcErrorCount, uint16_t(0));
+    }
+
+    void unusablePortSendsNothing() {
+        ModbusMaster dead([](int) { return QStringLiteral("/nonexistent/tty"); });
+        QSignalSpy failed(&dead, &ModbusMaster::portFailed);
+        QSignalSpy sent(&dead, &ModbusMaster::frameSent);
+        QVERIFY(!dead.SendInquiry(measuredValues(5)));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed[0][0].value<PortFailure>(), PortFailure::Send);
+        QCOMPARE(sent.count(), 0);
+        QCOMPARE(dead.state(), ExchangeState::Idle);
+        QVERIFY(!dead.TimerWaitAnsw->enabled());
+        QCOMPARE(dead.InquiryCount, uint16_t(0));
+        QCOMPARE(dead.InquiryKind, uint8_t(5)); // set before the port was tried
+    }
+
+    void addressFromTheSource() {
+        m->setAddressSource([] { return QString(); });
+        QVERIFY_THROWS_EXCEPTION(EError, m->SendInquiryTun(measuredValues(29)));
+        QCOMPARE(m->InquiryKind, uint8_t(29));
+        QCOMPARE(m->state(), ExchangeState::Idle);
+        m->setAddressSource([] { return QStringLiteral("7"); });
+        sim->device().setAddress(7);
+        QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
+        QVERIFY(m->SendInquiryTun(measuredValues()));
+        QCOMPARE(uint8_t(sent[0][0].toByteArray()[0]), uint8_t(7));
+        QTRY_COMPARE(m->state(), ExchangeState::Idle);
+        QCOMPARE(m->NoAnswerCount, uint16_t(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMaster)
+#include "tst_master.moc"
