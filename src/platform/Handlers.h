@@ -11,13 +11,14 @@
 // Runs a handler; an escaping exception is shown as the default error report.
 void RunGuarded(const std::function<void()>& handler);
 
-// Connects a signal to a handler through RunGuarded. The handler gets the signal's
-// arguments when it takes them; handlers of controls read their controls themselves.
-template <class Sender, class Signal, class Fn>
-QMetaObject::Connection On(Sender* sender, Signal signal, QObject* context, Fn handler) {
-    return QObject::connect(sender, signal, context, [handler](const auto&... args) {
-        if constexpr (std::is_invocable_v<const Fn&, decltype(args)...>)
-            RunGuarded([&handler, &args...] { handler(args...); });
+// Connects a signal to a handler through RunGuarded. The handler takes all the signal's
+// arguments or none; handlers of controls read their controls themselves.
+template <class Sender, class Object, class... Args, class Fn>
+QMetaObject::Connection On(Sender* sender, void (Object::*signal)(Args...), QObject* context,
+                           Fn handler) {
+    return QObject::connect(sender, signal, context, [handler](Args... args) {
+        if constexpr (std::is_invocable_v<const Fn&, Args...>)
+            RunGuarded([&] { handler(args...); });
         else
             RunGuarded(handler);
     });
