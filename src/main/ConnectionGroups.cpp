@@ -15,6 +15,7 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -105,6 +106,16 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
         (page == 0 ? Edit1 : page == 1 ? Edit2 : Edit12) = edit;
     }
     return group;
+}
+
+QHBoxLayout* ConnectionGroups::LayOutPage(QWidget* page, int index, QWidget* below) const {
+    auto* row = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    left->addWidget(Group(index));
+    if (below) left->addWidget(below);
+    left->addStretch(1);
+    row->addLayout(left);
+    return row;
 }
 
 void ConnectionGroups::Wire() {

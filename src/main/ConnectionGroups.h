@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class TForm1;
 
@@ -16,8 +17,11 @@ class ConnectionGroups : public QObject {
 public:
     explicit ConnectionGroups(TForm1& form);
 
-    // The group of page 0..4, for the page's own layout.
+    // The group of page 0..4.
     QGroupBox* Group(int page) const { return groups[size_t(page)]; }
+    // Lays out page `index`: its group at the top of the left column with `below` (if any)
+    // under it. Returns the page's row, to which the page adds its own content.
+    QHBoxLayout* LayOutPage(QWidget* page, int index, QWidget* below = nullptr) const;
 
     std::array<QComboBox*, 5> PortSelectors{}; // ComboBoxPort1, 3, 2, 4, 5 by page 0..4
     QComboBox* ComboBoxPort1 = nullptr;

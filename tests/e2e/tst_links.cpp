@@ -44,6 +44,7 @@ class TestLinks : public QObject {
 private slots:
     void metrologyLinkOpensSavesAndEndsAfterTenFailures() {
         SimFixture f;
+        f.shortTimeOut();
         f.sim.device().setWord(528, 2); // any value but 0 is three-wire
         Requests rq(f.sim);
         openTab(f, 1);
@@ -96,6 +97,7 @@ private slots:
     void openingReadWithoutLinkUnlocks() {
         QFETCH(bool, exception);
         SimFixture f;
+        f.shortTimeOut();
         if (exception) f.sim.queueFault(*sim::Fault::parse("exc:2"));
         else f.sim.setAnswering(false);
         openTab(f, 1);
@@ -160,6 +162,7 @@ private slots:
 
     void currentOpeningWithoutDeviceGivesExitBack() {
         SimFixture f;
+        f.shortTimeOut();
         f.sim.setAnswering(false);
         openTab(f, 2);
         f.current->sBitBtnSetCurr->click();

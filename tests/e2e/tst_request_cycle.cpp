@@ -61,6 +61,7 @@ private slots:
 
     void noAnswer() {
         SimFixture f;
+        f.shortTimeOut();
         f.poll->BitBtnStart->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         f.sim.setAnswering(false);
@@ -150,6 +151,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(bool, crcError);
         SimFixture f;
+        f.shortTimeOut();
         QSignalSpy shown(f.w.get(), &TForm1::statusShown);
         f.sim.queueFault(*sim::Fault::parse(fault));
         f.poll->BitBtnStart->click();

@@ -4,7 +4,6 @@
 #include "main/TForm1.h"
 #include "platform/Controls.h"
 
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -41,10 +40,5 @@ EnergyPage::EnergyPage(TForm1& form) {
         newTab(inner, p.table, QStringLiteral("Таблица"));
         (new QVBoxLayout(page))->addWidget(inner);
     }
-    auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    left->addWidget(form.Connection().Group(4));
-    left->addStretch(1);
-    row->addLayout(left);
-    row->addWidget(sPageControlEn, 1);
+    form.Connection().LayOutPage(this, 4)->addWidget(sPageControlEn, 1);
 }

@@ -4,10 +4,8 @@
 #include "main/TForm1.h"
 #include "platform/Controls.h"
 
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 ExtDevPage::ExtDevPage(TForm1& form) {
     Named(this, "TS_ExtDev", QStringLiteral("Внешние устройства"));
@@ -16,10 +14,5 @@ ExtDevPage::ExtDevPage(TForm1& form) {
     TSAmp = Named(new QWidget, "TSAmp", QStringLiteral("Токовый преобразователь"));
     PageControl3->addTab(TSInd, QStringLiteral("Индикатор"));
     PageControl3->addTab(TSAmp, QStringLiteral("Токовый преобразователь"));
-    auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    left->addWidget(form.Connection().Group(2));
-    left->addStretch(1);
-    row->addLayout(left);
-    row->addWidget(PageControl3, 1);
+    form.Connection().LayOutPage(this, 2)->addWidget(PageControl3, 1);
 }

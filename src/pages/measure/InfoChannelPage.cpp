@@ -8,18 +8,12 @@
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
+
 
 InfoChannelPage::InfoChannelPage(TForm1& form) {
     Named(this, "sTabSheet4", QStringLiteral("Информационный канал"));
-    auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    left->addWidget(form.Connection().Group(3));
-    left->addStretch(1);
-    row->addLayout(left);
-    row->addStretch(1);
+    form.Connection().LayOutPage(this, 3)->addStretch(1);
 
     TimerChanInfo = new TTimer(this, 1000);
     TimerChanInfo->setObjectName(QStringLiteral("TimerChanInfo"));

@@ -18,13 +18,8 @@
 
 MeasurePage::MeasurePage(TForm1& form) {
     Named(this, "TS_4416", QStringLiteral("Измеряемая информация"));
-    auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    left->addWidget(form.Connection().Group(0));
     Poll = new PollGroup(form, this);
-    left->addWidget(Poll);
-    left->addStretch(1);
-    row->addLayout(left);
+    QHBoxLayout* row = form.Connection().LayOutPage(this, 0, Poll);
     auto* right = new QVBoxLayout;
     right->addLayout(BuildValueGrid());
     right->addStretch(1);

@@ -12,10 +12,8 @@
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 SettingsPage::SettingsPage(TForm1& form, Pages& pages) : sequence(*pages.sequence) {
     Named(this, "TStuning", QStringLiteral("Настройка"));
@@ -37,12 +35,7 @@ SettingsPage::SettingsPage(TForm1& form, Pages& pages) : sequence(*pages.sequenc
     };
     for (const auto& [tab, caption] : tabs) PageControlSetAllParam->addTab(tab, QString::fromUtf8(caption));
 
-    auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    left->addWidget(form.Connection().Group(1));
-    left->addStretch(1);
-    row->addLayout(left);
-    row->addWidget(PageControlSetAllParam, 1);
+    form.Connection().LayOutPage(this, 1)->addWidget(PageControlSetAllParam, 1);
 
     On(PageControlSetAllParam, &QTabWidget::currentChanged, this, [this] { PageControlSetAllParamChange(); });
     On(&sequence, &CalibrationSequence::failureLimitReached, this, [this] { EndLinksAfterFailures(); });
