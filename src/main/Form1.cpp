@@ -139,7 +139,7 @@ void TForm1::WireMaster() {
     On(m, &ModbusMaster::crcError, this, [this] { ShowStatusMessage(kStatusBadCrc); });
     On(m, &ModbusMaster::timedOut, this, [this] { ShowStatusMessage(kStatusNoAnswer); });
     On(m, &ModbusMaster::answered, this,
-       [this](uint8_t kind) { DispatchAnswer(pageSet, kind, master->RxFrame.data()); });
+       [this](uint8_t kind, const QByteArray&) { DispatchAnswer(pageSet, kind, master->RxFrame.data()); });
     On(m, &ModbusMaster::answerHandled, this, [this] { ShowStatusMessage(kStatusDone); });
     On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) { ShowDeviceError(code); });
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {

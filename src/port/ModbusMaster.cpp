@@ -159,7 +159,7 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
     if (outcome == AnswerOutcome::Exception) {
         emit exceptionAnswer(kind, RxFrame[2]);
     } else {
-        emit answered(kind);
+        emit answered(kind, bytes(RxFrame.data(), wanted));
         emit answerHandled(kind);
     }
     FlushComPort();

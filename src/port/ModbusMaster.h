@@ -104,7 +104,8 @@ signals:
     void crcError();
     void answerAccepted();
     void exceptionAnswer(uint8_t kind, uint8_t code);
-    void answered(uint8_t kind);
+    // The receiver of the kind reads the answer in RxFrame; `frame` is its copy.
+    void answered(uint8_t kind, const QByteArray& frame);
     void answerHandled(uint8_t kind);
     void timedOut(uint8_t kind);
     void exchangeEnded();
