@@ -10,6 +10,8 @@
 #include "port/RegisterData.h"
 #include "port/Registers.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -161,6 +163,21 @@ private slots:
         QCOMPARE(sim->requestCount(), 2);
         QCOMPARE(sim->lastRequest().left(6), QByteArray::fromHex("010302000011"));
         QCOMPARE(m->CrcErrorCount, uint16_t(0));
+    }
+
+    void framesAreLogged() {
+        // What an engineer on site turns on with QT_LOGGING_RULES.
+        QLoggingCategory::setFilterRules(QStringLiteral("it4416.modbus.debug=true"));
+        QTest::ignoreMessage(QtDebugMsg, "sent kind 0: 01 03 00 00 00 3a c5 d9");
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^received for kind 0 \\(answer\\): 01 03 74 "));
+        QTest::ignoreMessage(QtDebugMsg, "sent kind 4: 01 03 00 00 00 3a c5 d9");
+        QTest::ignoreMessage(QtDebugMsg, "no answer to kind 4");
+        QVERIFY(m->SendInquiry(measuredValues()));
+        QTRY_COMPARE(m->state(), ExchangeState::Idle);
+        sim->setAnswering(false);
+        QVERIFY(m->SendInquiry(measuredValues(4)));
+        QTRY_COMPARE(m->state(), ExchangeState::Idle);
+        QLoggingCategory::setFilterRules(QString());
     }
 
     void unusablePortSendsNothing() {
