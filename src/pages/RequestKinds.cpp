@@ -81,12 +81,13 @@ void Prepare(TInquiry& q, uint8_t k) {
     q.Kind = k;
     if (row.start != kPerUse) q.StartRegister = uint16_t(row.start);
     if (row.count != kPerUse) q.RegisterCount = uint16_t(row.count);
-    if (row.answerLength != kPerUse) q.AnswerLength = uint16_t(row.answerLength);
+    // The write senders fix their answer length themselves; a write leaves the record's.
+    const bool read = row.sender == Sender::Read || row.sender == Sender::ReadTun || row.sender == Sender::Read20;
+    if (read && row.answerLength != kPerUse) q.AnswerLength = uint16_t(row.answerLength);
 }
 
-bool SendByKind(ModbusMaster& master, const TInquiry& q) {
+bool SendQueued(ModbusMaster& master, const TInquiry& q) {
     switch (KindRow(q.Kind).sender) {
-    case Sender::Read: return master.SendInquiry(q);
     case Sender::Write06: return master.SendInquiryWrite06(q);
     case Sender::Write16Long: return master.SendInquiryWrite16Long(q);
     case Sender::Write16: return master.SendInquiryWrite16(q);

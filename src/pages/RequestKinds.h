@@ -71,8 +71,9 @@ struct RequestKind {
 const RequestKind& KindRow(uint8_t kind);
 // Sets the record's Kind and the fields its row fixes (start, count, answer length).
 void Prepare(TInquiry& q, uint8_t kind);
-// Sends the record with the sender of its kind (reads not counted go by SendInquiryTun).
-bool SendByKind(ModbusMaster& master, const TInquiry& q);
+// Sends a record the calibration sequence queued: a write with the sender of its kind, any
+// other request as a function-3 read by SendInquiryTun (not counted, no auto poll).
+bool SendQueued(ModbusMaster& master, const TInquiry& q);
 // The lamps' colour after sending a request of the kind: blue for a write, lime for a read.
 QColor LampColour(uint8_t kind);
 // Runs the receiver of the kind's row.

@@ -2,8 +2,17 @@
 
 TComPort::TComPort(Resolver resolver, QObject* parent)
     : QObject(parent), resolve(std::move(resolver)) {
-    connect(&port, &QSerialPort::readyRead, this,
-            [this] { emit triggerAvail(int(port.bytesAvailable())); });
+    // The notification runs after QSerialPort's own signal has returned: QSerialPort does
+    // not signal new data again while a slot of readyRead still runs, so a message box
+    // opened by an answer's handler would otherwise stop all reception until it closes.
+    connect(&port, &QSerialPort::readyRead, this, [this] {
+        if (notificationQueued) return;
+        notificationQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            notificationQueued = false;
+            emit triggerAvail(int(port.bytesAvailable()));
+        }, Qt::QueuedConnection);
+    });
 }
 
 QString DefaultComDevice(int n) {
@@ -21,6 +30,8 @@ QString TComPort::deviceName() const {
 }
 
 bool TComPort::setPortNumber(int n) {
+    // The same number keeps the open port and what it has received.
+    if (port.isOpen() && n == number) return true;
     const bool wasOpen = port.isOpen();
     if (wasOpen) port.close();
     number = n;

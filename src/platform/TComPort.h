@@ -20,7 +20,8 @@ public:
 
     int portNumber() const { return number; }
     // Sets the number; an open port is closed and the new one opened. False if that failed
-    // (the port then stays closed and holds the new number).
+    // (the port then stays closed and holds the new number). The number the open port
+    // already has changes nothing.
     bool setPortNumber(int n);
     int baud() const { return speed; }
     bool setBaud(int baud);
@@ -44,7 +45,8 @@ public:
     int read(uint8_t* data, int length);
 
 signals:
-    // Data arrived; `count` is every unread byte, not only the new ones.
+    // Data arrived; `count` is every unread byte, not only the new ones. Emitted from the
+    // event loop, never from inside the serial port's own signal.
     void triggerAvail(int count);
 
 private:
@@ -55,6 +57,7 @@ private:
     int number = 1;
     int speed = 9600;
     int parityCode = 0;
+    bool notificationQueued = false;
 };
 
 // The device of port number n when the settings file names none: /dev/ttyS(n-1) on

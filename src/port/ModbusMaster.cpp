@@ -93,8 +93,12 @@ bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength)
         emit portFailed(PortFailure::Send);
         return false;
     }
+    // Whatever arrived while no answer was awaited (a late answer, noise) is no answer to
+    // this request. Output is never discarded: a request handed over stays whole.
+    if (!AwaitingAnswer()) ComPort->flushInput();
     if (frame != TxFrame.data()) std::copy_n(frame, std::min<int>(length, int(TxFrame.size())), TxFrame.begin());
     TxLength = length;
+    ++sendCount;
     expectedLength = uint16_t(answerLength);
     TimerWaitAnsw->setEnabled(true);
     SendTime = QDateTime::currentMSecsSinceEpoch();
@@ -119,50 +123,51 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
         infoChannelReception(count);
         return;
     }
-    if (AwaitingAnswer()) expectedLength = uint16_t(AnswerLengthNeeded(expectedLength, count, ComPort->peek(1)));
-    if (ComPort->inBuffer() < expectedLength || !AwaitingAnswer()) return;
+    if (!AwaitingAnswer()) return;
+    expectedLength = uint16_t(AnswerLengthNeeded(expectedLength, count, ComPort->peek(1), TxFrame[1]));
+    if (ComPort->inBuffer() < expectedLength) return;
 
-    // Never more than the buffer holds, never less than the decoder will read.
-    const int wanted = std::min<int>(std::max<int>(count, expectedLength), int(RxFrame.size()));
+    // Everything unread, up to the buffer's size, never less than the decoder will read.
+    const int wanted = std::min<int>(std::max<int>(ComPort->inBuffer(), expectedLength), int(RxFrame.size()));
     int received = ComPort->read(RxFrame.data(), wanted);
     const bool readFailed = received < 0;
     if (readFailed) received = 0;
     std::fill(RxFrame.begin() + received, RxFrame.begin() + wanted, uint8_t(0));
-    emit frameReceived(bytes(RxFrame.data(), received));
-    if (readFailed) emit portFailed(PortFailure::Receive);
-
-    const AnswerOutcome outcome =
-        received < 2 ? AnswerOutcome::CrcError
-                     : CheckAnswer({TxFrame.data(), size_t(TxLength)}, {RxFrame.data(), size_t(wanted)});
+    const QByteArray frame = bytes(RxFrame.data(), received);
+    const AnswerOutcome outcome = CheckAnswer({TxFrame.data(), size_t(TxLength)},
+                                              {RxFrame.data(), size_t(received)}, expectedLength);
     qCDebug(lcModbus, "received for kind %d (%s): %s", InquiryKind, OutcomeName(outcome),
-            bytes(RxFrame.data(), received).toHex(' ').constData());
-    switch (outcome) {
-    case AnswerOutcome::CrcError:
+            frame.toHex(' ').constData());
+    if (outcome == AnswerOutcome::ForeignAddress || outcome == AnswerOutcome::Mismatch) {
+        // A correct frame that is no answer to this request has no effect: it is dropped,
+        // and the time-out reports the missing answer.
+        emit frameIgnored(frame);
+        ComPort->flushInput();
+        return;
+    }
+    emit frameReceived(frame);
+    if (readFailed) emit portFailed(PortFailure::Receive);
+    if (outcome == AnswerOutcome::CrcError) {
         ++CrcErrorCount;
         emit crcError();
         FlushComPort();
         return;
-    case AnswerOutcome::ForeignAddress:
-        // A correct frame from another address is no answer to this request: drop it and
-        // keep waiting, so the time-out reports the missing answer.
-        FlushComPort();
-        return;
-    case AnswerOutcome::Exception:
-    case AnswerOutcome::Normal:
-        break;
     }
 
     const uint8_t kind = InquiryKind;
+    const unsigned exchange = sendCount;
     exchangeState = ExchangeState::Idle;
     TimerWaitAnsw->setEnabled(false);
     emit answerAccepted();
     if (outcome == AnswerOutcome::Exception) {
         emit exceptionAnswer(kind, RxFrame[2]);
     } else {
-        emit answered(kind, bytes(RxFrame.data(), wanted));
+        emit answered(kind, bytes(RxFrame.data(), expectedLength));
         emit answerHandled(kind);
     }
-    FlushComPort();
+    // A handler may have sent the next request (a chain, or a timer while a message box was
+    // open): its answer may be arriving, and the send already dropped what came before.
+    if (sendCount == exchange) FlushComPort();
     emit exchangeEnded();
 }
 
@@ -170,10 +175,12 @@ void ModbusMaster::TimerWaitAnswTimer() {
     TimerWaitAnsw->setEnabled(false);
     ++NoAnswerCount;
     qCDebug(lcModbus, "no answer to kind %d", InquiryKind);
-    FlushComPort();
+    const unsigned exchange = sendCount;
     exchangeState = ExchangeState::Idle;
     TimerWaitAnsw->setInterval(timeoutMs);
+    // The pages show the time-out before a failing flush can open its message box.
     emit timedOut(InquiryKind);
+    if (sendCount == exchange) FlushComPort();
     emit exchangeEnded();
 }
 

@@ -101,6 +101,9 @@ signals:
     void frameSent(const QByteArray& frame);
     void inquiryCounted();
     void frameReceived(const QByteArray& bytes);
+    // A correct frame that is no answer to the request (another address, another function,
+    // byte count or echo): dropped without any effect.
+    void frameIgnored(const QByteArray& bytes);
     void crcError();
     void answerAccepted();
     void exceptionAnswer(uint8_t kind, uint8_t code);
@@ -120,6 +123,7 @@ private:
 
     std::function<QString()> addressText;
     ExchangeState exchangeState = ExchangeState::Idle;
+    unsigned sendCount = 0; // requests written so far
     uint16_t expectedLength = 0;
     int timeoutMs = kAnswerTimeoutMs;
     bool infoMode = false;

@@ -144,7 +144,8 @@ private slots:
         QTest::newRow("split byte by byte at the start") << "split:1,1,1:20" << kOk << false;
         QTest::newRow("noise before") << "noise:3" << kNoAnswer << true;
         QTest::newRow("another address") << "other" << kNoAnswer << false;
-        QTest::newRow("repeated") << "repeat" << kNoAnswer << true;
+        // The first copy is the answer; what follows it is no part of it.
+        QTest::newRow("repeated") << "repeat" << kOk << false;
     }
     void disturbedAnswers() {
         QFETCH(QString, fault);
@@ -165,22 +166,38 @@ private slots:
         QTRY_COMPARE(f.field(25), QString("50.000"));
     }
 
-    void lateAnswerSpoilsOnlyTheNextExchange() {
-        // An answer that arrives after its time-out stays unread until the next exchange,
-        // whose answer it then precedes: that exchange fails its CRC test, the one after
-        // succeeds.
+    void timeOutShownBeforeThePortErrorBox() {
+        // The port goes away while an answer is awaited: its error box opens over a page
+        // that already shows the time-out.
         SimFixture f;
-        QSignalSpy shown(f.w.get(), &TForm1::statusShown);
+        f.shortTimeOut();
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(!f.field(0).isEmpty());
+        f.sim.setAnswering(false);
+        f.poll->BitBtnStart->click();
+        f.m->Port().setPortNumber(0);
+        QStringList seen;
+        const MessageRecorder previous = SetMessageRecorder([&](MessageKind, const QString& text) {
+            seen << text << f.status() << f.poll->StaticTextNoAnsw->text() << f.field(0);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
+        SetMessageRecorder(previous);
+        QCOMPARE(seen, (QStringList{"Ошибка при чтении номера порта: COM 0", kNoAnswer, "1", ""}));
+    }
+
+    void lateAnswerIsNotTheNextOnesAnswer() {
+        // An answer that arrives after its time-out is dropped when the next request goes
+        // out: the next exchange gets its own answer.
+        SimFixture f;
         f.sim.queueFault(*sim::Fault::parse("delay:3300"));
         f.poll->BitBtnStart->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("1"), 5000);
         QTRY_COMPARE(f.m->Port().inBuffer(), 121);
+        f.sim.device().setMeasured(25, 49.5f);
         f.poll->BitBtnStart->click();
-        QTRY_COMPARE(f.poll->StaticTextErrCRC->text(), QString("1"));
-        QCOMPARE(f.field(25), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("2"), 5000);
-        f.poll->BitBtnStart->click();
-        QTRY_COMPARE(f.field(25), QString("50.000"));
+        QTRY_COMPARE(f.field(25), QString("49.500"));
+        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString());
+        QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString("1"));
     }
 
     void oversizedAnswerReadOnlyToBuffer() {
@@ -328,8 +345,12 @@ private slots:
         f.poll->EditAuto->setText("50");
         f.poll->CheckBoxAuto->setChecked(true);
         f.sim.queueFault(*sim::Fault::parse("exc:2"));
-        int requestsWhileOpen = 0;
+        int handledWhileOpen = 0;
+        QObject::connect(f.m, &ModbusMaster::answerHandled, [&] {
+            if (QApplication::activeModalWidget()) ++handledWhileOpen;
+        });
         QString shown;
+        QElapsedTimer open;
         QTimer closer;
         closer.setInterval(50);
         QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -337,16 +358,17 @@ private slots:
             if (!box) return;
             if (shown.isEmpty()) {
                 shown = box->text();
-                requestsWhileOpen = f.sim.requestCount();
-                return;
+                open.start();
             }
-            if (f.sim.requestCount() >= requestsWhileOpen + 3) box->accept();
+            if (handledWhileOpen >= 3 || open.elapsed() > 5000) box->accept();
         });
         closer.start();
         f.poll->BitBtnStart->click();
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && !QApplication::activeModalWidget(), 10000);
         QCOMPARE(shown, QString("Адрес данных указанный в запросе недоступен"));
-        QVERIFY(f.sim.requestCount() >= requestsWhileOpen + 3); // the poll went on meanwhile
+        // The poll went on meanwhile, and its answers were handled while the box was open.
+        QVERIFY(handledWhileOpen >= 3);
+        QCOMPARE(f.m->NoAnswerCount, uint16_t(0));
         f.poll->BitBtnStart->click();
         SetMessageRecorder(off);
     }

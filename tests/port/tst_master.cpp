@@ -98,7 +98,8 @@ private slots:
         QTest::newRow("split in three") << "split:40,41:30" << answered << 0 << 0;
         QTest::newRow("byte by byte at the start") << "split:1,1,1:20" << answered << 0 << 0;
         QTest::newRow("noise before") << "noise:3" << QStringList{"received", "crc"} + timeout << 1 << 1;
-        QTest::newRow("another address") << "other" << QStringList{"received"} + timeout << 0 << 1;
+        // An answer from another address has no effect at all.
+        QTest::newRow("another address") << "other" << timeout << 0 << 1;
         QTest::newRow("late, after the time-out") << QStringLiteral("delay:%1").arg(kTimeoutMs + 200) << timeout << 0 << 1;
     }
     void faults() {
@@ -115,6 +116,79 @@ private slots:
         QCOMPARE(int(m->CrcErrorCount), crcErrors);
         QCOMPARE(int(m->NoAnswerCount), timeouts);
         QCOMPARE(m->TimerWaitAnsw->interval(), kTimeoutMs);
+    }
+
+    void onlyAnswersThatFitTheRequest_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("answerLength");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("seen");
+        const QStringList answered{"received", "accepted", "answered 0", "handled", "ended"};
+        const QStringList refused{"received", "accepted", "exception 0/2", "ended"};
+        const QStringList timeout{"timeout 0", "ended"};
+        const QByteArray read58 = sim::WithCrc(QByteArray::fromHex("01030000003A"));
+        const QByteArray read1 = sim::WithCrc(QByteArray::fromHex("010302100001"));
+        const QByteArray write6 = sim::WithCrc(QByteArray::fromHex("010602FE0002"));
+        const QByteArray write16 = sim::WithCrc(QByteArray::fromHex("01100400000306000300190" "01C"));
+        const QByteArray indicator = sim::WithCrc(QByteArray::fromHex("0300F0"));
+        auto crc = [](const char* hex) { return sim::WithCrc(QByteArray::fromHex(hex)); };
+        QTest::newRow("function 0x80 with code 0 to a read") << read58 << 121 << crc("018000") << timeout;
+        QTest::newRow("function 0x80 with code 5 to a read") << read58 << 121 << crc("018005") << timeout;
+        QTest::newRow("function 0 to a read") << read1 << 7 << crc("0100017104") << timeout;
+        QTest::newRow("byte count of two registers to a read of one") << read1 << 7 << crc("01030400000000") << timeout;
+        QTest::newRow("answer, then a stray byte") << read1 << 7 << crc("0103020001") + char(0xFF) << answered;
+        QTest::newRow("exception to a read") << read1 << 7 << crc("018302") << refused;
+        QTest::newRow("echo of another register") << write6 << 8 << crc("010602FC0002") << timeout;
+        QTest::newRow("echo") << write6 << 8 << write6 << answered;
+        QTest::newRow("block written") << write16 << 8 << crc("011004000003") << answered;
+        QTest::newRow("block written, another count") << write16 << 8 << crc("011004000006") << timeout;
+        QTest::newRow("exception to the indicator's function 0") << indicator << 65 << crc("038002") << QStringList{"received", "accepted", "exception 0/2", "ended"};
+    }
+    void onlyAnswersThatFitTheRequest() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, answerLength);
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, seen);
+        sim->setAnswering(false);
+        sim->device().setAddress(request[0]);
+        Outcomes out(*m);
+        QVERIFY(m->SendFrame(reinterpret_cast<const uint8_t*>(request.constData()), int(request.size()), answerLength));
+        QTest::qWait(30);
+        sim->sendRaw(answer);
+        QTRY_VERIFY(out.seen.contains("ended"));
+        QCOMPARE(out.seen, seen);
+        QCOMPARE(m->CrcErrorCount, uint16_t(0));
+    }
+
+    void lateAnswerIsNotTheNextOnesAnswer() {
+        sim->device().setMeasured(0, 100.0f);
+        sim->queueFault(*sim::Fault::parse(QStringLiteral("delay:%1").arg(kTimeoutMs + 200)));
+        QSignalSpy timedOut(m.get(), &ModbusMaster::timedOut);
+        QVERIFY(m->SendInquiry(measuredValues(1)));
+        QVERIFY(timedOut.wait(2000));
+        sim->device().setMeasured(0, 200.0f);
+        QTRY_COMPARE(m->Port().inBuffer(), 121); // the late answer is there, unread
+        QSignalSpy answered(m.get(), &ModbusMaster::answered);
+        QVERIFY(m->SendInquiry(measuredValues(2)));
+        QVERIFY(answered.wait(2000));
+        QCOMPARE(answered[0][0].value<uint8_t>(), uint8_t(2));
+        bool noInfo = false;
+        QCOMPARE(RegisterFloat(m->RxFrame.data() + 3, 0, noInfo), 200.0f);
+        QCOMPARE(m->CrcErrorCount, uint16_t(0));
+        QCOMPARE(m->NoAnswerCount, uint16_t(1));
+    }
+
+    void sameNumberKeepsThePortOpen() {
+        // Choosing a page sets the stored port again: what was received so far stays.
+        TComPort& port = m->Port();
+        QVERIFY(port.open());
+        sim->sendRaw(QByteArray(60, 'x'));
+        QTRY_COMPARE(port.inBuffer(), 60);
+        QVERIFY(port.setPortNumber(port.portNumber()));
+        QVERIFY(port.setBaud(9600));
+        QVERIFY(port.setParity(0));
+        QCOMPARE(port.inBuffer(), 60);
+        QVERIFY(port.isOpen());
     }
 
     void exceptionInTwoParts() {

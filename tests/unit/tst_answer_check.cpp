@@ -22,33 +22,43 @@ class TestAnswerCheck : public QObject {
     Q_OBJECT
 private slots:
     void outcomes_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("expected");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<AnswerOutcome>("outcome");
+        const QByteArray read1 = withCrc("010300000001");
+        const QByteArray indicator = withCrc("0300F0");
         QByteArray corrupted = withCrc("010302000A");
         corrupted[3] = char(corrupted[3] ^ 0x01);
-        QTest::newRow("normal") << withCrc("010302000A") << AnswerOutcome::Normal;
-        QTest::newRow("one bit flipped") << corrupted << AnswerOutcome::CrcError;
-        QTest::newRow("one byte") << QByteArray::fromHex("01") << AnswerOutcome::CrcError;
-        QTest::newRow("empty") << QByteArray() << AnswerOutcome::CrcError;
-        QTest::newRow("another address") << withCrc("020302000A") << AnswerOutcome::ForeignAddress;
-        QTest::newRow("exception 83 02") << withCrc("018302") << AnswerOutcome::Exception;
-        QTest::newRow("function 0x81") << withCrc("018101") << AnswerOutcome::Exception;
-        // 0x80 completes at five bytes but is not taken as a refusal.
-        QTest::newRow("function 0x80") << withCrc("018001") << AnswerOutcome::Normal;
+        QTest::newRow("normal") << read1 << 7 << withCrc("010302000A") << AnswerOutcome::Normal;
+        QTest::newRow("normal, then a stray byte") << read1 << 7 << withCrc("010302000A") + char(0xFF) << AnswerOutcome::Normal;
+        QTest::newRow("one bit flipped") << read1 << 7 << corrupted << AnswerOutcome::CrcError;
+        QTest::newRow("noise before") << read1 << 7 << QByteArray::fromHex("5A") + withCrc("010302000A") << AnswerOutcome::CrcError;
+        QTest::newRow("one byte") << read1 << 7 << QByteArray::fromHex("01") << AnswerOutcome::CrcError;
+        QTest::newRow("empty") << read1 << 7 << QByteArray() << AnswerOutcome::CrcError;
+        QTest::newRow("another address") << read1 << 7 << withCrc("020302000A") << AnswerOutcome::ForeignAddress;
+        QTest::newRow("exception 83 02") << read1 << 7 << withCrc("018302") << AnswerOutcome::Exception;
+        QTest::newRow("function 6 to a read") << read1 << 7 << withCrc("0106020001") << AnswerOutcome::Mismatch;
+        QTest::newRow("byte count of two registers") << read1 << 7 << withCrc("01030400000000") << AnswerOutcome::Mismatch;
+        QTest::newRow("exception to function 0") << indicator << 65 << withCrc("038002") << AnswerOutcome::Exception;
+        QTest::newRow("echo") << withCrc("010602FE0002") << 8 << withCrc("010602FE0002") << AnswerOutcome::Normal;
+        QTest::newRow("echo of another value") << withCrc("010602FE0002") << 8 << withCrc("010602FE0003") << AnswerOutcome::Mismatch;
     }
     void outcomes() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, expected);
         QFETCH(QByteArray, answer);
         QFETCH(AnswerOutcome, outcome);
-        const QByteArray request = withCrc("010300000001");
-        QCOMPARE(CheckAnswer(span(request), span(answer)), outcome);
+        QCOMPARE(CheckAnswer(span(request), span(answer), expected), outcome);
     }
 
     void lengthNeeded() {
-        QCOMPARE(AnswerLengthNeeded(121, 5, 0x83), 5);
-        QCOMPARE(AnswerLengthNeeded(121, 5, 0x80), 5);
-        QCOMPARE(AnswerLengthNeeded(121, 4, 0x83), 121); // too few bytes to tell yet
-        QCOMPARE(AnswerLengthNeeded(121, 60, 0x03), 121);
-        QCOMPARE(AnswerLengthNeeded(121, 60, -1), 121); // nothing to peek at
+        QCOMPARE(AnswerLengthNeeded(121, 5, 0x83, 0x03), 5);
+        QCOMPARE(AnswerLengthNeeded(121, 5, 0x80, 0x03), 121); // 0x80 refuses function 0 only
+        QCOMPARE(AnswerLengthNeeded(65, 5, 0x80, 0x00), 5);
+        QCOMPARE(AnswerLengthNeeded(121, 4, 0x83, 0x03), 121); // too few bytes to tell yet
+        QCOMPARE(AnswerLengthNeeded(121, 60, 0x03, 0x03), 121);
+        QCOMPARE(AnswerLengthNeeded(121, 60, -1, 0x03), 121); // nothing to peek at
     }
 };
 

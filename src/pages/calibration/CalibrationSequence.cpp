@@ -58,6 +58,6 @@ void CalibrationSequence::TimerSetAutoTimer() {
     const TInquiry q = *SequenceInquiry;
     // The store command waits for its answer before the sequence goes on.
     if (q.Kind == kind::CalibrationStore) TimerSetAuto->setEnabled(false);
-    SendByKind(master, q);
+    SendQueued(master, q);
     for (TStatusLight* l : Lamps) l->setLitColor(LampColour(q.Kind));
 }
