@@ -66,6 +66,49 @@ private slots:
         QVERIFY(f.log.texts.isEmpty());
     }
 
+    void chainEndsWhenRefusedOrLeft_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the block read refused") << "refused";
+        QTest::newRow("the block unanswered, another tab chosen") << "tab";
+        QTest::newRow("the block unanswered, another page chosen") << "page";
+    }
+    void chainEndsWhenRefusedOrLeft() {
+        QFETCH(QString, how);
+        SimFixture f;
+        f.shortTimeOut();
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(6); });
+        openSettings(f);
+        f.sim.queueFault(sim::Fault{}); // the version read is answered
+        f.sim.queueFault(*sim::Fault::parse(how == "refused" ? "exc:2" : "drop"));
+        if (how != "refused") f.sim.setPersistentFault(*sim::Fault::parse("drop"));
+        f.mainParams->BitBtnMainParam->click();
+        QTRY_COMPARE(requests.size(), 2);
+        if (how == "tab") f.settings->PageControlSetAllParam->setCurrentIndex(1);
+        if (how == "page") f.w->PageControl1->setCurrentIndex(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 3000);
+        QTest::qWait(2500); // two ticks of the sequence
+        QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010302000011")}));
+        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(f.mainParams->BitBtnMainParam->isEnabled());
+    }
+
+    void writeDuringTheChainIsWrittenOnce() {
+        SimFixture f;
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(6); });
+        openSettings(f);
+        f.mainParams->BitBtnMainParam->click();
+        QTRY_VERIFY(f.seq->TimerSetAuto->enabled() && !f.m->AwaitingAnswer()); // step 3 queued
+        choose(f.rows->ComboBoxBrightness, 1);
+        f.rows->BitBtnWriteBrightness->click();
+        QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
+        QTest::qWait(2500);
+        QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010602060001")}));
+        QCOMPARE(f.log.texts.size(), 1);
+        QVERIFY(f.mainParams->BitBtnMainParam->isEnabled());
+    }
+
     void channel2InInformationMode() {
         SimFixture f;
         f.sim.device().setWord(540, 0); // "Информ."

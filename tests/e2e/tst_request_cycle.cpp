@@ -185,6 +185,18 @@ private slots:
         QCOMPARE(seen, (QStringList{"Ошибка при чтении номера порта: COM 0", kNoAnswer, "1", ""}));
     }
 
+    void pageChangeKeepsAnAnswerComing() {
+        // Half an answer is in when the engineer switches to the settings page: the port
+        // stays open and the rest completes it.
+        SimFixture f;
+        f.sim.queueFault(*sim::Fault::parse("split:60:400"));
+        f.poll->BitBtnStart->click();
+        QTRY_COMPARE(f.m->Port().inBuffer(), 60);
+        f.w->PageControl1->setCurrentIndex(1);
+        QTRY_COMPARE(f.field(25), QString("50.000"));
+        QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString());
+    }
+
     void lateAnswerIsNotTheNextOnesAnswer() {
         // An answer that arrives after its time-out is dropped when the next request goes
         // out: the next exchange gets its own answer.

@@ -42,6 +42,7 @@ void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
     q.AnswerLength = uint16_t(2 * n + 5);
     sequence.SequenceInquiry = &q;
     sequence.TimerSetAuto->setEnabled(true);
+    MainParamChainRunning = true;
 }
 
 void MainParamsTab::MainParamChainStep3(const uint8_t* data) {
@@ -54,6 +55,15 @@ void MainParamsTab::MainParamChainStep4(const uint8_t* data) {
     DisplayRows->ShowIndParam(data);
     BitBtnMainParam->setEnabled(true);
     sequence.TimerSetAuto->setEnabled(false);
+    MainParamChainRunning = false;
+}
+
+void MainParamsTab::EndMainParamChain() {
+    if (!MainParamChainRunning) return;
+    MainParamChainRunning = false;
+    if (sequence.SequenceInquiry == &form.MainInquiry) sequence.SequenceInquiry = nullptr;
+    if (!sequence.LinkOpen()) sequence.TimerSetAuto->setEnabled(false);
+    BitBtnMainParam->setEnabled(true);
 }
 
 void MainParamsTab::ShowMainParam(const uint8_t* data) {
@@ -78,6 +88,8 @@ void MainParamsTab::ShowMainParam(const uint8_t* data) {
 }
 
 void MainParamsTab::WriteMainParam(uint16_t r, int value) {
+    // The write takes the shared record: the chain's queued step must not become it.
+    EndMainParamChain();
     TInquiry& q = form.MainInquiry;
     q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
     q.StartRegister = r;

@@ -3,6 +3,7 @@
 
 #include "main/LineSettings.h"
 #include "main/TForm1.h"
+#include "pages/calibration/CalibrationSequence.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "pages/settings/SettingsTables.h"
 #include "platform/Controls.h"
@@ -46,6 +47,10 @@ MainParamsTab::MainParamsTab(TForm1& form, CalibrationSequence& sequence)
     ModbusMaster* m = &form.Master();
     On(m, &ModbusMaster::frameReceived, this, [this] { BitBtnMainParam->setEnabled(true); });
     On(m, &ModbusMaster::timedOut, this, [this] { BitBtnMainParam->setEnabled(true); });
+    // A refused step ends the chain; outside a link nothing else may keep the sequence going.
+    On(m, &ModbusMaster::exceptionAnswer, this, [this] {
+        if (!this->sequence.LinkOpen()) EndMainParamChain();
+    });
 }
 
 void MainParamsTab::BuildLayout() {

@@ -51,6 +51,10 @@ public:
     void MainParamChainStep2(const uint8_t* data);
     void MainParamChainStep3(const uint8_t* data);
     void MainParamChainStep4(const uint8_t* data);
+    // Ends a running read chain: its step leaves the sequence, the read button comes back.
+    void EndMainParamChain();
+    // The chain's second or third step is queued for the sequence.
+    bool MainParamChainRunning = false;
     void ShowMainParam(const uint8_t* data);
     // "Информация не корректна" when nothing is selected.
     bool ControlInfoCombo(QComboBox* combo);

@@ -15,7 +15,7 @@
 #include <QHBoxLayout>
 #include <QTabWidget>
 
-SettingsPage::SettingsPage(TForm1& form, Pages& pages) : sequence(*pages.sequence) {
+SettingsPage::SettingsPage(TForm1& form, Pages& pages) : form(form), sequence(*pages.sequence) {
     Named(this, "TStuning", QStringLiteral("Настройка"));
     PageControlSetAllParam = Named(new QTabWidget(this), "PageControlSetAllParam");
     TSSetParam = new MainParamsTab(form, sequence);
@@ -46,6 +46,9 @@ void SettingsPage::HideClockTab() {
 }
 
 void SettingsPage::PageControlSetAllParamChange() {
+    // The main-parameter chain runs only while its tab is shown.
+    if (form.PageControl1->currentWidget() != this || PageControlSetAllParam->currentWidget() != TSSetParam)
+        TSSetParam->EndMainParamChain();
     if (sequence.MetrologyLinkOpen) TSSetMetrol->BitBtnSetNetClick();
     if (sequence.CurrentLinkOpen) TSSetCurrent->sBitBtnSetCurrClick();
 }

@@ -32,5 +32,6 @@ private:
     // Ten failed exchanges in a row end both links.
     void EndLinksAfterFailures();
 
+    TForm1& form;
     CalibrationSequence& sequence;
 };
