@@ -203,6 +203,16 @@ private slots:
         QTRY_COMPARE(f.mainParams->EditReadYear->text(), QString("2008"));
         f.mainParams->EditReadLog->setFocus();
         QTRY_COMPARE(f.mainParams->EditNumDev->text(), QString("0"));
+
+        // Another window or a context menu takes the focus: no leave rule runs.
+        f.mainParams->EditReadLog->clear();
+        for (Qt::FocusReason r : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+            QFocusEvent out(QEvent::FocusOut, r);
+            QApplication::sendEvent(f.mainParams->EditReadLog, &out);
+        }
+        QCOMPARE(f.mainParams->EditReadLog->text(), QString());
+        f.mainParams->EditNumDev->setFocus();
+        QTRY_COMPARE(f.mainParams->EditReadLog->text(), QString("1"));
     }
 
     void displayRowsRoundTrip() {

@@ -13,6 +13,7 @@
 #include "port/Registers.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -167,11 +168,16 @@ void MainParamsTab::WireWrites() {
 }
 
 bool MainParamsTab::eventFilter(QObject* watched, QEvent* event) {
-    // Enter and Exit of the validated edit fields.
+    // Enter and Exit of the validated edit fields. Leaving means the focus went to another
+    // control of the window: not another window, not a context menu.
     if (watched == EditReadLog || watched == EditNumDev || watched == EditReadYear) {
         auto* edit = static_cast<QLineEdit*>(watched);
-        if (event->type() == QEvent::FocusIn) SavedEditText = edit->text();
-        if (event->type() == QEvent::FocusOut) {
+        const auto reason = [event] { return static_cast<QFocusEvent*>(event)->reason(); };
+        if (event->type() == QEvent::FocusIn && reason() != Qt::ActiveWindowFocusReason &&
+            reason() != Qt::PopupFocusReason)
+            SavedEditText = edit->text();
+        if (event->type() == QEvent::FocusOut && reason() != Qt::ActiveWindowFocusReason &&
+            reason() != Qt::PopupFocusReason) {
             RunGuarded([&] {
                 if (edit == EditReadLog) EditReadLogExit();
                 else if (edit == EditNumDev) EditNumDevExit();
