@@ -43,6 +43,13 @@ QString TForm1::DefaultIniPath() {
 TForm1::TForm1(const QString& iniPath, QWidget* parent)
     : QMainWindow(parent), ini(new TIniFile(iniPath.isEmpty() ? DefaultIniPath() : iniPath)) {
     setObjectName(QStringLiteral("Form1"));
+    // A change that cannot be stored is said once; the same failure again is not repeated.
+    ini->setWriteFailureHandler([this](const QString& path, const QString& reason) {
+        const QString text = QStringLiteral("Не удалось сохранить настройки \r%1 \r%2").arg(path, reason);
+        if (text == reportedSettingsFailure) return;
+        reportedSettingsFailure = text;
+        ShowMessage(text);
+    });
     master = new ModbusMaster(
         [this](int n) { return ini->ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {}); },
         this);

@@ -81,4 +81,5 @@ private:
     ConnectionGroups* connection = nullptr;
     Pages pageSet;
     bool programmaticPageSwitch = false;
+    QString reportedSettingsFailure;
 };

@@ -10,13 +10,60 @@
 #include <QStringList>
 
 namespace {
-QStringList readLines(const QString& path) {
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+enum class Encoding { Cp1251, Utf8, Utf8WithMark };
+
+struct Content {
+    QStringList lines;
+    Encoding encoding = Encoding::Cp1251;
+};
+
+// Valid UTF-8 with at least one character beyond ASCII: Windows-1251 Cyrillic text almost
+// never is.
+bool looksUtf8(const QByteArray& bytes) {
+    bool beyondAscii = false;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto c = uint8_t(bytes[i]);
+        const int follow = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (follow < 0 || (follow == 1 && c < 0xC2)) return false;
+        if (i + follow >= bytes.size() && follow > 0) return false;
+        for (int k = 1; k <= follow; ++k)
+            if ((uint8_t(bytes[i + k]) & 0xC0) != 0x80) return false;
+        beyondAscii |= follow > 0;
+        i += follow + 1;
+    }
+    return beyondAscii;
+}
+
+Content readContent(const QString& path) {
+    Content c;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QString text = DecodeCp1251(f.readAll());
+    if (!f.open(QIODevice::ReadOnly)) return c;
+    QByteArray bytes = f.readAll();
+    QString text;
+    if (bytes.startsWith(kUtf8Mark)) {
+        c.encoding = Encoding::Utf8WithMark;
+        text = QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
+    } else if (looksUtf8(bytes)) {
+        c.encoding = Encoding::Utf8;
+        text = QString::fromUtf8(bytes);
+    } else {
+        text = DecodeCp1251(bytes);
+    }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    return text.split(u'\n');
+    c.lines = text.split(u'\n');
+    return c;
+}
+
+QByteArray encode(const QString& text, Encoding encoding) {
+    switch (encoding) {
+    case Encoding::Utf8: return text.toUtf8();
+    case Encoding::Utf8WithMark: return kUtf8Mark + text.toUtf8();
+    case Encoding::Cp1251: break;
+    }
+    return EncodeCp1251(text);
 }
 
 bool isSection(const QString& line, QString* name = nullptr) {
@@ -37,7 +84,7 @@ bool isKey(const QString& line, const QString& key, QString* value = nullptr) {
 QString TIniFile::ReadString(const QString& section, const QString& key,
                              const QString& def) const {
     bool inSection = false;
-    for (const QString& line : readLines(path)) {
+    for (const QString& line : readContent(path).lines) {
         QString name, value;
         if (isSection(line, &name)) inSection = name.compare(section, Qt::CaseInsensitive) == 0;
         else if (inSection && isKey(line, key, &value)) return value;
@@ -52,7 +99,8 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
 
 bool TIniFile::WriteString(const QString& section, const QString& key,
                            const QString& value) const {
-    QStringList lines = readLines(path);
+    Content content = readContent(path);
+    QStringList& lines = content.lines;
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
     const QString entry = key + u'=' + value;
     int header = -1;
@@ -77,11 +125,18 @@ bool TIniFile::WriteString(const QString& section, const QString& key,
         }
         if (!replaced) lines.insert(insertAt, entry);
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) return fail(QStringLiteral("папку %1 не удалось создать").arg(folder));
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(EncodeCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    return f.commit();
+    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
+    f.write(encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), content.encoding));
+    if (!f.commit()) return fail(f.errorString());
+    return true;
+}
+
+bool TIniFile::fail(const QString& reason) const {
+    if (onWriteFailure) onWriteFailure(path, reason);
+    return false;
 }
 
 bool TIniFile::WriteInteger(const QString& section, const QString& key, int value) const {

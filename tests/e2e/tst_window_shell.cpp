@@ -177,6 +177,21 @@ private slots:
         QCOMPARE(w.Connection().Edit1->text(), QString());
     }
 
+    void settingsThatCannotBeStoredAreReportedOnce() {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = dir.filePath("file/it4416/4416.ini");
+        MessageLog log;
+        TForm1 w(path);
+        QVERIFY(log.texts.isEmpty());
+        choose(w.Connection().ComboBoxBaud1, 1);
+        choose(w.Connection().ComboBoxBaud1, 2);
+        QCOMPARE(log.texts.size(), 1);
+        QVERIFY2(log.texts[0].startsWith("Не удалось сохранить настройки \r" + path + " \r"), qPrintable(log.texts[0]));
+    }
+
     void skins() {
         TempConfig cfg;
         MessageLog log;

@@ -139,6 +139,43 @@ private slots:
         QCOMPARE(ini.ReadInteger("Соединение", "Скорость", 0), 4800);
     }
 
+    void utf8FileStaysUtf8_data() {
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("without a byte-order mark") << false;
+        QTest::newRow("with a byte-order mark") << true;
+    }
+    void utf8FileStaysUtf8() {
+        QFETCH(bool, mark);
+        const QByteArray bom("\xEF\xBB\xBF");
+        TempConfig cfg;
+        cfg.write((mark ? bom : QByteArray()) +
+                  QStringLiteral("[Порты]\nCOM1=/dev/ttyUSB0\n[Соединение]\nПорт=3\n").toUtf8());
+        TIniFile ini(cfg.ini());
+        QCOMPARE(ini.ReadString("Порты", "COM1", {}), QString("/dev/ttyUSB0"));
+        QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), 3);
+        QVERIFY(ini.WriteInteger("Соединение", "Скорость", 19200));
+        const QByteArray after = cfg.read();
+        QCOMPARE(after.startsWith(bom), mark);
+        const QString text = QString::fromUtf8(after.mid(mark ? 3 : 0));
+        QVERIFY2(text.contains("[Порты]") && text.contains("Порт=3") && text.contains("Скорость=19200"),
+                 qPrintable(text));
+        QCOMPARE(ini.ReadInteger("Соединение", "Скорость", 0), 19200);
+    }
+
+    void failedWriteIsReported() {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TIniFile ini(dir.filePath("file/it4416/4416.ini")); // a folder that cannot be made
+        QStringList reports;
+        ini.setWriteFailureHandler([&](const QString& path, const QString& reason) { reports << path << reason; });
+        QVERIFY(!ini.WriteInteger("Соединение", "Порт", 2));
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports[0], ini.fileName());
+        QVERIFY(!reports[1].isEmpty());
+    }
+
     void cp1251RoundTrip() {
         QByteArray all;
         for (int b = 0; b < 256; ++b) all += char(b);
