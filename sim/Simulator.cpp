@@ -162,13 +162,18 @@ void Simulator::answer(const QByteArray& request) {
     Fault fault = persistent;
     if (!oneShot.isEmpty()) fault = oneShot.dequeue();
     else if (fault.kind == Fault::None && faultRate > 0 && rng.generateDouble() < faultRate) {
-        const Fault::Kind kinds[] = {Fault::Drop, Fault::BadCrc, Fault::Split, Fault::Delay,
-                                     Fault::Noise};
-        fault.kind = kinds[rng.bounded(5)];
+        // Every kind of fault, a delay once short and once past the master's time-out.
+        const Fault::Kind kinds[] = {Fault::Drop,  Fault::BadCrc,    Fault::Split,
+                                     Fault::Delay, Fault::Delay,     Fault::Noise,
+                                     Fault::OtherAddress, Fault::Repeat, Fault::Exception};
+        const int pick = int(rng.bounded(int(std::size(kinds))));
+        fault.kind = kinds[pick];
         fault.parts = {3};
-        fault.delayMs = fault.kind == Fault::Delay ? 200 : 20;
+        fault.delayMs = fault.kind == Fault::Delay ? (pick == 4 ? lateMs : 20) : 20;
         fault.noiseBytes = 3;
+        fault.code = 2;
     }
+    if (fault.kind != Fault::None) ++injected[faultName(fault)];
     int delay = 0;
     if (wireTiming)
         delay = int(std::lround((request.size() + reply->size() + 7.0) * charMs())) + turnaround;
@@ -203,11 +208,17 @@ void Simulator::transmit(QByteArray bytes, const Fault& fault, int delayMs) {
         for (int size : fault.parts) {
             const QByteArray part = bytes.mid(at, size);
             at += size;
-            QTimer::singleShot(when, Qt::PreciseTimer, this, [this, part] { writeNow(part); });
+            ++scheduled;
+            QTimer::singleShot(when, Qt::PreciseTimer, this, [this, part] {
+                --scheduled;
+                writeNow(part);
+            });
             when += fault.delayMs;
         }
         const QByteArray rest = bytes.mid(at);
+        ++scheduled;
         QTimer::singleShot(when, Qt::PreciseTimer, this, [this, rest, bytes] {
+            --scheduled;
             writeNow(rest);
             emit answerSent(bytes);
         });
@@ -218,13 +229,30 @@ void Simulator::transmit(QByteArray bytes, const Fault& fault, int delayMs) {
         emit answerSent(bytes);
         return;
     }
+    ++scheduled;
     QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, bytes] {
+        --scheduled;
         writeNow(bytes);
         emit answerSent(bytes);
     });
 }
 
 void Simulator::sendRaw(const QByteArray& bytes) { writeNow(bytes); }
+
+QString Simulator::faultName(const Fault& f) const {
+    switch (f.kind) {
+    case Fault::None: return QStringLiteral("none");
+    case Fault::Drop: return QStringLiteral("drop");
+    case Fault::BadCrc: return QStringLiteral("crc");
+    case Fault::Exception: return QStringLiteral("exc");
+    case Fault::Split: return QStringLiteral("split");
+    case Fault::Delay: return f.delayMs >= lateMs ? QStringLiteral("late") : QStringLiteral("delay");
+    case Fault::Noise: return QStringLiteral("noise");
+    case Fault::OtherAddress: return QStringLiteral("other");
+    case Fault::Repeat: return QStringLiteral("repeat");
+    }
+    return {};
+}
 
 void Simulator::writeNow(const QByteArray& bytes) {
     if (masterFd < 0 || bytes.isEmpty()) return;

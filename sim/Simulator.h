@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QQueue>
 #include <QRandomGenerator>
@@ -51,8 +52,16 @@ public:
 
     void queueFault(const Fault& f) { oneShot.enqueue(f); }
     void setPersistentFault(const Fault& f) { persistent = f; }
-    // Probability 0..1 that an answer gets a random fault (drop, CRC, split, delay, noise).
+    // Probability 0..1 that an answer gets a random fault of any kind: drop, CRC, split,
+    // a short delay, a late answer, noise, another address, repeat, exception 2.
     void setFaultRate(double p, quint32 seed = 1);
+    // How late a late answer comes (default 3300 ms, past the tool's 3 s time-out).
+    void setLateDelay(int ms) { lateMs = ms; }
+    // The faults applied so far, by name: drop, crc, exc, split, delay, late, noise, other,
+    // repeat.
+    const QMap<QString, int>& injectedFaults() const { return injected; }
+    // No answer or part of one waits to be sent.
+    bool quiet() const { return scheduled == 0; }
     void setAnswering(bool on) { answering = on; }
 
     int requestCount() const { return requests; }
@@ -70,6 +79,7 @@ private:
     void answer(const QByteArray& request);
     void transmit(QByteArray bytes, const Fault& fault, int delayMs);
     void writeNow(const QByteArray& bytes);
+    QString faultName(const Fault& f) const;
     double charMs() const;
 
     int masterFd = -1;
@@ -82,6 +92,9 @@ private:
     QQueue<Fault> oneShot;
     Fault persistent;
     double faultRate = 0;
+    int lateMs = 3300;
+    int scheduled = 0; // answers or parts waiting on a timer
+    QMap<QString, int> injected;
     QRandomGenerator rng{1};
     bool answering = true;
     bool wireTiming = false;

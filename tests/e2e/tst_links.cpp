@@ -16,11 +16,23 @@ const QString kStop = QStringLiteral("   Стоп");
 
 QByteArray head(const char* hex) { return QByteArray::fromHex(hex); }
 
+// The requests the device saw, and the colour both link lamps had taken for each.
 struct Requests {
     QList<QByteArray> seen;
-    explicit Requests(sim::Simulator& s) {
-        QObject::connect(&s, &sim::Simulator::requestReceived, &s,
-                         [this](const QByteArray& r) { seen << r.left(6); });
+    QList<QColor> lamps;
+    explicit Requests(SimFixture& f) {
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, &f.sim, [this, &f](const QByteArray& r) {
+            seen << r.left(6);
+            const QColor c = f.metrology->ApdStatusLight1->litColor();
+            lamps << (c == f.current->ApdStatusLight2->litColor() ? c : QColor());
+        });
+    }
+    // The lamp colour of every request with this head.
+    QList<QColor> lampsOf(const QByteArray& h) const {
+        QList<QColor> l;
+        for (int i = 0; i < seen.size(); ++i)
+            if (seen[i] == h) l << lamps[i];
+        return l;
     }
     int count(const QByteArray& h) const { return int(seen.count(h)); }
 };
@@ -46,7 +58,12 @@ private slots:
         SimFixture f;
         f.shortTimeOut();
         f.sim.device().setWord(528, 2); // any value but 0 is three-wire
-        Requests rq(f.sim);
+        Requests rq(f);
+        // Each answer lights the link's lamp before the success tail puts it out.
+        QList<bool> litOnAnswer;
+        QObject::connect(f.m, &ModbusMaster::answered, [&] {
+            litOnAnswer << (!f.metrology->ApdStatusLight1->isHidden() && f.metrology->ApdStatusLight1->lit());
+        });
         openTab(f, 1);
         QVERIFY(f.metrology->PageControl2or3Elem->isHidden());
         f.metrology->BitBtnSetNet->click();
@@ -75,10 +92,21 @@ private slots:
         const int polls = rq.count(head("01030000003A"));
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) > polls, 5000);
         QCOMPARE(f.log.texts, QStringList());
+        // Lime after a read, blue after a write, on both lamps.
+        for (const QColor& c : rq.lampsOf(head("01030000003A")) + rq.lampsOf(head("010308000008")))
+            QCOMPARE(c, QColor(0, 255, 0));
+        QCOMPARE(rq.lampsOf(head("010602FF0000")), QList<QColor>{QColor(0, 0, 255)});
+        QVERIFY(!litOnAnswer.isEmpty());
+        QVERIFY(!litOnAnswer.contains(false));
 
         // The device falls silent: the tenth failed exchange ends the link.
+        int failuresWhileOpen = 0;
+        QObject::connect(f.m, &ModbusMaster::timedOut, [&] {
+            if (f.seq->MetrologyLinkOpen) ++failuresWhileOpen;
+        });
         f.sim.setAnswering(false);
         QTRY_COMPARE_WITH_TIMEOUT(f.metrology->BitBtnSetNet->text(), kStart, 60000);
+        QCOMPARE(failuresWhileOpen, 10);
         QVERIFY(!f.seq->MetrologyLinkOpen);
         QCOMPARE(f.seq->LinkFailures, uint16_t(0));
         QVERIFY(!f.seq->TimerSetAuto->enabled());
@@ -125,7 +153,7 @@ private slots:
     void currentLink() {
         SimFixture f;
         f.sim.device().setWord(534, 1); // 4-20 mA outputs
-        Requests rq(f.sim);
+        Requests rq(f);
         openTab(f, 2);
         QVERIFY(!f.current->sRadioGroupHwCurr->isEnabled());
         QCOMPARE(f.current->sRadioGroupHwCurr->itemIndex(), 1);

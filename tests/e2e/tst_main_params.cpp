@@ -27,16 +27,23 @@ private slots:
     void readChainByVersion_data() {
         QTest::addColumn<int>("version");
         QTest::addColumn<int>("count");
-        QTest::newRow("199") << 199 << 10;
-        QTest::newRow("200") << 200 << 17;
-        QTest::newRow("456 = 0x1C8, low byte 200") << 456 << 17;
-        QTest::newRow("256 = 0x100, low byte 0") << 256 << 10;
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<int>("type");
+        QTest::newRow("199") << 199 << 10 << 0 << 0;
+        QTest::newRow("200") << 200 << 17 << 3 << 5;
+        QTest::newRow("456 = 0x1C8, low byte 200") << 456 << 17 << 0 << 1;
+        QTest::newRow("256 = 0x100, low byte 0") << 256 << 10 << 1 << 0;
     }
     void readChainByVersion() {
         QFETCH(int, version);
         QFETCH(int, count);
+        QFETCH(int, scheme);
+        QFETCH(int, type);
         SimFixture f;
-        f.sim.device().setVersion(uint16_t(version));
+        // A distinct word at every offset of the block, so each value must come from its own.
+        const uint16_t block[17] = {uint16_t(version), 31, 7, 2, 4321, 2011, 19200, 1, uint16_t(scheme),
+                                    uint16_t(type), 101, 102, 103, 104, 1, 4800, 2};
+        for (int i = 0; i < 17; ++i) f.sim.device().setWord(512 + 2 * i, block[i]);
         f.sim.device().setWord(1024, 0x0105); // only the low byte counts
         f.sim.device().setWord(1026, 25);
         f.sim.device().setWord(1028, 0x00FF); // -1: no selection
@@ -49,17 +56,22 @@ private slots:
         QCOMPARE(requests[0], QByteArray::fromHex("010302000001"));
         QCOMPARE(requests[1], QByteArray::fromHex("0103020000") + char(count));
         QCOMPARE(requests[2], QByteArray::fromHex("010304000006"));
-        QCOMPARE(f.mainParams->StaticTextVersPrg->text(), QString::number(version));
-        QCOMPARE(f.mainParams->StaticTextNumMeasureParam->text(), QString("29"));
-        QCOMPARE(f.mainParams->EditReadLog->text(), QString("1"));
-        QCOMPARE(f.mainParams->EditNumDev->text(), QString("1234"));
-        QCOMPARE(f.mainParams->EditReadYear->text(), QString("2008"));
-        QCOMPARE(f.mainParams->ComboBoxBaudComA->currentText(), QString("9600"));
-        QCOMPARE(f.mainParams->StaticTextSchInp->text(), QString("четырехпроводная"));
-        QCOMPARE(f.mainParams->StaticTextVersDev->text(), QString("ИТ4416"));
-        QCOMPARE(f.mainParams->sComboBoxStatComB->isEnabled(), count == 17);
-        QCOMPARE(f.mainParams->BitBtnWriteParComB->isEnabled(), count == 17); // mode "Modbus"
-        QCOMPARE(f.mainParams->sComboBoxStatComB->currentIndex(), count == 17 ? 1 : -1);
+        MainParamsTab& t = *f.mainParams;
+        QCOMPARE(t.StaticTextVersPrg->text(), QString::number(version));
+        QCOMPARE(t.StaticTextNumMeasureParam->text(), QString("31"));
+        QCOMPARE(t.EditReadLog->text(), QString("7"));
+        QCOMPARE(f.rows->ComboBoxBrightness->currentText(), QString("низкая"));
+        QCOMPARE(t.EditNumDev->text(), QString("4321"));
+        QCOMPARE(t.EditReadYear->text(), QString("2011"));
+        QCOMPARE(t.ComboBoxBaudComA->currentText(), QString("19200"));
+        QCOMPARE(t.ComboBoxParComA->currentText(), QString("нечетный"));
+        QCOMPARE(t.StaticTextSchInp->text(), QString(scheme == 0 ? "четырехпроводная" : "трехпроводная"));
+        QCOMPARE(t.StaticTextVersDev->text(), QString(type == 0 ? "ИТ4416" : "4416"));
+        QCOMPARE(t.sComboBoxStatComB->isEnabled(), count == 17);
+        QCOMPARE(t.BitBtnWriteParComB->isEnabled(), count == 17); // mode "Modbus"
+        QCOMPARE(t.sComboBoxStatComB->currentIndex(), count == 17 ? 1 : -1);
+        QCOMPARE(t.ComboBoxBaudComB->currentText(), QString(count == 17 ? "4800" : ""));
+        QCOMPARE(t.ComboBoxParComB->currentText(), QString(count == 17 ? "четный" : ""));
         QCOMPARE(f.rows->IndRowSelectors[0]->currentText(), QString("Ток  Ic"));
         QCOMPARE(f.rows->IndRowSelectors[1]->currentText(), QString("Частота  F"));
         QCOMPARE(f.rows->IndRowSelectors[2]->currentIndex(), -1);
@@ -107,6 +119,44 @@ private slots:
         QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010602060001")}));
         QCOMPARE(f.log.texts.size(), 1);
         QVERIFY(f.mainParams->BitBtnMainParam->isEnabled());
+    }
+
+    void singleWrites_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value"); // a text for an edit, an item for a selector
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("address") << "BitBtnWriteLog" << "EditReadLog" << "5" << QByteArray::fromHex("010602040005");
+        QTest::newRow("brightness") << "BitBtnWriteBrightness" << "ComboBoxBrightness" << "2" << QByteArray::fromHex("010602060002");
+        QTest::newRow("device number") << "BitBtnSaveNumDev" << "EditNumDev" << "4321" << QByteArray::fromHex("0106020810E1");
+        QTest::newRow("year") << "BitBtnWriteYear" << "EditReadYear" << "2012" << QByteArray::fromHex("0106020A07DC");
+        QTest::newRow("channel 1 speed") << "BitBtnWriteBaudComA" << "ComboBoxBaudComA" << "2" << QByteArray::fromHex("0106020C0002");
+        QTest::newRow("channel 1 parity") << "BitBtnWriteParComA" << "ComboBoxParComA" << "2" << QByteArray::fromHex("0106020E0002");
+        QTest::newRow("channel 2 mode") << "sBitBtnWriteStatysComB" << "sComboBoxStatComB" << "1" << QByteArray::fromHex("0106021C0001");
+        QTest::newRow("channel 2 speed") << "BitBtnWriteBaudComB" << "ComboBoxBaudComB" << "5" << QByteArray::fromHex("0106021E0005");
+        QTest::newRow("channel 2 parity") << "BitBtnWriteParComB" << "ComboBoxParComB" << "1" << QByteArray::fromHex("010602200001");
+    }
+    void singleWrites() {
+        QFETCH(QString, button);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, request);
+        SimFixture f;
+        openSettings(f);
+        f.mainParams->EnableChannel2(true);
+        if (auto* edit = f.w->findChild<QLineEdit*>(field)) edit->setText(value);
+        else choose(Find<QComboBox>(*f.w, qPrintable(field)), value.toInt());
+        Find<QPushButton>(*f.w, qPrintable(button))->click();
+        QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
+        QCOMPARE(f.sim.lastRequest(), sim::WithCrc(request));
+        QCOMPARE(f.sim.requestCount(), 1);
+        if (button == "BitBtnWriteParComA") {
+            // The tool's own line follows the device's new parity, and keeps it.
+            QCOMPARE(f.m->Port().parity(), 2);
+            for (QComboBox* c : {f.conn->ComboBoxPar1, f.conn->ComboBoxPar2, f.conn->ComboBoxPar4})
+                QCOMPARE(c->currentIndex(), 2);
+            QVERIFY(DecodeCp1251(f.cfg.read()).contains("Паритет=2"));
+        }
     }
 
     void channel2InInformationMode() {

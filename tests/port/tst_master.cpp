@@ -116,6 +116,10 @@ private slots:
         QCOMPARE(int(m->CrcErrorCount), crcErrors);
         QCOMPARE(int(m->NoAnswerCount), timeouts);
         QCOMPARE(m->TimerWaitAnsw->interval(), kTimeoutMs);
+        // The exchange is over: no second time-out follows.
+        QVERIFY(!m->TimerWaitAnsw->enabled());
+        QTest::qWait(kTimeoutMs + 100);
+        QCOMPARE(int(m->NoAnswerCount), timeouts);
     }
 
     void onlyAnswersThatFitTheRequest_data() {
@@ -266,6 +270,19 @@ private slots:
         QVERIFY(!dead.TimerWaitAnsw->enabled());
         QCOMPARE(dead.InquiryCount, uint16_t(0));
         QCOMPARE(dead.InquiryKind, uint8_t(5)); // set before the port was tried
+        // Every sender says so when nothing went out.
+        dead.setAddressSource([] { return QStringLiteral("1"); });
+        const uint16_t words[1] = {0};
+        TInquiry w = measuredValues();
+        w.Values = words;
+        w.RegisterCount = 1;
+        QVERIFY(!dead.SendInquiryTun(w));
+        QVERIFY(!dead.SendInquiryWrite06(w));
+        QVERIFY(!dead.SendInquiryWrite16Long(w));
+        QVERIFY(!dead.SendInquiryWrite16(w));
+        QVERIFY(!dead.SendInquiryRead20(w));
+        QCOMPARE(sent.count(), 0);
+        QCOMPARE(failed.count(), 6);
     }
 
     void addressFromTheSource() {
