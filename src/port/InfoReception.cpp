@@ -8,20 +8,24 @@
 #include <algorithm>
 
 namespace {
-constexpr int kScanLength = 268; // two frames' worth: one whole frame is always inside
 const uint8_t kHeader[5] = {0x55, 0xAA, 0x01, 0x80, 0x86};
 } // namespace
 
-void ModbusMaster::infoChannelReception(int count) {
-    if (ComPort->inBuffer() < kScanLength) return;
-    const int wanted = std::min<int>(std::max(count, kScanLength), int(RxFrame.size()));
-    if (ComPort->read(RxFrame.data(), wanted) < 0) emit portFailed(PortFailure::Receive);
-    for (int at = 0; at + int(sizeof kHeader) <= kScanLength; ++at) {
-        if (!std::equal(std::begin(kHeader), std::end(kHeader), RxFrame.begin() + at)) continue;
-        const int n = std::min(kInfoFrameLength + 1, kScanLength - at);
-        std::copy_n(RxFrame.begin() + at, n, InfoFrame.begin());
-        break;
+bool TakeInfoFrame(const uint8_t* rx, uint8_t* frame) {
+    for (int at = 0; at + int(sizeof kHeader) <= kInfoScanLength; ++at) {
+        if (!std::equal(std::begin(kHeader), std::end(kHeader), rx + at)) continue;
+        std::copy_n(rx + at, std::min(ModbusMaster::kInfoFrameLength + 1, kInfoScanLength - at), frame);
+        return true;
     }
+    return false;
+}
+
+void ModbusMaster::infoChannelReception(int count) {
+    if (ComPort->inBuffer() < kInfoScanLength) return;
+    const int wanted = std::min<int>(std::max(count, kInfoScanLength), int(RxFrame.size()));
+    if (ComPort->read(RxFrame.data(), wanted) < 0) emit portFailed(PortFailure::Receive);
+    // Without a header in the scanned bytes the previous frame stays in InfoFrame.
+    TakeInfoFrame(RxFrame.data(), InfoFrame.data());
     const QByteArray frame(reinterpret_cast<const char*>(InfoFrame.data()), kInfoFrameLength);
     if (Crc16(InfoFrame.data(), kInfoFrameLength) != 0) {
         qCDebug(lcModbus, "information frame with a bad CRC");

@@ -25,6 +25,14 @@
 class TComPort;
 class TTimer;
 
+// The information stream is scanned over two frames' worth of bytes: one whole frame is
+// always inside.
+constexpr int kInfoScanLength = 268;
+// Looks for the information frame's header in the first kInfoScanLength bytes of `rx` and
+// copies the frame from its header on into `frame` (135 bytes at most, never past the
+// scanned bytes). False, with `frame` untouched, when there is no header.
+bool TakeInfoFrame(const uint8_t* rx, uint8_t* frame);
+
 enum class ExchangeState { Idle, AwaitingAnswer };
 // Where the port failed: before a send, in a flush, or reading an answer.
 enum class PortFailure { Send, Flush, Receive };
