@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -130,7 +131,8 @@ void TForm1::BuildPages() {
     pageSet.extDev = new ExtDevPage(*this);
     pageSet.infoChannel = new InfoChannelPage(*this);
     pageSet.energy = new EnergyPage(*this);
-    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: 34px; padding: 0 10px; }"));
+    // On the tab bar alone: a style sheet on the page control would keep the skins off the pages.
+    PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: 34px; padding: 0 10px; }"));
     const std::pair<QWidget*, const char*> tabs[] = {
         {pageSet.measure, "Измеряемая информация"}, {pageSet.settings, "Настройка"},
         {pageSet.extDev, "Внешние устройства"},     {pageSet.infoChannel, "Информационный канал"},

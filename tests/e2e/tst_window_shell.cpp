@@ -12,6 +12,7 @@
 #include "port/ModbusMaster.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -190,6 +191,58 @@ private slots:
         choose(w.Connection().ComboBoxBaud1, 2);
         QCOMPARE(log.texts.size(), 1);
         QVERIFY2(log.texts[0].startsWith("Не удалось сохранить настройки \r" + path + " \r"), qPrintable(log.texts[0]));
+    }
+
+    void everythingFits_data() {
+        QTest::addColumn<int>("systemFont");
+        QTest::newRow("system font 10") << 10;
+        QTest::newRow("system font 12") << 12;
+    }
+    void everythingFits() {
+        // Every control lies inside its parent and every label shows its whole text, on
+        // every page and tab, with the longest texts the pages show.
+        QFETCH(int, systemFont);
+        const QFont before = QApplication::font();
+        QFont f = before;
+        f.setPointSize(systemFont);
+        QApplication::setFont(f);
+        TempConfig cfg;
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        QApplication::setFont(before);
+        Find<QLabel>(w, "StaticTextSchInp")->setText("четырехпроводная");
+        Find<QLabel>(w, "StaticTextNumMeasureParam")->setText("29");
+        Find<QLabel>(w, "StaticTextTimeMeasure")->setText("59c 999mc");
+        w.show();
+        QTabWidget* settings = w.pages().settings->PageControlSetAllParam;
+        const std::pair<int, int> views[] = {{0, -1}, {1, 0}, {1, 1}, {1, 2}, {2, -1}, {3, -1}};
+        for (const auto& [page, tab] : views) {
+            w.PageControl1->setCurrentIndex(page);
+            if (tab >= 0) settings->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            for (QWidget* c : w.PageControl1->currentWidget()->findChildren<QWidget*>()) {
+                if (!c->isVisible() || !c->parentWidget()) continue;
+                const QString where = QStringLiteral("page %1 tab %2: %3 '%4'")
+                                          .arg(page).arg(tab).arg(c->metaObject()->className(), c->objectName());
+                QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), qPrintable(where));
+                if (auto* l = qobject_cast<QLabel*>(c); l && !l->text().isEmpty())
+                    QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(where + " " + l->text()));
+            }
+        }
+    }
+
+    void skinsColourThePages() {
+        TempConfig cfg;
+        cfg.write(settingsText(QString()) + EncodeCp1251(QStringLiteral("[Скины]\r\nSkinName=FalloutStyle (internal)\r\n")));
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        w.show();
+        QCoreApplication::processEvents();
+        // An empty spot low on the measured-values page is as dark as the theme's window
+        // colour (a light page keeps the platform's look).
+        const QImage shot = w.grab().toImage();
+        QVERIFY2(QColor(shot.pixel(20, 560)).lightness() < 100, qPrintable(QColor(shot.pixel(20, 560)).name()));
+        w.SaveSkin("Neutral (internal)");
     }
 
     void skins() {
