@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t>& rq = r.frame;
     const uint8_t fn = rq[1];
     std::vector<uint8_t> unread;
-    int expected = r.answerLength;
+    const int expected = r.answerLength;
     int ended = 0;
     // Chunks: a length byte, then that many bytes.
     for (size_t at = 1; at < size && ended == 0;) {
@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unread.insert(unread.end(), data + at + 1, data + at + 1 + n);
         at += 1 + n;
         if (unread.size() > 4096) unread.resize(4096);
-        expected = AnswerLengthNeeded(expected, int(unread.size()), unread.size() > 1 ? unread[1] : -1, fn);
-        if (int(unread.size()) < expected) continue;
+        const int needed = AnswerLengthNeeded(expected, int(unread.size()), unread.size() > 1 ? unread[1] : -1, fn);
+        if (int(unread.size()) < needed) continue;
         const AnswerOutcome o = CheckAnswer(rq, unread, expected);
         if (o == AnswerOutcome::Normal) {
             const int length = fn == 0x03 ? 5 + unread[2] : expected;
@@ -92,7 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ++ended;
         } else {
             unread.clear(); // the master drops what it read and waits on
-            expected = r.answerLength;
         }
     }
     check(ended <= 1);

@@ -30,8 +30,9 @@ QString TComPort::deviceName() const {
 }
 
 bool TComPort::setPortNumber(int n) {
-    // The same number keeps the open port and what it has received.
-    if (port.isOpen() && n == number) return true;
+    // The same number keeps the open port and what it has received, unless the port has
+    // failed (an adapter unplugged): then it is opened anew.
+    if (port.isOpen() && n == number && port.error() == QSerialPort::NoError) return true;
     const bool wasOpen = port.isOpen();
     if (wasOpen) port.close();
     number = n;

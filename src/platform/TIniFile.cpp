@@ -26,10 +26,15 @@ bool looksUtf8(const QByteArray& bytes) {
     for (qsizetype i = 0; i < bytes.size();) {
         const auto c = uint8_t(bytes[i]);
         const int follow = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (follow < 0 || (follow == 1 && c < 0xC2)) return false;
+        if (follow < 0 || (follow == 1 && c < 0xC2) || c > 0xF4) return false;
         if (i + follow >= bytes.size() && follow > 0) return false;
         for (int k = 1; k <= follow; ++k)
             if ((uint8_t(bytes[i + k]) & 0xC0) != 0x80) return false;
+        // No overlong forms, no surrogates, nothing above U+10FFFF.
+        const auto second = follow > 0 ? uint8_t(bytes[i + 1]) : 0;
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) ||
+            (c == 0xF0 && second < 0x90) || (c == 0xF4 && second >= 0x90))
+            return false;
         beyondAscii |= follow > 0;
         i += follow + 1;
     }

@@ -88,14 +88,15 @@ bool ModbusMaster::ComPortFailed() {
 
 bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength) {
     if (ComPortFailed()) return false;
+    // Whatever arrived while no answer was awaited (a late answer, noise) is no answer to
+    // this request; it goes before the request, so a fast answer cannot be lost with it.
+    // Output is never discarded: a request handed over stays whole.
+    if (!AwaitingAnswer()) ComPort->flushInput();
     if (!ComPort->write(frame, length)) {
         qCWarning(lcModbus) << "port" << ComPort->portNumber() << "refused the frame";
         emit portFailed(PortFailure::Send);
         return false;
     }
-    // Whatever arrived while no answer was awaited (a late answer, noise) is no answer to
-    // this request. Output is never discarded: a request handed over stays whole.
-    if (!AwaitingAnswer()) ComPort->flushInput();
     if (frame != TxFrame.data()) std::copy_n(frame, std::min<int>(length, int(TxFrame.size())), TxFrame.begin());
     TxLength = length;
     ++sendCount;
@@ -124,11 +125,13 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
         return;
     }
     if (!AwaitingAnswer()) return;
-    expectedLength = uint16_t(AnswerLengthNeeded(expectedLength, count, ComPort->peek(1), TxFrame[1]));
-    if (ComPort->inBuffer() < expectedLength) return;
+    // An exception answer is complete at 5 bytes; the length the request expects stays, for
+    // the answer that may follow a frame that is then dropped.
+    const int needed = AnswerLengthNeeded(expectedLength, count, ComPort->peek(1), TxFrame[1]);
+    if (ComPort->inBuffer() < needed) return;
 
     // Everything unread, up to the buffer's size, never less than the decoder will read.
-    const int wanted = std::min<int>(std::max<int>(ComPort->inBuffer(), expectedLength), int(RxFrame.size()));
+    const int wanted = std::min<int>(std::max<int>(ComPort->inBuffer(), needed), int(RxFrame.size()));
     int received = ComPort->read(RxFrame.data(), wanted);
     const bool readFailed = received < 0;
     if (readFailed) received = 0;
@@ -145,8 +148,11 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
         ComPort->flushInput();
         return;
     }
+    const unsigned exchange = sendCount;
     emit frameReceived(frame);
     if (readFailed) emit portFailed(PortFailure::Receive);
+    // The read failure's message box ran the event loop: this exchange may have ended.
+    if (sendCount != exchange || !AwaitingAnswer()) return;
     if (outcome == AnswerOutcome::CrcError) {
         ++CrcErrorCount;
         emit crcError();
@@ -155,7 +161,6 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
     }
 
     const uint8_t kind = InquiryKind;
-    const unsigned exchange = sendCount;
     exchangeState = ExchangeState::Idle;
     TimerWaitAnsw->setEnabled(false);
     emit answerAccepted();

@@ -105,6 +105,38 @@ private slots:
         QVERIFY(f.mainParams->BitBtnMainParam->isEnabled());
     }
 
+    void chainNotStartedAfterItsPageWasLeft() {
+        SimFixture f;
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(6); });
+        openSettings(f);
+        f.mainParams->BitBtnMainParam->click();
+        f.w->PageControl1->setCurrentIndex(0); // before the version's answer
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        QTest::qWait(1500);
+        QCOMPARE(requests, QList<QByteArray>{QByteArray::fromHex("010302000001")});
+        QVERIFY(!f.seq->TimerSetAuto->enabled());
+    }
+
+    void fieldFocusedWhileTheWindowWasInactive() {
+        // The field that has the focus when the window comes back keeps its own text.
+        SimFixture f;
+        f.w->show();
+        QApplication::setActiveWindow(f.w.get());
+        openSettings(f);
+        f.mainParams->EditNumDev->setText("4321");
+        f.mainParams->EditReadYear->setText("2011");
+        f.mainParams->EditNumDev->setFocus();
+        QTRY_VERIFY(f.mainParams->EditNumDev->hasFocus());
+        QApplication::setActiveWindow(nullptr);
+        f.mainParams->EditReadYear->setFocus();
+        QApplication::setActiveWindow(f.w.get());
+        QTRY_VERIFY(f.mainParams->EditReadYear->hasFocus());
+        f.mainParams->EditReadYear->end(false);
+        QTest::keyClicks(f.mainParams->EditReadYear, "a");
+        QCOMPARE(f.mainParams->EditReadYear->text(), QString("2011"));
+    }
+
     void writeDuringTheChainIsWrittenOnce() {
         SimFixture f;
         QList<QByteArray> requests;

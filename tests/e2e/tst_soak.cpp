@@ -2,14 +2,16 @@
 // every kind: the poll group's counters must equal what the faults imply. The suite runs
 // 1000 exchanges; scripts/soak runs many more (IT4416_SOAK_EXCHANGES) and watches memory.
 #include "SimFixture.h"
+#include "platform/TComPort.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
-constexpr int kTimeoutMs = 100;
+constexpr int kTimeoutMs = 200;
 
 // Resident memory of this process in kB (Linux), 0 where unknown.
 long residentKb() {
@@ -41,20 +43,35 @@ private slots:
                               : 1000;
         SimFixture f;
         f.shortTimeOut(kTimeoutMs);
-        f.sim.setLateDelay(kTimeoutMs + 50);
+        f.sim.setLateDelay(kTimeoutMs + 100);
         f.sim.setFaultRate(0.2, 4416);
-        int ended = 0;
+        int ended = 0, timeouts = 0;
         QObject::connect(f.m, &ModbusMaster::exchangeEnded, [&] { ++ended; });
+        QObject::connect(f.m, &ModbusMaster::timedOut, [&] { ++timeouts; });
         long warmKb = 0;
         for (int i = 0; i < total; ++i) {
-            const int before = ended;
+            const int before = ended, timeoutsBefore = timeouts;
             f.poll->BitBtnStart->click();
             QVERIFY2(waitFor([&] { return ended > before; }, 5000), qPrintable(QString::number(i)));
             QCOMPARE(ended, before + 1); // every exchange ends exactly once
-            // A late answer or a split's rest is still on its way: the next read starts on a
-            // quiet line, so that each exchange meets exactly one fault.
+            // A late answer or a split's rest may still be on its way: the next read starts
+            // on a quiet line, so that each exchange meets exactly one fault.
             QVERIFY(waitFor([&] { return f.sim.quiet(); }, 5000));
-            QTest::qWait(2);
+            if (timeouts > timeoutsBefore) {
+                // What the simulator wrote last may still be in the kernel's hands: wait
+                // until nothing more arrives for a while.
+                int seen = -1;
+                QElapsedTimer still;
+                still.start();
+                QVERIFY(waitFor([&] {
+                    if (f.m->Port().inBuffer() != seen) {
+                        seen = f.m->Port().inBuffer();
+                        still.restart();
+                    }
+                    return still.elapsed() > 30;
+                }, 5000));
+            }
+            QTest::qWait(1);
             if (i == total / 10) warmKb = residentKb();
         }
         const QMap<QString, int> injected = f.sim.injectedFaults();

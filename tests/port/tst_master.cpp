@@ -164,6 +164,34 @@ private slots:
         QCOMPARE(m->CrcErrorCount, uint16_t(0));
     }
 
+    void answerAfterAnotherStationsException_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("answerLength");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray write6 = sim::WithCrc(QByteArray::fromHex("010602FE0002"));
+        QTest::newRow("echo of a write") << write6 << 8 << write6;
+        QTest::newRow("read in two parts") << sim::WithCrc(QByteArray::fromHex("010302100002")) << 9
+                                           << sim::WithCrc(QByteArray::fromHex("01030400070008"));
+    }
+    void answerAfterAnotherStationsException() {
+        // Another station's five-byte refusal is dropped; the answer that follows is whole.
+        QFETCH(QByteArray, request);
+        QFETCH(int, answerLength);
+        QFETCH(QByteArray, answer);
+        sim->setAnswering(false);
+        Outcomes out(*m);
+        QSignalSpy ignored(m.get(), &ModbusMaster::frameIgnored);
+        QVERIFY(m->SendFrame(reinterpret_cast<const uint8_t*>(request.constData()), int(request.size()), answerLength));
+        sim->sendRaw(sim::WithCrc(QByteArray(1, char(2)) + char(uint8_t(request[1]) | 0x80) + char(2)));
+        QTRY_COMPARE(ignored.count(), 1);
+        sim->sendRaw(answer.left(6));
+        QTest::qWait(50);
+        sim->sendRaw(answer.mid(6));
+        QTRY_VERIFY(out.seen.contains("ended"));
+        QCOMPARE(out.seen.join(' '), QString("received accepted answered 0 handled ended"));
+        QCOMPARE(m->CrcErrorCount, uint16_t(0));
+    }
+
     void lateAnswerIsNotTheNextOnesAnswer() {
         sim->device().setMeasured(0, 100.0f);
         sim->queueFault(*sim::Fault::parse(QStringLiteral("delay:%1").arg(kTimeoutMs + 200)));

@@ -165,6 +165,17 @@ private slots:
         QCOMPARE(ini.ReadInteger("Соединение", "Скорость", 0), 19200);
     }
 
+    void bytesThatAreNoUtf8SurviveAWrite() {
+        // A value whose bytes only look like UTF-8 (a surrogate, an overlong form, a lead
+        // byte above F4) is kept byte for byte when another value is written.
+        TempConfig cfg;
+        const QByteArray odd = QByteArray("\xED\xA0\x80\xE0\x80\x80\xF5\x80\x80\x80", 10);
+        cfg.write(QStringLiteral("[Порты]\r\nCOM1=").toUtf8() + odd + "\r\n");
+        TIniFile ini(cfg.ini());
+        QVERIFY(ini.WriteInteger("Соединение", "Порт", 2));
+        QVERIFY2(cfg.read().contains(odd), cfg.read().toHex(' ').constData());
+    }
+
     void failedWriteIsReported() {
         QTemporaryDir dir;
         QFile blocker(dir.filePath("file"));

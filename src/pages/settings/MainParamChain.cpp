@@ -27,13 +27,14 @@ int itemOrNone(const QComboBox* combo, int value) { return value < combo->count(
 void MainParamsTab::BitBtnMainParamClick() {
     form.MainInquiry.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
     Prepare(form.MainInquiry, kind::MainParamVersion);
-    form.Master().SendInquiry(form.MainInquiry);
+    if (form.Master().SendInquiry(form.MainInquiry)) MainParamChainRunning = true;
 }
 
 void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
     // Only the low byte of the version decides: 200 and above has the second channel.
     const bool second = HasSecondChannel(data[1]);
     EnableChannel2(second);
+    if (!MainParamChainRunning) return; // its tab or page was left meanwhile
     const uint16_t n = second ? 17 : 10;
     TInquiry& q = form.MainInquiry;
     q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
@@ -42,7 +43,6 @@ void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
     q.AnswerLength = uint16_t(2 * n + 5);
     sequence.SequenceInquiry = &q;
     sequence.TimerSetAuto->setEnabled(true);
-    MainParamChainRunning = true;
 }
 
 void MainParamsTab::MainParamChainStep3(const uint8_t* data) {

@@ -173,9 +173,7 @@ bool MainParamsTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditReadLog || watched == EditNumDev || watched == EditReadYear) {
         auto* edit = static_cast<QLineEdit*>(watched);
         const auto reason = [event] { return static_cast<QFocusEvent*>(event)->reason(); };
-        if (event->type() == QEvent::FocusIn && reason() != Qt::ActiveWindowFocusReason &&
-            reason() != Qt::PopupFocusReason)
-            SavedEditText = edit->text();
+        if (event->type() == QEvent::FocusIn) SavedEditText = edit->text();
         if (event->type() == QEvent::FocusOut && reason() != Qt::ActiveWindowFocusReason &&
             reason() != Qt::PopupFocusReason) {
             RunGuarded([&] {

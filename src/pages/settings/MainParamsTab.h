@@ -53,7 +53,7 @@ public:
     void MainParamChainStep4(const uint8_t* data);
     // Ends a running read chain: its step leaves the sequence, the read button comes back.
     void EndMainParamChain();
-    // The chain's second or third step is queued for the sequence.
+    // The chain was started and has not ended.
     bool MainParamChainRunning = false;
     void ShowMainParam(const uint8_t* data);
     // "Информация не корректна" when nothing is selected.
