@@ -66,7 +66,14 @@ Simulator::Simulator(QObject* parent) : QObject(parent) {
     silence->setSingleShot(true);
     // A frame that stays incomplete or corrupt through a pause on the line is discarded,
     // as the device does after 3.5 characters of silence.
-    connect(silence, &QTimer::timeout, this, [this] { pending.clear(); });
+    // RTU framing proper: after the silence, bytes with a correct CRC are one frame, whatever
+    // their header announced (the ratio writes announce 16 data bytes and send 4).
+    connect(silence, &QTimer::timeout, this, [this] {
+        const QByteArray frame = pending;
+        pending.clear();
+        if (frame.size() >= 4 && Crc16(reinterpret_cast<const uint8_t*>(frame.constData()), int(frame.size())) == 0)
+            takeFrame(frame);
+    });
     reopenPoll = new QTimer(this);
     reopenPoll->setInterval(20);
     connect(reopenPoll, &QTimer::timeout, this, [this] {
@@ -144,12 +151,16 @@ void Simulator::takeFrames() {
         const QByteArray frame = pending.left(length);
         if (Crc16(reinterpret_cast<const uint8_t*>(frame.constData()), length) != 0) break;
         pending.remove(0, length);
-        ++requests;
-        last = frame;
-        emit requestReceived(frame);
-        answer(frame);
+        takeFrame(frame);
     }
     if (!pending.isEmpty()) silence->start(std::max(5, int(std::ceil(3.5 * charMs()))));
+}
+
+void Simulator::takeFrame(const QByteArray& frame) {
+    ++requests;
+    last = frame;
+    emit requestReceived(frame);
+    answer(frame);
 }
 
 void Simulator::answer(const QByteArray& request) {

@@ -76,6 +76,7 @@ signals:
 private:
     void onReadable();
     void takeFrames();
+    void takeFrame(const QByteArray& frame);
     void answer(const QByteArray& request);
     void transmit(QByteArray bytes, const Fault& fault, int delayMs);
     void writeNow(const QByteArray& bytes);

@@ -2,6 +2,7 @@
 
 #include "pages/calibration/CurrentOutputsTab.h"
 #include "pages/calibration/MetrologyTab.h"
+#include "pages/calibration/SchemeGroup.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "pages/settings/MainParamsTab.h"
@@ -15,6 +16,13 @@ namespace {
 // Function-3 answer data start behind address, function code and byte count.
 constexpr int kData = 3;
 
+SchemeGroup& scheme(const Pages& p) { return *p.metrology->GroupBoxNetSchKp; }
+
+template <uint8_t K>
+void ratioWritten(const Pages& p, const uint8_t*) {
+    scheme(p).RatioWritten(K);
+}
+
 std::array<RequestKind, kind::kCount> buildTable() {
     using S = Sender;
     std::array<RequestKind, kind::kCount> t{};
@@ -27,13 +35,14 @@ std::array<RequestKind, kind::kCount> buildTable() {
         [](const Pages& p, const uint8_t* rx) { p.mainParams->MainParamChainStep3(rx + kData); }};
     t[kind::DisplayRowsRead] = {S::ReadTun, reg::DisplayRows, 6, 17,
         [](const Pages& p, const uint8_t* rx) { p.mainParams->MainParamChainStep4(rx + kData); }};
-    // Receivers of the clock, clearing date, pulse output, ratio save, indicator and energy
-    // kinds come with their pages.
+    // Receivers of the clock, clearing date, pulse output, indicator and energy kinds come
+    // with their pages.
     t[kind::ClockRead] = {S::Read, reg::Clock, 7, 19, nullptr};
     t[kind::ClearingDate] = {S::Read, reg::ClearingDate, 7, 19, nullptr};
     t[kind::ClearingDateForProfile] = {S::Read, reg::ClearingDate, 7, 19, nullptr};
     t[kind::PulseOutputRead] = {S::Read, reg::PulseOutput, 1, 7, nullptr};
-    t[kind::SchemeSave] = {S::Write06, reg::Scheme, kPerUse, 8, nullptr};
+    t[kind::SchemeSave] = {S::Write06, reg::Scheme, kPerUse, 8,
+        [](const Pages& p, const uint8_t*) { scheme(p).SchemeWritten(); }};
     t[kind::IndicatorWrite] = {S::Indicator, kPerUse, kPerUse, 6, nullptr};
     t[kind::IndicatorRead] = {S::Indicator, kPerUse, kPerUse, 65, nullptr};
     t[kind::CalibReference] = {S::Write16Long, reg::References, 2, 8, nullptr};
@@ -44,15 +53,21 @@ std::array<RequestKind, kind::kCount> buildTable() {
     // One register of 516 to 544.
     t[kind::SingleWrite] = {S::Write06, kPerUse, kPerUse, 8,
         [](const Pages& p, const uint8_t* rx) { p.mainParams->WriteAcknowledged(rx); }};
-    t[kind::RatioSaveEnd] = {S::Write06, reg::StoreCalibration, kPerUse, 8, nullptr};
+    t[kind::RatioSaveEnd] = {S::Write06, reg::StoreCalibration, kPerUse, 8,
+        [](const Pages& p, const uint8_t*) { scheme(p).RatiosStored(); }};
+    void (*const ratioReceivers[4])(const Pages&, const uint8_t*) = {
+        &ratioWritten<kind::RatioWrite>, &ratioWritten<kind::RatioWrite + 1>,
+        &ratioWritten<kind::RatioWrite + 2>, &ratioWritten<kind::RatioWrite + 3>};
     for (int k = 0; k < 4; ++k)
-        t[kind::RatioWrite + k] = {S::Write16Long, reg::Ratios + 4 * k, 8, 8, nullptr};
+        t[kind::RatioWrite + k] = {S::Write16Long, reg::Ratios + 4 * k, 8, 8, ratioReceivers[k]};
     t[kind::LinkRatios] = {S::ReadTun, reg::Ratios, 8, 21,
         [](const Pages& p, const uint8_t* rx) { p.metrology->RatiosAtLinkStart(rx + kData); }};
-    t[kind::ReadRatios] = {S::ReadTun, reg::Ratios, 8, 21, nullptr};
+    t[kind::ReadRatios] = {S::ReadTun, reg::Ratios, 8, 21,
+        [](const Pages& p, const uint8_t* rx) { scheme(p).RatiosRead(rx + kData); }};
     t[kind::LinkScheme] = {S::ReadTun, reg::Scheme, 1, 7,
         [](const Pages& p, const uint8_t* rx) { p.metrology->MetrologyLinkStarted(rx + kData); }};
-    t[kind::ReadScheme] = {S::ReadTun, reg::Scheme, 1, 7, nullptr};
+    t[kind::ReadScheme] = {S::ReadTun, reg::Scheme, 1, 7,
+        [](const Pages& p, const uint8_t* rx) { scheme(p).SchemeRead(rx + kData); }};
     t[kind::CalibValues] = {S::ReadTun, reg::MeasuredValues, reg::MeasuredCount, 121,
         [](const Pages& p, const uint8_t* rx) { p.metrology->CalibValuesAnswered(rx + kData); }};
     t[kind::CurrentLink] = {S::ReadTun, reg::CurrentVariant, 1, 7,

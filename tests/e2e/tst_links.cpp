@@ -71,8 +71,8 @@ private slots:
         QVERIFY(f.metrology->BitBtnSeveSetInfo->isEnabled());
         QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
         QVERIFY(f.seq->MetrologyLinkOpen);
-        QCOMPARE(f.metrology->ComboBoxSetSch->currentIndex(), 0);
-        QCOMPARE(f.metrology->ThreeWireScheme, 1);
+        QCOMPARE(f.metrology->GroupBoxNetSchKp->ComboBoxSetSch->currentIndex(), 0);
+        QCOMPARE(f.metrology->GroupBoxNetSchKp->ThreeWireScheme, uint16_t(1));
         QVERIFY(!f.metrology->GroupBoxNetSchKp->isEnabled());
         QCOMPARE(rq.seen.value(0), head("010302100001"));
         // Ratios, then the readings poll about once a second.

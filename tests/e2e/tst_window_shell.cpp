@@ -12,6 +12,7 @@
 #include "port/ModbusMaster.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,6 +228,11 @@ private slots:
                 QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), qPrintable(where));
                 if (auto* l = qobject_cast<QLabel*>(c); l && !l->text().isEmpty())
                     QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(where + " " + l->text()));
+                if (auto* g = qobject_cast<QGroupBox*>(c); g && !g->title().isEmpty())
+                    QVERIFY2(g->width() >= g->fontMetrics().horizontalAdvance(g->title()) + 12,
+                             qPrintable(where + " " + g->title()));
+                if (auto* b = qobject_cast<QComboBox*>(c); b && b->isEditable())
+                    QVERIFY2(b->width() >= b->minimumSizeHint().width(), qPrintable(where));
             }
         }
     }

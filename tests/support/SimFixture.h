@@ -9,6 +9,7 @@
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/CurrentOutputsTab.h"
 #include "pages/calibration/MetrologyTab.h"
+#include "pages/calibration/SchemeGroup.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
 #include "pages/settings/DisplayRowsGroup.h"

@@ -5,6 +5,8 @@
 #include "pages/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/LinkPanel.h"
+#include "pages/calibration/SchemeGroup.h"
+#include "pages/calibration/SchemeValues.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
@@ -26,7 +28,7 @@
 MetrologyTab::MetrologyTab(TForm1& form, CalibrationSequence& sequence) : form(form), sequence(sequence) {
     Named(this, "TSSetMetrol", QStringLiteral("Настройка метрологии"));
     auto* column = new QVBoxLayout(this);
-    BuildSchemeGroup();
+    GroupBoxNetSchKp = new SchemeGroup(form, sequence, this);
     column->addWidget(GroupBoxNetSchKp);
     PageControl2or3Elem = Named(new QTabWidget(this), "PageControl2or3Elem");
     TabSheet4 = Named(new QWidget, "TabSheet4", QStringLiteral("Трехпроводная"));
@@ -55,19 +57,6 @@ MetrologyTab::MetrologyTab(TForm1& form, CalibrationSequence& sequence) : form(f
     WireMaster();
 }
 
-void MetrologyTab::BuildSchemeGroup() {
-    GroupBoxNetSchKp = NewGroup(this, "GroupBoxNetSchKp", QString());
-    auto* schemeRow = new QHBoxLayout(GroupBoxNetSchKp);
-    const QString caption = QStringLiteral("Схема подключения");
-    QGroupBox* schemeGroup = NewGroup(GroupBoxNetSchKp, "sGroupBox19", caption);
-    ComboBoxSetSch = NewCombo(schemeGroup, "ComboBoxSetSch", caption,
-                              {QStringLiteral("трехпроводная"), QStringLiteral("четырехпроводная")});
-    ComboBoxSetSch->setCurrentIndex(0);
-    (new QVBoxLayout(schemeGroup))->addWidget(ComboBoxSetSch);
-    schemeRow->addWidget(schemeGroup);
-    schemeRow->addStretch(1);
-}
-
 void MetrologyTab::WireMaster() {
     ModbusMaster* m = &form.Master();
     On(m, &ModbusMaster::answerAccepted, this, [this] {
@@ -78,14 +67,14 @@ void MetrologyTab::WireMaster() {
     On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
         EnableCalibControls(true);
         EnableSchemeGroup(true);
-        if (sProgressBarSchKp) sProgressBarSchKp->hide();
+        GroupBoxNetSchKp->sProgressBarSchKp->hide();
         ApdStatusLight1->hide();
         LinkOpeningFailed(k);
     });
     On(m, &ModbusMaster::timedOut, this, [this](uint8_t k) {
         EnableCalibControls(true);
         if (!sequence.MetrologyLinkOpen) EnableSchemeGroup(true);
-        if (sProgressBarSchKp) sProgressBarSchKp->hide();
+        GroupBoxNetSchKp->sProgressBarSchKp->hide();
         LinkOpeningFailed(k);
     });
 }
@@ -119,7 +108,7 @@ void MetrologyTab::StopMetrologyLink() {
     if (Form2) Form2->close();
     EnableSchemeGroup(true);
     ApdStatusLight1->hide();
-    if (sProgressBarSchKp) sProgressBarSchKp->hide();
+    GroupBoxNetSchKp->sProgressBarSchKp->hide();
     form.BitBtnExit->setEnabled(true);
 }
 
@@ -128,8 +117,8 @@ void MetrologyTab::MetrologyLinkStarted(const uint8_t* data) {
     BitBtnSetNet->setText(kLinkStop);
     sequence.MetrologyLinkOpen = true;
     const bool fourWire = RegisterWord(data, 0) == 0;
-    ComboBoxSetSch->setCurrentIndex(fourWire ? 1 : 0);
-    ThreeWireScheme = fourWire ? 0 : 1;
+    GroupBoxNetSchKp->ComboBoxSetSch->setCurrentIndex(fourWire ? 1 : 0);
+    GroupBoxNetSchKp->ThreeWireScheme = fourWire ? 0 : 1;
     ApplyScheme();
     EnableSchemeGroup(false);
     sequence.SequenceInquiry = &sequence.LinkMaxValInquiry;
@@ -179,18 +168,20 @@ void MetrologyTab::LinkOpeningFailed(uint8_t k) {
 }
 
 void MetrologyTab::ApplyScheme() {
-    // The voltage nominal that follows the scheme comes with the ratio fields.
-    const bool threeWire = ComboBoxSetSch->currentIndex() == 0;
+    SchemeGroup& g = *GroupBoxNetSchKp;
+    const float u = float(StrToFloat(g.ComboBoxMaxValU->currentText()));
+    const float u2 = float(StrToFloat(g.ComboBoxMaxValU_->currentText()));
+    const bool threeWire = g.ComboBoxSetSch->currentIndex() == 0;
     PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet3), !threeWire);
     PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), threeWire);
+    g.ComboBoxMaxValU->setCurrentText(SnapNominal(u));
+    g.ComboBoxMaxValU_->setCurrentText(SnapNominal(u2));
 }
 
-void MetrologyTab::ShowMaxValues(const uint8_t*) {
-    // Filled with the ratio fields of the scheme group, still to be built.
-}
+void MetrologyTab::ShowMaxValues(const uint8_t* data) { GroupBoxNetSchKp->ShowMaxValues(data); }
 
 void MetrologyTab::EnableCalibControls(bool) {
     // Filled with the readings' enter and step controls, still to be built.
 }
 
-void MetrologyTab::EnableSchemeGroup(bool on) { GroupBoxNetSchKp->setEnabled(on); }
+void MetrologyTab::EnableSchemeGroup(bool on) { GroupBoxNetSchKp->EnableSchemeGroup(on); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CalibrationSequence;
+class SchemeGroup;
 class QComboBox;
 class QDialog;
 class QGroupBox;
@@ -20,10 +21,7 @@ class MetrologyTab : public QWidget {
 public:
     MetrologyTab(TForm1& form, CalibrationSequence& sequence);
 
-    QGroupBox* GroupBoxNetSchKp = nullptr;
-    QComboBox* ComboBoxSetSch = nullptr;
-    int ThreeWireScheme = 0;
-    QProgressBar* sProgressBarSchKp = nullptr; // built with the ratio save
+    SchemeGroup* GroupBoxNetSchKp = nullptr; // the scheme and ratios
     QTabWidget* PageControl2or3Elem = nullptr;
     QWidget* TabSheet4 = nullptr; // three-wire
     QWidget* TabSheet3 = nullptr; // four-wire
@@ -41,6 +39,7 @@ public:
     void CalibrationSaved(const uint8_t* answer);     // kind 37
     // Locks or unlocks what the link's start press locks.
     void LockForMetrologyLink(bool locked);
+    // Shows the sub-tab of the selected scheme and snaps both voltage fields.
     void ApplyScheme();
     // The ratios of a function-3 answer into the ratio fields.
     void ShowMaxValues(const uint8_t* data);
@@ -48,7 +47,6 @@ public:
     void EnableSchemeGroup(bool on);
 
 private:
-    void BuildSchemeGroup();
     void WireMaster();
     // An opening read ended without opening the link (time-out or exception answer).
     void LinkOpeningFailed(uint8_t k);

@@ -5,6 +5,8 @@
 #include "main/TForm1.h"
 #include "pages/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/calibration/SchemeGroup.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsTables.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -99,8 +102,9 @@ void MainParamsTab::WriteMainParam(uint16_t r, int value) {
 }
 
 void MainParamsTab::WriteAcknowledged(const uint8_t*) {
-    // The ratio save's progress bar and the energy clearing button, which an acknowledged
-    // write also gives back, are not built yet.
+    // The energy clearing button, which an acknowledged write also gives back, is not built
+    // yet.
+    form.pages().metrology->GroupBoxNetSchKp->sProgressBarSchKp->hide();
     ShowInformation(QStringLiteral("Информация записана "));
     ConnectionGroups& c = form.Connection();
     switch (form.MainInquiry.StartRegister) {

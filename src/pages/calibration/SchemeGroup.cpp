@@ -1,0 +1,238 @@
+#include "pages/calibration/SchemeGroup.h"
+
+#include "main/ConnectionGroups.h"
+#include "main/TForm1.h"
+#include "pages/RequestKinds.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/calibration/SchemeValues.h"
+#include "pages/settings/MainParamsTab.h"
+#include "platform/Controls.h"
+#include "platform/FormatFloat.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace {
+constexpr double kInverse13 = 0.7692307692307692; // the device keeps primaries times 1.3
+
+// One step of the save: its status text, progress, pause, field and register.
+struct SaveStepDef {
+    const char* text;
+    int progress;
+    int pauseMs;
+    QComboBox* SchemeGroup::*field;
+    uint16_t reg;
+};
+const SaveStepDef kSteps[4] = {
+    {"  Запись значения напряжения трансформатора напряжения", 20, 1000, &SchemeGroup::ComboBoxMaxValU, reg::Ratios},
+    {"  Запись значения входного напряжения", 40, 1000, &SchemeGroup::ComboBoxMaxValU_, reg::Ratios + 4},
+    {"  Запись значения тока трансформатора тока", 60, 0, &SchemeGroup::ComboBoxMaxValI, reg::Ratios + 8},
+    {"  Запись значение входного тока", 80, 0, &SchemeGroup::ComboBoxMaxValI_, reg::Ratios + 12},
+};
+
+QComboBox* editableCombo(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
+                         const QString& text) {
+    QComboBox* c = NewCombo(parent, name, caption, items);
+    c->setEditable(true);
+    c->setCurrentText(text);
+    return c;
+}
+
+QString shown(double v) { return FormatFloat(QStringLiteral("0"), v, QLocale::c()); }
+} // namespace
+
+SchemeGroup::SchemeGroup(TForm1& form, CalibrationSequence& sequence, QWidget* parent)
+    : QGroupBox(parent), form(form), sequence(sequence) {
+    Named(this, "GroupBoxNetSchKp");
+    BuildLayout();
+    TimerSaveMaxVal = new TTimer(this, 100);
+    TimerSaveMaxVal->setObjectName(QStringLiteral("TimerSaveMaxVal"));
+    On(TimerSaveMaxVal, &TTimer::timeout, this, [this] { TimerSaveMaxValTimer(); });
+    On(ComboBoxSetSch, &QComboBox::activated, this, [this] { ComboBoxSetSchChange(); });
+    On(BitBtnReadSchKp, &QPushButton::clicked, this, [this] { BitBtnReadSchKpClick(); });
+    On(BitBtnSaveSchKp, &QPushButton::clicked, this, [this] { BitBtnSaveSchKpClick(); });
+}
+
+void SchemeGroup::BuildLayout() {
+    // The scheme on the left, the two ratios one above the other, the buttons on the right.
+    auto* grid = new QGridLayout(this);
+    const QString schemeCaption = QStringLiteral("Схема подключения");
+    QGroupBox* scheme = NewGroup(this, "sGroupBox19", schemeCaption);
+    ComboBoxSetSch = NewCombo(scheme, "ComboBoxSetSch", schemeCaption,
+                              {QStringLiteral("трехпроводная"), QStringLiteral("четырехпроводная")});
+    ComboBoxSetSch->setCurrentIndex(0);
+    (new QVBoxLayout(scheme))->addWidget(ComboBoxSetSch);
+    grid->addWidget(scheme, 0, 0, Qt::AlignTop);
+
+    auto ratioGroup = [this](const char* name, const QString& caption, QComboBox* primary, QComboBox* secondary,
+                             const QString& unit) {
+        QGroupBox* g = NewGroup(this, name, caption);
+        auto* r = new QHBoxLayout(g);
+        primary->setParent(g);
+        secondary->setParent(g);
+        primary->setMinimumWidth(80);
+        secondary->setMinimumWidth(55);
+        r->addWidget(primary, 1);
+        r->addWidget(new QLabel(QStringLiteral("/"), g));
+        r->addWidget(secondary, 1);
+        r->addWidget(new QLabel(unit, g));
+        return g;
+    };
+    const QString u = QStringLiteral("Коефф. преобразования напряжения");
+    ComboBoxMaxValU = editableCombo(this, "ComboBoxMaxValU", u, kPrimaryVoltages + QStringList{QString()}, "100");
+    ComboBoxMaxValU_ = editableCombo(this, "ComboBoxMaxValU_", u, {"100"}, "100");
+    grid->addWidget(ratioGroup("GroupBox39", u, ComboBoxMaxValU, ComboBoxMaxValU_, QStringLiteral(", B")), 0, 1);
+    const QString i = QStringLiteral("Коефф. преобразования тока");
+    ComboBoxMaxValI = editableCombo(this, "ComboBoxMaxValI", i,
+                                    {"1", "5", "50", "60", "75", "100", "150", "200", "250", "300", "400", "500",
+                                     "600", "750", "1000", "1500", "2000", "2500", "3000", "4000", "5000", "6000",
+                                     "7500", "10000"},
+                                    "5");
+    ComboBoxMaxValI_ = editableCombo(this, "ComboBoxMaxValI_", i, {"1", "5"}, "5");
+    grid->addWidget(ratioGroup("GroupBox54", i, ComboBoxMaxValI, ComboBoxMaxValI_, QStringLiteral(", A")), 1, 1);
+
+    auto* buttons = new QVBoxLayout;
+    BitBtnReadSchKp = NewButton(this, "BitBtnReadSchKp", QStringLiteral("Прочитать  "));
+    BitBtnSaveSchKp = NewButton(this, "BitBtnSaveSchKp", QStringLiteral("Записать  "));
+    sProgressBarSchKp = Named(new QProgressBar(this), "sProgressBarSchKp");
+    sProgressBarSchKp->setRange(0, 100);
+    sProgressBarSchKp->setMaximumHeight(12);
+    sProgressBarSchKp->setTextVisible(false);
+    sProgressBarSchKp->hide();
+    buttons->addWidget(BitBtnReadSchKp);
+    buttons->addWidget(BitBtnSaveSchKp);
+    buttons->addWidget(sProgressBarSchKp);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 0, 2, 2, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+void SchemeGroup::EnableSchemeGroup(bool on) {
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(BitBtnSaveSchKp),
+                       static_cast<QWidget*>(BitBtnReadSchKp)})
+        w->setEnabled(on);
+}
+
+void SchemeGroup::FillVoltageList() {
+    const QString text = ComboBoxMaxValU->currentText();
+    ComboBoxMaxValU->clear();
+    ComboBoxMaxValU->addItems(kPrimaryVoltages);
+    ComboBoxMaxValU->setCurrentText(text);
+}
+
+void SchemeGroup::ShowMaxValues(const uint8_t* data) {
+    bool noInfo = false;
+    MaxValU = RegisterFloat(data, 0, noInfo);
+    ComboBoxMaxValU->setCurrentText(shown(MaxValU * kInverse13));
+    ComboBoxMaxValU_->setCurrentText(shown(RegisterFloat(data, 1, noInfo)));
+    MaxValI = RegisterFloat(data, 2, noInfo);
+    ComboBoxMaxValI->setCurrentText(shown(MaxValI * kInverse13));
+    ComboBoxMaxValI_->setCurrentText(shown(RegisterFloat(data, 3, noInfo)));
+    ComputeMaxPower();
+}
+
+void SchemeGroup::ComputeMaxPower() {
+    const MaxPower p = ComputeMaxPowerValues(MaxValU, MaxValI, ThreeWireScheme != 0);
+    MaxValP = p.perPhase;
+    MaxValPSum = p.sum;
+}
+
+void SchemeGroup::ComboBoxSetSchChange() {
+    // The general format: up to 15 significant digits, no trailing zeros.
+    for (QComboBox* c : {ComboBoxMaxValU, ComboBoxMaxValU_})
+        c->setCurrentText(QString::number(StrToFloat(c->currentText()), 'g', 15));
+    form.pages().metrology->ApplyScheme();
+}
+
+void SchemeGroup::BitBtnReadSchKpClick() {
+    ComboBoxMaxValU->setCurrentText(QString());
+    ComboBoxMaxValU_->setCurrentText(QString());
+    form.Master().SendInquiryTun(sequence.ReadSchemeInquiry);
+}
+
+void SchemeGroup::SchemeRead(const uint8_t* data) {
+    const bool threeWire = RegisterWord(data, 0) != 0;
+    ComboBoxSetSch->setCurrentIndex(threeWire ? 0 : 1);
+    ThreeWireScheme = threeWire ? 1 : 0;
+    FillVoltageList();
+    sequence.SequenceInquiry = &sequence.ReadMaxValInquiry;
+    sequence.TimerSetAuto->setEnabled(true);
+}
+
+void SchemeGroup::RatiosRead(const uint8_t* data) {
+    ShowMaxValues(data);
+    sequence.TimerSetAuto->setEnabled(false);
+}
+
+void SchemeGroup::BitBtnSaveSchKpClick() {
+    sProgressBarSchKp->setValue(0);
+    sProgressBarSchKp->show();
+    form.ShowStatusMessage(QStringLiteral("  Запись схемы подключения"));
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = reg::Scheme;
+    q.Kind = kind::SchemeSave;
+    if (!form.pages().mainParams->ControlInfoCombo(ComboBoxSetSch)) return;
+    // Written in the coding the scheme is read in (0 four-wire, 1 three-wire), so that what
+    // is written reads back as the same scheme.
+    q.WordValue = ComboBoxSetSch->currentIndex() == 0 ? 1 : 0;
+    form.Master().TimerWaitAnsw->setInterval(5000);
+    form.Master().SendInquiryWrite06(q);
+}
+
+void SchemeGroup::SchemeWritten() {
+    SaveStep = kind::RatioWrite;
+    TimerSaveMaxVal->setEnabled(true);
+}
+
+void SchemeGroup::RatioWritten(uint8_t k) {
+    SaveStep = k == kind::RatioWrite + 3 ? kind::RatioSaveEnd : uint8_t(k + 1);
+    TimerSaveMaxVal->setEnabled(true);
+}
+
+void SchemeGroup::TimerSaveMaxValTimer() {
+    TimerSaveMaxVal->setEnabled(false);
+    if (SaveStep >= kind::RatioWrite && SaveStep < kind::RatioWrite + 4) {
+        const SaveStepDef& s = kSteps[SaveStep - kind::RatioWrite];
+        form.ShowStatusMessage(QString::fromUtf8(s.text));
+        sProgressBarSchKp->setValue(s.progress);
+        if (s.pauseMs) QThread::msleep(s.pauseMs);
+        const float value = float(StrToFloat((this->*s.field)->currentText()));
+        TInquiry& q = sequence.MaxValWriteInquiry;
+        std::memcpy(&q.LongValue, &value, sizeof value);
+        q.StartRegister = s.reg;
+        q.Kind = SaveStep;
+        form.Master().SendInquiryWrite16Long(q);
+    } else if (SaveStep == kind::RatioSaveEnd) {
+        sProgressBarSchKp->setValue(99);
+        TInquiry& q = sequence.CalibCommandInquiry;
+        q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+        q.StartRegister = reg::StoreCalibration;
+        q.WordValue = 0;
+        q.Kind = kind::RatioSaveEnd;
+        form.Master().SendInquiryWrite06(q);
+        form.Master().TimerWaitAnsw->setInterval(5000);
+    }
+}
+
+void SchemeGroup::RatiosStored() {
+    TimerSaveMaxVal->setEnabled(false);
+    sProgressBarSchKp->setValue(100);
+    QThread::msleep(100);
+    EnableSchemeGroup(true);
+    sProgressBarSchKp->hide();
+    ShowInformation(QStringLiteral("Информация записана "));
+}
