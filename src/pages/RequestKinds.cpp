@@ -46,7 +46,8 @@ std::array<RequestKind, kind::kCount> buildTable() {
     t[kind::IndicatorWrite] = {S::Indicator, kPerUse, kPerUse, 6, nullptr};
     t[kind::IndicatorRead] = {S::Indicator, kPerUse, kPerUse, 65, nullptr};
     t[kind::CalibReference] = {S::Write16Long, reg::References, 2, 8, nullptr};
-    t[kind::CurrentReference] = {S::Write16Long, kPerUse, 2, 8, nullptr};
+    t[kind::CurrentReference] = {S::Write16Long, kPerUse, 2, 8,
+        [](const Pages& p, const uint8_t*) { p.currentOutputs->ReferenceWritten(); }};
     // The display rows (1024, 3 words) or the clock (2304, 6 words).
     t[kind::BlockWrite] = {S::Write16, kPerUse, kPerUse, 8,
         [](const Pages& p, const uint8_t* rx) { p.displayRows->RowsWritten(rx); }};
@@ -74,7 +75,8 @@ std::array<RequestKind, kind::kCount> buildTable() {
         [](const Pages& p, const uint8_t* rx) { p.currentOutputs->CurrentLinkStarted(rx + kData); }};
     // The poll of the current-output link: its value is not used.
     t[kind::CurrentStatus] = {S::ReadTun, reg::CurrentStatus, 1, 7, nullptr};
-    t[kind::CurrentLimit] = {S::Write06, reg::CurrentTestMode, 2, 8, nullptr};
+    t[kind::CurrentLimit] = {S::Write06, reg::CurrentTestMode, 2, 8,
+        [](const Pages& p, const uint8_t*) { p.currentOutputs->LimitWritten(); }};
     t[kind::CurrentWrite] = {S::Write06, kPerUse, 2, 8,
         [](const Pages& p, const uint8_t* rx) { p.currentOutputs->CurrentWriteDone(rx); }};
     t[kind::EnergyCounters] = {S::Read, reg::EnergyCounters, 8, 21, nullptr};

@@ -30,6 +30,7 @@ CurrentOutputsTab::CurrentOutputsTab(TForm1& form, CalibrationSequence& sequence
     BuildLayout();
     sRadioGroupHwCurr->setItemIndex(1);
     EnableCurrentControls(false);
+    On(sRadioGroupHwCurr, &TRadioGroup::clicked, this, [this] { sRadioGroupHwCurrClick(); });
     On(sBitBtnSetCurr, &QPushButton::clicked, this, [this] { sBitBtnSetCurrClick(); });
     On(BitBtnSeveHwCurrInfo, &QPushButton::clicked, this, [this] { BitBtnSeveHwCurrInfoClick(); });
     On(sBitBtnSaveSelHwCurr, &QPushButton::clicked, this, [this] { sBitBtnSaveSelHwCurrClick(); });
@@ -59,6 +60,9 @@ void CurrentOutputsTab::BuildLayout() {
     top->addWidget(sRadioGroupHwCurr);
     top->addStretch(1);
     column->addLayout(top);
+    auto* outputs = new QHBoxLayout;
+    for (int n = 1; n <= 3; ++n) outputs->addWidget(BuildOutputGroup(n));
+    column->addLayout(outputs);
     column->addStretch(1);
     const LinkPanel panel = BuildLinkPanel(this, "sBitBtnSetCurr", "ApdStatusLight2", "BitBtnSeveHwCurrInfo");
     column->addWidget(panel.box);
@@ -157,13 +161,4 @@ void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {
     form.Master().SendInquiryWrite06(q);
 }
 
-void CurrentOutputsTab::PresetCurrentValues(int) {
-    // Filled with the output adjustment fields, still to be built.
-}
 
-void CurrentOutputsTab::EnableCurrentControls(bool on) {
-    sComboBoxSelHwCurr->setEnabled(!on);
-    sBitBtnSaveSelHwCurr->setEnabled(!on);
-    sRadioGroupHwCurr->setEnabled(on);
-    BitBtnSeveHwCurrInfo->setEnabled(on);
-}

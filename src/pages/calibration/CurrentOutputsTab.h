@@ -3,10 +3,13 @@
 // limit to adjust, and the current-output link (kind 30, then the mode write 33 and the
 // status poll 31 through the sequence).
 #include <QWidget>
+#include <array>
 #include <cstdint>
 
 class CalibrationSequence;
 class QComboBox;
+class QDoubleSpinBox;
+class TUpDown;
 class QPushButton;
 class TForm1;
 class TRadioGroup;
@@ -23,6 +26,10 @@ public:
     QPushButton* sBitBtnSetCurr = nullptr;
     TStatusLight* ApdStatusLight2 = nullptr;
     QPushButton* BitBtnSeveHwCurrInfo = nullptr;
+    // By output 1 to 3: the measured current, its "Ввод", and the steps x 100, x 10, x 1.
+    std::array<QDoubleSpinBox*, 3> sDecimalSpinEditCurr{};
+    std::array<QPushButton*, 3> sBitBtnEnterCurr{};
+    std::array<TUpDown*, 3> sUpDownSFast{}, sUpDownFast{}, sUpDownCurr{};
 
     void sBitBtnSetCurrClick();
     void StopCurrentLink();
@@ -34,10 +41,22 @@ public:
     void PresetCurrentValues(int variant);
     // On: the adjustment controls; off: the variant selection.
     void EnableCurrentControls(bool on);
+    void sRadioGroupHwCurrClick();
+    void sUpDownCurr1Click(TUpDown* upDown, bool upHalf);
+    void sUpDownFast2Click(TUpDown* upDown, bool upHalf);
+    void sUpDownSFast2Click(TUpDown* upDown, bool upHalf);
+    void sBitBtnEnterCurr1Click(QPushButton* button);
+    // Queues one step of the output the up-down belongs to.
+    void CurrentStep(uint16_t reg, TUpDown* upDown, int offset);
+    void LimitWritten();     // kind 32
+    void ReferenceWritten(); // kind 14
 
 private:
     void BuildLayout();
+    QWidget* BuildOutputGroup(int n);
     void WireMaster();
+    // The controls the selected limit allows.
+    void ApplyLimit();
 
     TForm1& form;
     CalibrationSequence& sequence;

@@ -1,0 +1,171 @@
+// The adjustment of the current outputs during their link: the output groups, the limit,
+// the steps of three sizes and the measured values (kinds 32, 33, 14 through the sequence).
+#include "pages/calibration/CurrentOutputsTab.h"
+
+#include "main/ConnectionGroups.h"
+#include "main/TForm1.h"
+#include "pages/RequestKinds.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TRadioGroup.h"
+#include "platform/TUpDown.h"
+#include "port/Registers.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace {
+enum Limit { Upper = 0, Middle = 1, Lower = 2 };
+
+// The expected current of each limit: variant 0 (-5..+5 mA), any other (4..20 mA).
+const char* const kPresets[2][3] = {{"5.0", "0.0", "-5.0"}, {"20.0", "12.0", "4.0"}};
+const char* const kGroupNames[3] = {"sGroupBox10", "sGroupBox9", "sGroupBox11"};
+
+int tagOf(const QObject* o) { return o->property("Tag").toInt(); }
+} // namespace
+
+QWidget* CurrentOutputsTab::BuildOutputGroup(int n) {
+    const size_t i = size_t(n - 1);
+    auto* group = NewGroup(this, kGroupNames[i], QStringLiteral("Токовый выход %1").arg(n));
+    auto* column = new QVBoxLayout(group);
+    const QString measured = QStringLiteral("Измеренное значение");
+    auto* valueGroup = new QGroupBox(measured, group);
+    auto* valueRow = new QHBoxLayout(valueGroup);
+    auto* spin = Named(new QDoubleSpinBox(valueGroup), qPrintable(QStringLiteral("sDecimalSpinEditCurr%1").arg(n)),
+                       measured);
+    spin->setDecimals(3);
+    spin->setSingleStep(0.001);
+    spin->setRange(-100.0, 100.0);
+    spin->setValue(0.0);
+    auto* enter = NewButton(valueGroup, qPrintable(QStringLiteral("sBitBtnEnterCurr%1").arg(n)), QStringLiteral("Ввод"));
+    enter->setProperty("Tag", n - 1);
+    valueRow->addWidget(spin, 1);
+    valueRow->addWidget(enter);
+    column->addWidget(valueGroup);
+    sDecimalSpinEditCurr[i] = spin;
+    sBitBtnEnterCurr[i] = enter;
+    On(enter, &QPushButton::clicked, this, [this, enter] { sBitBtnEnterCurr1Click(enter); });
+
+    auto* steps = new QHBoxLayout;
+    struct StepDef {
+        const char* name;
+        const char* caption;
+        std::array<TUpDown*, 3> CurrentOutputsTab::*list;
+        void (CurrentOutputsTab::*handler)(TUpDown*, bool);
+    };
+    const StepDef defs[3] = {
+        {"sUpDownSFast%1", "x 100", &CurrentOutputsTab::sUpDownSFast, &CurrentOutputsTab::sUpDownSFast2Click},
+        {"sUpDownFast%1", "x 10", &CurrentOutputsTab::sUpDownFast, &CurrentOutputsTab::sUpDownFast2Click},
+        {"sUpDownCurr%1", "x 1", &CurrentOutputsTab::sUpDownCurr, &CurrentOutputsTab::sUpDownCurr1Click},
+    };
+    for (const StepDef& d : defs) {
+        auto* upDown = Named(new TUpDown(group), qPrintable(QString::fromLatin1(d.name).arg(n)),
+                             QString::fromLatin1(d.caption));
+        upDown->setProperty("Tag", n - 1);
+        (this->*d.list)[i] = upDown;
+        steps->addWidget(upDown);
+        steps->addWidget(new QLabel(QString::fromLatin1(d.caption), group));
+        On(upDown, &TUpDown::clicked, this, [this, upDown, h = d.handler](bool up) { (this->*h)(upDown, up); });
+    }
+    steps->addStretch(1);
+    column->addLayout(steps);
+    return group;
+}
+
+void CurrentOutputsTab::EnableCurrentControls(bool on) {
+    sComboBoxSelHwCurr->setEnabled(!on);
+    sBitBtnSaveSelHwCurr->setEnabled(!on);
+    for (size_t i = 0; i < 3; ++i)
+        for (QWidget* w : {static_cast<QWidget*>(sDecimalSpinEditCurr[i]), static_cast<QWidget*>(sBitBtnEnterCurr[i]),
+                           static_cast<QWidget*>(sUpDownCurr[i])})
+            w->setEnabled(on);
+    sRadioGroupHwCurr->setEnabled(on);
+    BitBtnSeveHwCurrInfo->setEnabled(on);
+    if (on) {
+        ApplyLimit();
+    } else {
+        for (size_t i = 0; i < 3; ++i)
+            for (TUpDown* u : {sUpDownFast[i], sUpDownSFast[i]}) u->setEnabled(false);
+    }
+}
+
+void CurrentOutputsTab::ApplyLimit() {
+    const int limit = sRadioGroupHwCurr->itemIndex();
+    for (size_t i = 0; i < 3; ++i) {
+        sUpDownCurr[i]->setEnabled(limit != Lower);
+        for (TUpDown* u : {sUpDownFast[i], sUpDownSFast[i]}) u->setEnabled(limit == Middle);
+        sDecimalSpinEditCurr[i]->setEnabled(limit == Upper);
+        sBitBtnEnterCurr[i]->setEnabled(limit == Upper);
+    }
+}
+
+void CurrentOutputsTab::PresetCurrentValues(int variant) {
+    const int limit = sRadioGroupHwCurr->itemIndex();
+    if (limit < 0 || limit > 2) return;
+    const double value = QString::fromLatin1(kPresets[variant == 0 ? 0 : 1][limit]).toDouble();
+    for (QDoubleSpinBox* s : sDecimalSpinEditCurr) s->setValue(value);
+}
+
+void CurrentOutputsTab::sRadioGroupHwCurrClick() {
+    if (!sequence.CurrentLinkOpen) return; // the limit is written only during the link
+    TInquiry& q = sequence.CurrLimitInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.WordValue = uint16_t(sRadioGroupHwCurr->itemIndex() + 1);
+    sequence.SequenceInquiry = &q;
+    ApplyLimit();
+}
+
+void CurrentOutputsTab::LimitWritten() {
+    PresetCurrentValues(sComboBoxSelHwCurr->currentIndex());
+    sequence.SequenceInquiry = &sequence.CurrStatusInquiry;
+}
+
+void CurrentOutputsTab::CurrentStep(uint16_t r, TUpDown* upDown, int offset) {
+    TInquiry& q = sequence.CurrStepInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = r;
+    q.WordValue = uint16_t(tagOf(upDown) + offset);
+    Prepare(q, kind::CurrentWrite);
+    upDown->setPosition(50);
+    sequence.SequenceInquiry = &q;
+}
+
+void CurrentOutputsTab::sUpDownCurr1Click(TUpDown* upDown, bool upHalf) {
+    CurrentStep(upHalf ? reg::CurrentStepUp : reg::CurrentStepDown, upDown,
+                sRadioGroupHwCurr->itemIndex() == Middle ? 0 : 3);
+}
+
+void CurrentOutputsTab::sUpDownFast2Click(TUpDown* upDown, bool upHalf) {
+    if (sRadioGroupHwCurr->itemIndex() == Middle)
+        CurrentStep(upHalf ? reg::CurrentStepUp : reg::CurrentStepDown, upDown, 10);
+}
+
+void CurrentOutputsTab::sUpDownSFast2Click(TUpDown* upDown, bool upHalf) {
+    if (sRadioGroupHwCurr->itemIndex() == Middle)
+        CurrentStep(upHalf ? reg::CurrentStepUp : reg::CurrentStepDown, upDown, 20);
+}
+
+void CurrentOutputsTab::sBitBtnEnterCurr1Click(QPushButton* button) {
+    const int n = tagOf(button);
+    QDoubleSpinBox* field = sDecimalSpinEditCurr[size_t(n)];
+    // An empty field has no value to send: refuse like the other writes.
+    if (field->cleanText().trimmed().isEmpty()) {
+        ShowMessage(QStringLiteral("Информация не задана"));
+        return;
+    }
+    const float value = float(field->value());
+    TInquiry& q = sequence.CurrRefInquiry;
+    q.StartRegister = uint16_t(reg::OutputCurrents + 4 * (n + 3 * sRadioGroupHwCurr->itemIndex()));
+    std::memcpy(&q.LongValue, &value, sizeof value);
+    sequence.SequenceInquiry = &q;
+}
+
+void CurrentOutputsTab::ReferenceWritten() { sequence.SequenceInquiry = &sequence.CurrStatusInquiry; }
