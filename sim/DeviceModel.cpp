@@ -72,7 +72,9 @@ DeviceModel::DeviceModel() {
     addBlock(reg::References, 17);
     addBlock(reg::OutputCurrents, 17);
     addBlock(reg::Ratios, 8);
-    for (int k = 0; k < 4; ++k) setFloat(reg::Ratios + 4 * k, 1.0f);
+    // 100 V / 100 V and 5 A / 5 A; the device keeps the primaries times 1.3.
+    const float ratios[4] = {130.0f, 100.0f, 6.5f, 5.0f};
+    for (int k = 0; k < 4; ++k) setFloat(reg::Ratios + 4 * k, ratios[k]);
     addBlock(reg::Clock, 7);
     addBlock(reg::ClearingDate, 7);
     const QDate cleared = QDate::currentDate().addDays(-2);

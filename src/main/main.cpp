@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("it4416"));
     try {
         TForm1 Form1;
-        TForm2 Form2(&Form1);
+        TForm2 Form2;
         Form1.pages().metrology->Form2 = &Form2;
         TForm3 Form3;
         Form1.show();

@@ -45,7 +45,8 @@ std::array<RequestKind, kind::kCount> buildTable() {
         [](const Pages& p, const uint8_t*) { scheme(p).SchemeWritten(); }};
     t[kind::IndicatorWrite] = {S::Indicator, kPerUse, kPerUse, 6, nullptr};
     t[kind::IndicatorRead] = {S::Indicator, kPerUse, kPerUse, 65, nullptr};
-    t[kind::CalibReference] = {S::Write16Long, reg::References, 2, 8, nullptr};
+    t[kind::CalibReference] = {S::Write16Long, reg::References, 2, 8,
+        [](const Pages& p, const uint8_t*) { p.metrology->ReferenceAccepted(); }};
     t[kind::CurrentReference] = {S::Write16Long, kPerUse, 2, 8,
         [](const Pages& p, const uint8_t*) { p.currentOutputs->ReferenceWritten(); }};
     // The display rows (1024, 3 words) or the clock (2304, 6 words).

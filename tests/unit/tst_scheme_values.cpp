@@ -1,4 +1,5 @@
 // The standard voltages a value snaps to, and the nominal powers of the ratios.
+#include "pages/calibration/CalibValues.h"
 #include "pages/calibration/SchemeValues.h"
 
 #include <QtTest>
@@ -6,6 +7,8 @@
 class TestSchemeValues : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
     void snapNominal_data() {
         QTest::addColumn<float>("value");
         QTest::addColumn<QString>("text");
@@ -24,6 +27,40 @@ private slots:
         QFETCH(float, value);
         QFETCH(QString, text);
         QCOMPARE(SnapNominal(value), text);
+    }
+
+    void readingFormat_data() {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("57.735") << 57.735f << "57.735" << " W";
+        QTest::newRow("6000") << 6000.0f << "6.0000" << "kW";
+        QTest::newRow("230.94") << 230.94f << "230.94" << " W";
+        QTest::newRow("-1.5") << -1.5f << "-1.5000" << " W";
+        QTest::newRow("0.25") << 0.25f << "0.2500" << " W";
+        QTest::newRow("1234567") << 1234567.0f << "1.2346" << "MW";
+        QTest::newRow("100") << 100.0f << "100.00" << " W";
+        QTest::newRow("999.9 W") << 999.9f << "999.90" << " W";
+        QTest::newRow("1500 W") << 1500.0f << "1.5000" << "kW";
+        QTest::newRow("-2500 W") << -2500.0f << "-2.5000" << "kW";
+        QTest::newRow("zero") << 0.0f << "0.0" << " W";
+    }
+    void readingFormat() {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QFETCH(QString, unit);
+        QCOMPARE(FormatReading(value), text);
+        QCOMPARE(PowerUnit(value), unit);
+    }
+
+    void nominals() {
+        NominalBases b{130.0f, 6.5f, 650.0f, 1950.0f, false};
+        QCOMPARE(NominalValue(Nominal::LineVoltage, b), 100.0f);
+        QCOMPARE(NominalValue(Nominal::PhaseVoltage, b), float(130.0L * 0.7692307692307692L * 0.5773672055427251L));
+        QCOMPARE(NominalValue(Nominal::Current, b), 5.0f);
+        QCOMPARE(NominalValue(Nominal::Power, b), 500.0f);
+        b.threeWire = true;
+        QCOMPARE(NominalValue(Nominal::PhaseVoltage, b), 100.0f);
     }
 
     void maxPower() {

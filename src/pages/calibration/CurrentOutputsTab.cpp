@@ -6,6 +6,7 @@
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/LinkPanel.h"
 #include "pages/calibration/MetrologyTab.h"
+#include "pages/calibration/TForm2.h"
 #include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"

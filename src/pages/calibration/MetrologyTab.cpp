@@ -7,6 +7,7 @@
 #include "pages/calibration/LinkPanel.h"
 #include "pages/calibration/SchemeGroup.h"
 #include "pages/calibration/SchemeValues.h"
+#include "pages/calibration/TForm2.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
@@ -35,6 +36,7 @@ MetrologyTab::MetrologyTab(TForm1& form, CalibrationSequence& sequence) : form(f
     TabSheet3 = Named(new QWidget, "TabSheet3", QStringLiteral("Четырехпроводная"));
     PageControl2or3Elem->addTab(TabSheet4, QStringLiteral("Трехпроводная"));
     PageControl2or3Elem->addTab(TabSheet3, QStringLiteral("Четырехпроводная"));
+    BuildSubTabs();
     column->addWidget(PageControl2or3Elem, 1);
     column->addStretch(0);
     const LinkPanel panel = BuildLinkPanel(this, "BitBtnSetNet", "ApdStatusLight1", "BitBtnSeveSetInfo");
@@ -133,8 +135,8 @@ void MetrologyTab::RatiosAtLinkStart(const uint8_t* data) {
     sequence.TimerSetAuto->setEnabled(true);
 }
 
-void MetrologyTab::CalibValuesAnswered(const uint8_t*) {
-    // The readings themselves are shown with the calibration sub-tabs, still to be built.
+void MetrologyTab::CalibValuesAnswered(const uint8_t* data) {
+    DecodeCalibValues(data);
     if (!sequence.CalibWritePending) sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
 }
 
@@ -180,8 +182,5 @@ void MetrologyTab::ApplyScheme() {
 
 void MetrologyTab::ShowMaxValues(const uint8_t* data) { GroupBoxNetSchKp->ShowMaxValues(data); }
 
-void MetrologyTab::EnableCalibControls(bool) {
-    // Filled with the readings' enter and step controls, still to be built.
-}
 
 void MetrologyTab::EnableSchemeGroup(bool on) { GroupBoxNetSchKp->EnableSchemeGroup(on); }

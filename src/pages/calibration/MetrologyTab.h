@@ -2,12 +2,18 @@
 // The tab "Настройка метрологии" (TSSetMetrol): the connection scheme and ratios group at
 // the top, the sub-tabs of the three-wire and four-wire readings, and the metrology link
 // (kinds 27, 25, then the readings poll 29 and the store 37 through the sequence).
+#include "pages/calibration/CalibValues.h"
+
 #include <QWidget>
+#include <array>
 #include <cstdint>
 
 class CalibrationSequence;
 class SchemeGroup;
 class QComboBox;
+class QLabel;
+class TForm2;
+class TUpDown;
 class QDialog;
 class QGroupBox;
 class QProgressBar;
@@ -28,7 +34,17 @@ public:
     QPushButton* BitBtnSetNet = nullptr;
     TStatusLight* ApdStatusLight1 = nullptr;
     QPushButton* BitBtnSeveSetInfo = nullptr;
-    QDialog* Form2 = nullptr; // the value-entry dialog, closed when a link ends
+    TForm2* Form2 = nullptr; // the value-entry dialog, closed when a link ends
+    // By row of CalibChannels: the reading, its hidden deviation label, its "Ввод".
+    std::array<QLabel*, kCalibChannelCount> Readings{};
+    std::array<QLabel*, kCalibChannelCount> DeviationLabels{};
+    std::array<QPushButton*, kCalibChannelCount> EnterButtons{};
+    QLabel* StaticTextPs = nullptr;
+    QLabel* StaticTextQs = nullptr;
+    std::array<QLabel*, 4> PowerUnits{}; // StaticTextPa_, StaticTextPb_, StaticTextPc_, StaticTextP_
+    // UpDownPa0, Pb0, Pc0, Pa1, Pb1, Pc1, Psa0, Psa1, Psc0, Psc1; the Tag is the step code.
+    std::array<TUpDown*, 10> PowerSteps{};
+    QLabel* EditedReading = nullptr;
 
     void BitBtnSetNetClick();
     void StopMetrologyLink();
@@ -37,6 +53,16 @@ public:
     void RatiosAtLinkStart(const uint8_t* data);      // kind 25
     void CalibValuesAnswered(const uint8_t* data);    // kind 29
     void CalibrationSaved(const uint8_t* answer);     // kind 37
+    void DecodeCalibValues(const uint8_t* data);
+    float CheckReading(int channel, float x);
+    void Button3UanClick(QPushButton* button);
+    void Button3IanClick(QPushButton* button);
+    void Button2UanClick();
+    void Button2UbnClick();
+    void PowerStep(uint16_t reg, TUpDown* spin);
+    void SendInfoToForm2(QLabel* reading);
+    void EnterReferenceValue(float value);
+    void ReferenceAccepted(); // kind 13
     // Locks or unlocks what the link's start press locks.
     void LockForMetrologyLink(bool locked);
     // Shows the sub-tab of the selected scheme and snaps both voltage fields.
@@ -48,6 +74,10 @@ public:
 
 private:
     void WireMaster();
+    void BuildSubTabs();
+    QWidget* BuildReadingRow(QWidget* parent, int row);
+    void QueueReference(int reg, float value);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // An opening read ended without opening the link (time-out or exception answer).
     void LinkOpeningFailed(uint8_t k);
 

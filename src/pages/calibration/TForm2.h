@@ -1,12 +1,39 @@
 #pragma once
-// The small value-entry dialog of metrology calibration; created at start-up, shown by the
-// calibration page.
+// The value-entry dialog of metrology calibration ("Введите значение"): not modal; the main
+// window is disabled while it is open. Its edit box keeps a number: a letter puts back the
+// text it had when it got the focus, leaving it empty puts "0", and Enter acts as "Ввод".
 #include <QDialog>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
 
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr) : QDialog(parent) {
-        setObjectName(QStringLiteral("Form2"));
-    }
+    explicit TForm2(QWidget* parent = nullptr);
+    // The window disabled while the dialog is open.
+    QWidget* owner = nullptr;
+
+    QLineEdit* EditImpValue = nullptr;
+    QPushButton* ButtonEnterVal = nullptr;
+    // Shown in the edit box when the dialog is activated.
+    std::function<QString()> textToEdit;
+    // Receives the value of "Ввод".
+    std::function<void(float)> enterValue;
+
+    void FormActivate();
+    void FormClose();
+    void ButtonEnterValClick();
+    void EditImpValueEnter();
+    void EditImpValueChange();
+    void EditImpValueExit();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QString remembered;
 };

@@ -1,0 +1,271 @@
+// The calibration sub-tabs of the metrology tab: the large readings with their nominal
+// check, the "Ввод" buttons and the value-entry dialog (reference writes, kind 13), and the
+// power steps (kind 37), each queued for the calibration sequence.
+#include "main/ConnectionGroups.h"
+#include "main/TForm1.h"
+#include "pages/RequestKinds.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/calibration/SchemeGroup.h"
+#include "pages/calibration/TForm2.h"
+#include "platform/Controls.h"
+#include "platform/FormatFloat.h"
+#include "platform/Handlers.h"
+#include "platform/TUpDown.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace {
+constexpr long double kInverse13 = 0.7692307692307692L;
+constexpr long double kInverseRoot3Buttons = 0.5773502050459253L; // 1 / 1.732051
+
+// The power steps: name, step code, four-wire sub-tab.
+struct StepDef {
+    const char* name;
+    int code;
+};
+const StepDef kSteps[10] = {{"UpDownPa0", 0}, {"UpDownPb0", 1}, {"UpDownPc0", 2}, {"UpDownPa1", 3},
+                            {"UpDownPb1", 4}, {"UpDownPc1", 5}, {"UpDownPsa0", 0}, {"UpDownPsa1", 3},
+                            {"UpDownPsc0", 2}, {"UpDownPsc1", 5}};
+
+QLabel* bigReading(QWidget* parent, const char* name) {
+    auto* l = Named(new QLabel(QStringLiteral("0.0"), parent), name);
+    l->setStyleSheet(QStringLiteral("QLabel { background: black; color: lime; font-size: 13pt; padding: 0px 4px; }"));
+    l->setMinimumWidth(110);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+} // namespace
+
+QWidget* MetrologyTab::BuildReadingRow(QWidget* parent, int row) {
+    const CalibChannelDef& c = CalibChannels[size_t(row)];
+    auto* w = new QWidget(parent);
+    auto* r = new QHBoxLayout(w);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->addWidget(new QLabel(QString::fromLatin1(c.caption), w));
+    QLabel* reading = bigReading(w, c.reading);
+    reading->setProperty("Tag", c.channel);
+    Readings[size_t(row)] = reading;
+    r->addWidget(reading, 1);
+    if (c.dialog) reading->installEventFilter(this);
+    if (c.deviation) {
+        DeviationLabels[size_t(row)] = NewValueLabel(w, c.deviation);
+        DeviationLabels[size_t(row)]->hide(); // computed, never shown
+    }
+    if (c.button) {
+        QPushButton* b = NewButton(w, c.button, QStringLiteral("Ввод"));
+        EnterButtons[size_t(row)] = b;
+        r->addWidget(b);
+    }
+    return w;
+}
+
+void MetrologyTab::BuildSubTabs() {
+    auto group = [](QWidget* parent, const QString& caption) {
+        auto* g = new QGroupBox(caption, parent);
+        new QVBoxLayout(g);
+        return g;
+    };
+    auto add = [this](QGroupBox* g, int row) { g->layout()->addWidget(BuildReadingRow(g, row)); };
+    // Four-wire: voltages, currents, active powers with units and steps.
+    auto* four = new QGridLayout(TabSheet3);
+    QGroupBox* u4 = group(TabSheet3, QStringLiteral("Напряжение"));
+    QGroupBox* i4 = group(TabSheet3, QStringLiteral("Ток"));
+    auto* p4 = new QGroupBox(QStringLiteral("Мощность активная"), TabSheet3);
+    auto* p4grid = new QGridLayout(p4); // two columns: Pa, Pb | Pc, P
+    p4grid->setVerticalSpacing(2);
+    for (int row : {0, 1, 2}) add(u4, row);
+    for (int row : {3, 4, 5}) add(i4, row);
+    four->addWidget(u4, 0, 0);
+    four->addWidget(i4, 0, 1);
+    four->addWidget(p4, 1, 0, 1, 2);
+    const char* units[4] = {"StaticTextPa_", "StaticTextPb_", "StaticTextPc_", "StaticTextP_"};
+    for (int k = 0; k < 4; ++k) {
+        auto* line = new QWidget(p4);
+        auto* r = new QHBoxLayout(line);
+        r->setContentsMargins(0, 0, 0, 0);
+        r->addWidget(BuildReadingRow(line, 12 + k), 1);
+        PowerUnits[size_t(k)] = NewValueLabel(line, units[k], QStringLiteral(" W"));
+        r->addWidget(PowerUnits[size_t(k)]);
+        if (k < 3) {
+            for (int s : {k + 3, k}) { // the wider pair on the left, the narrow one at the edge
+                PowerSteps[size_t(s)] = Named(new TUpDown(line), kSteps[s].name);
+                r->addWidget(PowerSteps[size_t(s)]);
+            }
+        }
+        p4grid->addWidget(line, k % 2, k / 2);
+    }
+    // Three-wire: line voltages, currents, P and Q with the steps of phases A and C.
+    auto* three = new QGridLayout(TabSheet4);
+    QGroupBox* u3 = group(TabSheet4, QStringLiteral("Напряжение линейное"));
+    QGroupBox* i3 = group(TabSheet4, QStringLiteral("Ток"));
+    QGroupBox* p3 = group(TabSheet4, QStringLiteral("Мощность"));
+    for (int row : {6, 7, 8}) add(u3, row);
+    for (int row : {9, 10, 11}) add(i3, row);
+    three->addWidget(u3, 0, 0);
+    three->addWidget(i3, 0, 1);
+    three->addWidget(p3, 1, 0, 1, 2);
+    auto* pq = new QGridLayout;
+    StaticTextPs = bigReading(p3, "StaticTextPs");
+    StaticTextQs = bigReading(p3, "StaticTextQs");
+    pq->addWidget(new QLabel(QStringLiteral("P ="), p3), 0, 0);
+    pq->addWidget(StaticTextPs, 0, 1);
+    pq->addWidget(new QLabel(QStringLiteral("Q ="), p3), 1, 0);
+    pq->addWidget(StaticTextQs, 1, 1);
+    const std::pair<const char*, std::array<int, 2>> phases[2] = {{"фаза A", {7, 6}}, {"фаза C", {9, 8}}};
+    for (int k = 0; k < 2; ++k) {
+        auto* r = new QHBoxLayout;
+        r->addWidget(new QLabel(QString::fromUtf8(phases[k].first), p3));
+        for (int s : phases[k].second) {
+            PowerSteps[size_t(s)] = Named(new TUpDown(p3), kSteps[s].name);
+            r->addWidget(PowerSteps[size_t(s)]);
+        }
+        pq->addLayout(r, k, 2);
+    }
+    static_cast<QVBoxLayout*>(p3->layout())->addLayout(pq);
+
+    for (size_t s = 0; s < PowerSteps.size(); ++s) {
+        TUpDown* step = PowerSteps[s];
+        step->setProperty("Tag", kSteps[s].code);
+        On(step, &TUpDown::clicked, this, [this, step](bool up) {
+            PowerStep(up ? reg::PowerStepUp : reg::PowerStepDown, step);
+        });
+    }
+    for (size_t row = 0; row < EnterButtons.size(); ++row) {
+        QPushButton* b = EnterButtons[row];
+        if (!b) continue;
+        const QString name = b->objectName();
+        if (name.startsWith(QLatin1String("Button3U"))) On(b, &QPushButton::clicked, this, [this, b] { Button3UanClick(b); });
+        else if (name == QLatin1String("Button2Uan")) On(b, &QPushButton::clicked, this, [this] { Button2UanClick(); });
+        else if (name == QLatin1String("Button2Ubn")) On(b, &QPushButton::clicked, this, [this] { Button2UbnClick(); });
+        else On(b, &QPushButton::clicked, this, [this, b] { Button3IanClick(b); });
+    }
+}
+
+bool MetrologyTab::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick)
+        if (auto* reading = qobject_cast<QLabel*>(watched)) RunGuarded([&] { SendInfoToForm2(reading); });
+    return QWidget::eventFilter(watched, event);
+}
+
+float MetrologyTab::CheckReading(int channel, float x) {
+    const CalibChannelDef* c = CalibChannelOf(channel);
+    if (!c) return x;
+    if (x > -0.01f && x < 0.01f) x = 0;
+    const SchemeGroup& g = *GroupBoxNetSchKp;
+    const float nominal = NominalValue(c->nominal, {g.MaxValU, g.MaxValI, g.MaxValP, g.MaxValPSum, g.ThreeWireScheme != 0});
+    if (nominal == 0) return 0;
+    const float deviation = float(100.0f * x / nominal - 100.0f);
+    const size_t row = size_t(c - CalibChannels.data());
+    if (QLabel* l = DeviationLabels[row]) l->setText(FormatFloat(QStringLiteral("0.00"), deviation) + u'%');
+    // A reference is taken only while the applied signal exceeds 60 % of the nominal.
+    if (QPushButton* b = EnterButtons[row]) b->setEnabled(!(x <= 0.6f * nominal));
+    return x;
+}
+
+void MetrologyTab::DecodeCalibValues(const uint8_t* data) {
+    bool noInfo = false;
+    auto value = [&](int j) { return RegisterFloat(data, j, noInfo); };
+    auto show = [&](int channel, float v) {
+        Readings[size_t(CalibChannelOf(channel) - CalibChannels.data())]->setText(FormatReading(CheckReading(channel, v)));
+    };
+    for (int j : {0, 1, 2}) show(j, value(j));
+    for (int j : {3, 4, 5}) {
+        show(j, value(j));
+        show(26 + j, value(j));
+    }
+    for (int j : {6, 7, 8}) show(j, value(j));
+    for (int j : {9, 10, 11}) {
+        const float s = CheckReading(j, value(j));
+        PowerUnits[size_t(j - 9)]->setText(PowerUnit(s));
+        Readings[size_t(j + 3)]->setText(FormatReading(s));
+    }
+    const float s = CheckReading(21, value(21));
+    PowerUnits[3]->setText(PowerUnit(s));
+    Readings[15]->setText(FormatReading(s));
+    StaticTextPs->setText(FormatReading(CheckReading(21, value(21))));
+    StaticTextQs->setText(FormatReading(value(22)));
+}
+
+void MetrologyTab::EnableCalibControls(bool on) {
+    for (TUpDown* s : PowerSteps) s->setEnabled(on);
+    for (QPushButton* b : EnterButtons)
+        if (b) b->setEnabled(on);
+}
+
+void MetrologyTab::QueueReference(int r, float value) {
+    TInquiry& q = sequence.CalibRefInquiry;
+    q.StartRegister = uint16_t(r);
+    std::memcpy(&q.LongValue, &value, sizeof value);
+    sequence.SequenceInquiry = &q;
+    sequence.CalibWritePending = true;
+    EnableCalibControls(false);
+}
+
+void MetrologyTab::Button3UanClick(QPushButton* button) {
+    const int phase = button->objectName().at(8).unicode() - u'a'; // Button3Uan, Ubn, Ucn
+    QueueReference(reg::References + 4 * phase,
+                   float(GroupBoxNetSchKp->MaxValU * kInverseRoot3Buttons * kInverse13));
+}
+
+void MetrologyTab::Button3IanClick(QPushButton* button) {
+    const int phase = button->objectName().at(8).unicode() - u'a'; // Button3Ian ... Button2Icn
+    QueueReference(reg::References + 24 + 4 * phase, float(GroupBoxNetSchKp->MaxValI * kInverse13));
+}
+
+void MetrologyTab::Button2UanClick() {
+    QueueReference(reg::References + 12, float(GroupBoxNetSchKp->MaxValU * kInverse13));
+}
+
+void MetrologyTab::Button2UbnClick() {
+    QueueReference(reg::References + 16, float(GroupBoxNetSchKp->MaxValU * kInverse13));
+}
+
+void MetrologyTab::ReferenceAccepted() {
+    sequence.CalibWritePending = false;
+    EnableCalibControls(true);
+    sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
+}
+
+void MetrologyTab::PowerStep(uint16_t r, TUpDown* spin) {
+    TInquiry& q = sequence.CalibCommandInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = r;
+    q.WordValue = uint16_t(spin->property("Tag").toInt());
+    q.Kind = kind::CalibrationStore;
+    sequence.SequenceInquiry = &q;
+    sequence.CalibWritePending = true;
+    EnableCalibControls(false);
+}
+
+void MetrologyTab::SendInfoToForm2(QLabel* reading) {
+    if (!Form2) return;
+    const CalibChannelDef* c = CalibChannelOf(reading->property("Tag").toInt());
+    if (!c || !c->dialog) return;
+    EditedReading = reading;
+    Form2->owner = window();
+    Form2->textToEdit = [reading] { return reading->text(); };
+    Form2->enterValue = [this](float v) { EnterReferenceValue(v); };
+    Form2->move(window()->x() + c->dialogLeft, window()->y() + c->dialogTop);
+    Form2->show();
+    window()->setEnabled(false);
+    Form2->setEnabled(true);
+    Form2->activateWindow();
+}
+
+void MetrologyTab::EnterReferenceValue(float value) {
+    if (!EditedReading) return;
+    const CalibChannelDef* c = CalibChannelOf(EditedReading->property("Tag").toInt());
+    if (c && c->reference) QueueReference(c->reference, value);
+}

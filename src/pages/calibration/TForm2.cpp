@@ -1,0 +1,87 @@
+#include "pages/calibration/TForm2.h"
+
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+bool isNumber(const QString& text) {
+    try {
+        StrToFloat(text);
+        return !text.trimmed().isEmpty();
+    } catch (const EError&) {
+        return false;
+    }
+}
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Введите значение"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    setFixedSize(261, 61);
+    auto* row = new QHBoxLayout(this);
+    EditImpValue = NewEdit(this, "EditImpValue", QStringLiteral("Введите значение"));
+    ButtonEnterVal = NewButton(this, "ButtonEnterVal", QStringLiteral("Ввод"));
+    row->addWidget(EditImpValue, 1);
+    row->addWidget(ButtonEnterVal);
+    EditImpValue->installEventFilter(this);
+    On(ButtonEnterVal, &QPushButton::clicked, this, [this] { ButtonEnterValClick(); });
+    On(EditImpValue, &QLineEdit::textChanged, this, [this] { EditImpValueChange(); });
+}
+
+bool TForm2::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) RunGuarded([this] { FormActivate(); });
+    return QDialog::event(e);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == EditImpValue) {
+        if (e->type() == QEvent::FocusIn) EditImpValueEnter();
+        if (e->type() == QEvent::FocusOut) EditImpValueExit();
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                RunGuarded([this] { ButtonEnterValClick(); });
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TForm2::closeEvent(QCloseEvent* e) {
+    FormClose();
+    QDialog::closeEvent(e);
+}
+
+void TForm2::FormActivate() {
+    if (textToEdit) EditImpValue->setText(textToEdit());
+}
+
+void TForm2::FormClose() {
+    if (owner) owner->setEnabled(true);
+}
+
+void TForm2::EditImpValueEnter() { remembered = EditImpValue->text(); }
+
+void TForm2::EditImpValueChange() {
+    const QString text = EditImpValue->text();
+    if (!text.isEmpty() && !isNumber(text)) EditImpValue->setText(remembered);
+}
+
+void TForm2::EditImpValueExit() {
+    if (!isNumber(EditImpValue->text())) EditImpValue->setText(QStringLiteral("0"));
+}
+
+void TForm2::ButtonEnterValClick() {
+    remembered = EditImpValue->text();
+    const float value = float(StrToFloat(EditImpValue->text()));
+    if (enterValue) enterValue(value);
+}

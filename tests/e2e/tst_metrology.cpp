@@ -1,0 +1,91 @@
+// Metrology calibration against the simulated transducer: the readings and their nominal
+// check, the reference writes of "Ввод" and of the value-entry dialog, the power steps.
+#include "SimFixture.h"
+#include "pages/calibration/CalibValues.h"
+#include "pages/calibration/TForm2.h"
+#include "platform/TUpDown.h"
+#include "port/Registers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+} // namespace
+
+class TestMetrology : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void readingsReferencesAndSteps() {
+        SimFixture f;
+        TForm2 dialog;
+        f.metrology->Form2 = &dialog;
+        f.w->show();
+        sim::DeviceModel& d = f.sim.device();
+        d.setWord(reg::Scheme, 0); // four-wire
+        const float ratios[4] = {130.0f, 100.0f, 6.5f, 5.0f};
+        for (int k = 0; k < 4; ++k) d.setFloat(reg::Ratios + 4 * k, ratios[k]);
+        const float nominal = NominalValue(Nominal::PhaseVoltage, {130.0f, 6.5f, 0, 0, false});
+        d.setMeasured(0, 57.735f);
+        d.setMeasured(1, 0.6f * nominal); // exactly 60 %: no reference taken
+        d.setMeasured(2, 0.61f * nominal);
+        d.setMeasured(3, 5.0f);
+        d.setMeasured(9, 999.9f);
+        d.setMeasured(21, 1500.0f);
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
+        f.w->PageControl1->setCurrentIndex(1);
+        f.settings->PageControlSetAllParam->setCurrentIndex(1);
+        f.metrology->BitBtnSetNet->click();
+        auto text = [&](const char* name) { return Find<QLabel>(*f.w, name)->text(); };
+        QTRY_COMPARE_WITH_TIMEOUT(text("StaticTextUan"), QString("57.735"), 6000);
+        QCOMPARE(text("StaticTextIa3"), QString("5.0000"));
+        QCOMPARE(text("StaticTextPa"), QString("999.90"));
+        QCOMPARE(text("StaticTextPa_"), QString(" W"));
+        QCOMPARE(text("StaticTextP"), QString("1.5000"));
+        QCOMPARE(text("StaticTextP_"), QString("kW"));
+        QVERIFY(Find<QLabel>(*f.w, "StaticText3Ua")->isHidden());
+        QVERIFY(!Find<QPushButton>(*f.w, "Button3Ubn")->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.w, "Button3Ucn")->isEnabled());
+
+        // "Ввод" of Ua: the nominal 100 / 1.732051 as a single to 1792, controls locked meanwhile.
+        Find<QPushButton>(*f.w, "Button3Uan")->click();
+        QVERIFY(f.seq->CalibWritePending);
+        QVERIFY(!Find<QPushButton>(*f.w, "Button3Ian")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("0110070000020442 66F0A9"))), 5000);
+        QTRY_VERIFY(!f.seq->CalibWritePending);
+        QCOMPARE(f.seq->SequenceInquiry, &f.seq->CalibValuesInquiry);
+
+        // A power step: phase B of the narrow pair, the down half.
+        Find<TUpDown>(*f.w, "UpDownPb0")->downButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("010602810001"))), 5000);
+        QTRY_VERIFY(!f.seq->CalibWritePending);
+
+        // The dialog: opened by a double click, the main window disabled, 4.5 A to 1816.
+        QLabel* ia = Find<QLabel>(*f.w, "StaticTextIa3");
+        QTest::mouseDClick(ia, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!f.w->isEnabled());
+        dialog.FormActivate();
+        QCOMPARE(dialog.EditImpValue->text(), ia->text());
+        dialog.EditImpValueEnter();
+        dialog.EditImpValue->setText("4.5x"); // not a number: back to the remembered text
+        QCOMPARE(dialog.EditImpValue->text(), ia->text());
+        dialog.EditImpValue->setText("4.5");
+        QTest::keyClick(dialog.EditImpValue, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("011007180002044090 0000"))), 5000);
+        dialog.close();
+        QVERIFY(f.w->isEnabled());
+        QCOMPARE(f.log.texts, QStringList());
+        f.metrology->BitBtnSetNet->click();
+    }
+};
+
+QTEST_MAIN(TestMetrology)
+#include "tst_metrology.moc"
