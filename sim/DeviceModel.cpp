@@ -206,6 +206,14 @@ QByteArray DeviceModel::writeSingle(const QByteArray& rq) {
         words[number] = value;
     }
     if (number == reg::LogicalAddress) slaveAddress = uint8_t(value); // answers the write, then moves
+    if (number == reg::PowerStepUp || number == reg::PowerStepDown) {
+        // One step of a phase's active power: codes 0 to 2 small, 3 to 5 ten times larger.
+        const int phase = value % 3;
+        const float step = (value < 3 ? 0.001f : 0.01f) * (number == reg::PowerStepUp ? 1 : -1);
+        base[9 + phase] *= 1 + step;
+        base[21] = base[9] + base[10] + base[11];
+        refreshMeasured();
+    }
     return echo;
 }
 
@@ -221,7 +229,18 @@ QByteArray DeviceModel::writeMultiple(const QByteArray& rq) {
     for (int i = 0; i < dataWords; ++i)
         if (!writable(start + 2 * i)) return exception(0x10, 2);
     for (int i = 0; i < dataWords; ++i) words[start + 2 * i] = be16(rq, 7 + 2 * i);
+    if (dataWords == 2) calibrate(start, readFloat(start));
     return WithCrc(rq.left(6));
+}
+
+void DeviceModel::calibrate(int number, float value) {
+    // The primaries of the ratios are kept times 1.3, as the device reads them back.
+    if (number == reg::Ratios || number == reg::Ratios + 8) setFloat(number, value * 1.3f);
+    // A reference value makes its channel read the reference from now on.
+    static const int kReferenceValue[9] = {0, 1, 2, 6, 7, 8, 3, 4, 5}; // 1792, 1796, ... 1824
+    const int k = (number - reg::References) / 4;
+    if (number >= reg::References && (number - reg::References) % 4 == 0 && k < 9)
+        setMeasured(kReferenceValue[k], value);
 }
 
 QByteArray DeviceModel::readProfile(const QByteArray& rq) {

@@ -56,6 +56,8 @@ private:
     void refreshMeasured();
     void refreshClock();
     bool writable(int number) const;
+    // What a float written at `number` does beyond being stored.
+    void calibrate(int number, float value);
     void addBlock(int start, int count, uint16_t fill = 0);
 
     uint8_t slaveAddress = 1;

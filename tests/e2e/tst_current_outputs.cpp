@@ -86,6 +86,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(3), 5000);
         QTRY_COMPARE(values(t), (QList<double>{4.0, 4.0, 4.0}));
 
+        // A refused step returns the link to its own poll, not to the metrology readings.
+        t.sRadioGroupHwCurr->setItemIndex(1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(2), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
+        t.sUpDownCurr[0]->upButton()->click();
+        f.sim.queueFault(*sim::Fault::parse("exc:3"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.log.texts.size(), 2, 5000);
+        QCOMPARE(f.log.texts.last(), QString("Данные в запросе являются недопустимой величиной"));
+        QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);
+
         // Stopping the link disables the adjustment and returns the outputs to normal.
         t.sBitBtnSetCurr->click();
         QVERIFY(!t.sUpDownCurr[0]->isEnabled());

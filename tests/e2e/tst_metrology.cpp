@@ -62,10 +62,18 @@ private slots:
         QTRY_VERIFY(!f.seq->CalibWritePending);
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CalibValuesInquiry);
 
-        // A power step: phase B of the narrow pair, the down half.
+        // "Ввод" of Ib: the nominal 5 A to 1820.
+        Find<QPushButton>(*f.w, "Button3Ibn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("0110071C000204 40A00000"))), 5000);
+        QTRY_VERIFY(!f.seq->CalibWritePending);
+
+        // A power step: phase B of the narrow pair, the down half; the reading moves.
+        QTRY_VERIFY(!text("StaticTextPb").isEmpty());
+        const QString before = text("StaticTextPb");
         Find<TUpDown>(*f.w, "UpDownPb0")->downButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("010602810001"))), 5000);
         QTRY_VERIFY(!f.seq->CalibWritePending);
+        QTRY_VERIFY_WITH_TIMEOUT(text("StaticTextPb") != before, 5000);
 
         // The dialog: opened by a double click, the main window disabled, 4.5 A to 1816.
         QLabel* ia = Find<QLabel>(*f.w, "StaticTextIa3");

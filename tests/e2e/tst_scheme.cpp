@@ -93,7 +93,7 @@ private slots:
             sim::WithCrc(QByteArray::fromHex("010602100001")), write16(2048, 6000.0f), write16(2052, 100.0f),
             write16(2056, 100.0f), write16(2060, 5.0f), sim::WithCrc(QByteArray::fromHex("010602FF0000"))};
         QCOMPARE(requests, expected);
-        QCOMPARE(f.sim.device().readFloat(reg::Ratios), 6000.0f);
+        QCOMPARE(f.sim.device().readFloat(reg::Ratios), 7800.0f); // the device keeps 1.3 times the primary
         QCOMPARE(f.sim.device().storedCalibrations(), 1);
         QStringList statuses;
         for (const auto& s : shown) statuses << s[0].toString();
@@ -103,6 +103,27 @@ private slots:
                                 "  Запись значения тока трансформатора тока",
                                 "  Запись значение входного тока"};
         for (const QString& s : steps) QVERIFY2(statuses.contains(s), qPrintable(s));
+
+        // A read right after shows what was saved.
+        choose(g.ComboBoxSetSch, 1);
+        for (QComboBox* c : {g.ComboBoxMaxValU, g.ComboBoxMaxValU_, g.ComboBoxMaxValI, g.ComboBoxMaxValI_})
+            c->setCurrentText("1");
+        g.BitBtnReadSchKp->click();
+        QTRY_COMPARE_WITH_TIMEOUT(texts(g), (QStringList{"6000", "100", "100", "5"}), 5000);
+        QCOMPARE(g.ComboBoxSetSch->currentText(), QString("трехпроводная"));
+    }
+
+    void fieldThatIsNoNumberEndsTheSave() {
+        SimFixture f;
+        openMetrology(f);
+        SchemeGroup& g = *f.metrology->GroupBoxNetSchKp;
+        g.ComboBoxMaxValU_->setCurrentText("abc");
+        g.BitBtnSaveSchKp->click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.log.texts, QStringList{"'abc' is not a valid floating point value"}, 5000);
+        QTest::qWait(1500);
+        QCOMPARE(f.sim.requestCount(), 2); // the scheme and the first ratio; nothing after
+        QVERIFY(!g.sProgressBarSchKp->isHidden());
+        QVERIFY(!g.TimerSaveMaxVal->enabled());
     }
 
     void stepWithoutAnswerEndsTheSave() {

@@ -22,10 +22,11 @@ CalibrationSequence::CalibrationSequence(ModbusMaster& master, QObject* parent)
         if (LinkOpen()) ++LinkFailures;
         CalibWritePending = false;
     });
-    // A refused request puts the readings poll back in the queue, unless a calibration
-    // write waits there.
+    // A refused request puts the running link's poll back in the queue, unless a
+    // calibration write waits there: the current-output link polls its status, not the
+    // metrology readings.
     On(m, &ModbusMaster::exceptionAnswer, this, [this] {
-        if (!CalibWritePending) SequenceInquiry = &CalibValuesInquiry;
+        if (!CalibWritePending) SequenceInquiry = CurrentLinkOpen ? &CurrStatusInquiry : &CalibValuesInquiry;
         CalibWritePending = false;
     });
     On(m, &ModbusMaster::answerHandled, this, [this] { LinkFailures = 0; });
