@@ -62,9 +62,9 @@ private slots:
         QTRY_VERIFY(!f.seq->CalibWritePending);
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CalibValuesInquiry);
 
-        // "Ввод" of Ib: the nominal 5 A to 1820.
-        Find<QPushButton>(*f.w, "Button3Ibn")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("0110071C000204 40A00000"))), 5000);
+        // "Ввод" of Ia: the nominal 5 A to 1816.
+        Find<QPushButton>(*f.w, "Button3Ian")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("01100718000204 40A00000"))), 5000);
         QTRY_VERIFY(!f.seq->CalibWritePending);
 
         // A power step: phase B of the narrow pair, the down half; the reading moves.
@@ -79,6 +79,7 @@ private slots:
         QLabel* ia = Find<QLabel>(*f.w, "StaticTextIa3");
         QTest::mouseDClick(ia, Qt::LeftButton);
         QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.pos(), f.w->pos() + QPoint(340, 220)); // the channel's offsets
         QVERIFY(!f.w->isEnabled());
         dialog.FormActivate();
         QCOMPARE(dialog.EditImpValue->text(), ia->text());
