@@ -75,11 +75,7 @@ void CurrentOutputsTab::BuildLayout() {
 
 void CurrentOutputsTab::WireMaster() {
     ModbusMaster* m = &form.Master();
-    On(m, &ModbusMaster::answerAccepted, this, [this] {
-        ApdStatusLight2->show();
-        ApdStatusLight2->setLit(true);
-    });
-    On(m, &ModbusMaster::answerHandled, this, [this] { ApdStatusLight2->hide(); });
+    LightOnAnswers(*m, ApdStatusLight2, this);
     // An opening read that ended without opening the link gives "Выход" back.
     auto openingFailed = [this](uint8_t k) {
         if (!sequence.CurrentLinkOpening || k != kind::CurrentLink) return;

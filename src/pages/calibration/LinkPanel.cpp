@@ -1,7 +1,9 @@
 #include "pages/calibration/LinkPanel.h"
 
 #include "platform/Controls.h"
+#include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
+#include "port/ModbusMaster.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -29,4 +31,12 @@ LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lig
     p.save->setEnabled(false);
     row->addWidget(p.save);
     return p;
+}
+
+void LightOnAnswers(ModbusMaster& master, TStatusLight* light, QObject* context) {
+    On(&master, &ModbusMaster::answerAccepted, context, [light] {
+        light->show();
+        light->setLit(true);
+    });
+    On(&master, &ModbusMaster::answerHandled, context, [light] { light->hide(); });
 }

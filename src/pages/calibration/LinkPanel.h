@@ -3,7 +3,9 @@
 // and its status light, "Сохранить изменения:" with the save button (a picture only).
 #include <QString>
 
+class ModbusMaster;
 class QGroupBox;
+class QObject;
 class QPushButton;
 class QWidget;
 class TStatusLight;
@@ -21,3 +23,6 @@ struct LinkPanel {
 
 LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lightName,
                          const char* saveName);
+// The panel's light shows and lights up on each correct answer, and goes out of sight
+// once a normal answer is handled.
+void LightOnAnswers(ModbusMaster& master, TStatusLight* light, QObject* context);

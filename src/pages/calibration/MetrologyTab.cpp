@@ -61,11 +61,7 @@ MetrologyTab::MetrologyTab(TForm1& form, CalibrationSequence& sequence) : form(f
 
 void MetrologyTab::WireMaster() {
     ModbusMaster* m = &form.Master();
-    On(m, &ModbusMaster::answerAccepted, this, [this] {
-        ApdStatusLight1->show();
-        ApdStatusLight1->setLit(true);
-    });
-    On(m, &ModbusMaster::answerHandled, this, [this] { ApdStatusLight1->hide(); });
+    LightOnAnswers(*m, ApdStatusLight1, this);
     On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
         EnableCalibControls(true);
         EnableSchemeGroup(true);
