@@ -218,6 +218,7 @@ QByteArray DeviceModel::writeSingle(const QByteArray& rq) {
 }
 
 QByteArray DeviceModel::writeMultiple(const QByteArray& rq) {
+    if (rq.size() < 9) return exception(0x10, 3);
     const int start = be16(rq, 2), count = be16(rq, 4);
     const int byteCount = uint8_t(rq[6]);
     const int dataWords = (int(rq.size()) - 9) / 2;

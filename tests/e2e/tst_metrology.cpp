@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -91,7 +92,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("011007180002044090 0000"))), 5000);
         dialog.close();
         QVERIFY(f.w->isEnabled());
+        // Esc closes it too, and gives the main window back.
+        QTest::mouseDClick(ia, Qt::LeftButton);
+        QVERIFY(!f.w->isEnabled());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(f.w->isEnabled());
         QCOMPARE(f.log.texts, QStringList());
+
+        // A power step without answer: the link does not fall silent, the poll resumes.
+        f.shortTimeOut();
+        f.sim.queueFault(*sim::Fault::parse("drop"));
+        Find<TUpDown>(*f.w, "UpDownPa1")->upButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("010602800003"))), 5000);
+        const int polls = int(requests.count(sim::WithCrc(hex("01030000003A"))));
+        QTRY_VERIFY_WITH_TIMEOUT(requests.count(sim::WithCrc(hex("01030000003A"))) > polls, 5000);
+        QCOMPARE(int(requests.count(sim::WithCrc(hex("010602800003")))), 1); // the step is not repeated
         f.metrology->BitBtnSetNet->click();
     }
 };

@@ -113,6 +113,18 @@ private slots:
         QCOMPARE(g.ComboBoxSetSch->currentText(), QString("трехпроводная"));
     }
 
+    void refusedRatioReadEndsTheRead() {
+        SimFixture f;
+        openMetrology(f);
+        f.sim.queueFault(sim::Fault{});
+        f.sim.queueFault(*sim::Fault::parse("exc:2"));
+        f.metrology->GroupBoxNetSchKp->BitBtnReadSchKp->click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.log.texts.size(), 1, 5000);
+        QTest::qWait(2500); // no poll goes on without a link
+        QCOMPARE(f.sim.requestCount(), 2);
+        QVERIFY(!f.seq->TimerSetAuto->enabled());
+    }
+
     void fieldThatIsNoNumberEndsTheSave() {
         SimFixture f;
         openMetrology(f);

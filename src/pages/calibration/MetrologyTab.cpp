@@ -68,12 +68,14 @@ void MetrologyTab::WireMaster() {
         GroupBoxNetSchKp->sProgressBarSchKp->hide();
         ApdStatusLight1->hide();
         LinkOpeningFailed(k);
+        ResumePollAfterFailedStore(k);
     });
     On(m, &ModbusMaster::timedOut, this, [this](uint8_t k) {
         EnableCalibControls(true);
         if (!sequence.MetrologyLinkOpen) EnableSchemeGroup(true);
         GroupBoxNetSchKp->sProgressBarSchKp->hide();
         LinkOpeningFailed(k);
+        ResumePollAfterFailedStore(k);
     });
 }
 
@@ -153,6 +155,14 @@ void MetrologyTab::CalibrationSaved(const uint8_t*) {
     EnableCalibControls(true);
     sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
     form.Master().TimerWaitAnsw->setInterval(5000);
+    sequence.TimerSetAuto->setEnabled(true);
+}
+
+void MetrologyTab::ResumePollAfterFailedStore(uint8_t k) {
+    // A store or power step stops the sequence until its answer; without one the link
+    // would stay silent for good, so the readings poll resumes (the step is not repeated).
+    if (k != kind::CalibrationStore || !sequence.MetrologyLinkOpen) return;
+    sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
     sequence.TimerSetAuto->setEnabled(true);
 }
 

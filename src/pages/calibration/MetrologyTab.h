@@ -80,6 +80,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // An opening read ended without opening the link (time-out or exception answer).
     void LinkOpeningFailed(uint8_t k);
+    void ResumePollAfterFailedStore(uint8_t k);
 
     TForm1& form;
     CalibrationSequence& sequence;

@@ -64,6 +64,13 @@ SchemeGroup::SchemeGroup(TForm1& form, CalibrationSequence& sequence, QWidget* p
     On(ComboBoxSetSch, &QComboBox::activated, this, [this] { ComboBoxSetSchChange(); });
     On(BitBtnReadSchKp, &QPushButton::clicked, this, [this] { BitBtnReadSchKpClick(); });
     On(BitBtnSaveSchKp, &QPushButton::clicked, this, [this] { BitBtnSaveSchKpClick(); });
+    // A refused read outside a link ends the read: the sequence must not go on polling.
+    On(&form.Master(), &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
+        if ((k == kind::ReadScheme || k == kind::ReadRatios) && !this->sequence.LinkOpen()) {
+            this->sequence.SequenceInquiry = nullptr;
+            this->sequence.TimerSetAuto->setEnabled(false);
+        }
+    });
 }
 
 void SchemeGroup::BuildLayout() {

@@ -61,6 +61,12 @@ void TForm2::closeEvent(QCloseEvent* e) {
     QDialog::closeEvent(e);
 }
 
+void TForm2::hideEvent(QHideEvent* e) {
+    // Esc hides the dialog without a close event: the main window comes back all the same.
+    FormClose();
+    QDialog::hideEvent(e);
+}
+
 void TForm2::FormActivate() {
     if (textToEdit) EditImpValue->setText(textToEdit());
 }
