@@ -3,10 +3,13 @@
 #include "SimFixture.h"
 #include "pages/calibration/CalibValues.h"
 #include "pages/calibration/TForm2.h"
+#include "platform/TTimer.h"
 #include "platform/TUpDown.h"
 #include "port/Registers.h"
 
 #include <QApplication>
+#include <array>
+#include <cstring>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -62,6 +65,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("0110070000020442 66F0A9"))), 5000);
         QTRY_VERIFY(!f.seq->CalibWritePending);
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CalibValuesInquiry);
+
+        // A poll answer that arrives while a write waits leaves the buttons locked.
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        f.seq->TimerSetAuto->setEnabled(false);
+        Find<QPushButton>(*f.w, "Button3Ucn")->click();
+        QVERIFY(f.seq->CalibWritePending);
+        std::array<uint8_t, 116> block{};
+        const float uc = 0.9f * nominal;
+        uint32_t bits;
+        std::memcpy(&bits, &uc, 4);
+        for (int i = 0; i < 4; ++i) block[size_t(8 + i)] = uint8_t(bits >> (24 - 8 * i));
+        f.metrology->DecodeCalibValues(block.data());
+        QVERIFY(!Find<QPushButton>(*f.w, "Button3Ucn")->isEnabled());
+        f.seq->TimerSetAuto->setEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.seq->CalibWritePending, 5000);
 
         // "Ввод" of Ia: the nominal 5 A to 1816.
         Find<QPushButton>(*f.w, "Button3Ian")->click();

@@ -169,8 +169,9 @@ float MetrologyTab::CheckReading(int channel, float x) {
     const float deviation = float(100.0f * x / nominal - 100.0f);
     const size_t row = size_t(c - CalibChannels.data());
     if (QLabel* l = DeviationLabels[row]) l->setText(FormatFloat(QStringLiteral("0.00"), deviation) + u'%');
-    // A reference is taken only while the applied signal exceeds 60 % of the nominal.
-    if (QPushButton* b = EnterButtons[row]) b->setEnabled(!(x <= 0.6f * nominal));
+    // A reference is taken only while the applied signal exceeds 60 % of the nominal; while
+    // a write waits in the queue the buttons stay locked, and are judged after it.
+    if (QPushButton* b = EnterButtons[row]; b && !sequence.CalibWritePending) b->setEnabled(!(x <= 0.6f * nominal));
     return x;
 }
 
