@@ -120,8 +120,11 @@ private slots:
 
         // A power step without answer: the link does not fall silent, the poll resumes.
         f.shortTimeOut();
+        f.seq->TimerSetAuto->setEnabled(false); // the next answer is the step's
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
         f.sim.queueFault(*sim::Fault::parse("drop"));
         Find<TUpDown>(*f.w, "UpDownPa1")->upButton()->click();
+        f.seq->TimerSetAuto->setEnabled(true);
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("010602800003"))), 5000);
         const int polls = int(requests.count(sim::WithCrc(hex("01030000003A"))));
         QTRY_VERIFY_WITH_TIMEOUT(requests.count(sim::WithCrc(hex("01030000003A"))) > polls, 5000);
