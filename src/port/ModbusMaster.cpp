@@ -79,6 +79,11 @@ bool ModbusMaster::SendInquiryRead20(TInquiry q) {
     return SendFrame(TxFrame.data(), length, q.AnswerLength);
 }
 
+bool ModbusMaster::SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int length, int answerLength) {
+    InquiryKind = kind;
+    return SendFrame(frame, length, answerLength);
+}
+
 bool ModbusMaster::ComPortFailed() {
     if (ComPort->flushOutput()) return false;
     qCWarning(lcModbus) << "port" << ComPort->portNumber() << "cannot be used";

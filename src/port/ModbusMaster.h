@@ -14,6 +14,7 @@
 //   timedOut                      no answer within the time-out (state: idle)
 //   exchangeEnded                 after an accepted answer or a time-out
 // Slots connected to one signal run in the order they were connected.
+#include "port/InfoFrame.h"
 #include "port/Inquiry.h"
 
 #include <QByteArray>
@@ -25,14 +26,6 @@
 class TComPort;
 class TTimer;
 
-// The information stream is scanned over two frames' worth of bytes: one whole frame is
-// always inside.
-constexpr int kInfoScanLength = 268;
-// Looks for the information frame's header in the first kInfoScanLength bytes of `rx` and
-// copies the frame from its header on into `frame` (135 bytes at most, never past the
-// scanned bytes). False, with `frame` untouched, when there is no header.
-bool TakeInfoFrame(const uint8_t* rx, uint8_t* frame);
-
 enum class ExchangeState { Idle, AwaitingAnswer };
 // Where the port failed: before a send, in a flush, or reading an answer.
 enum class PortFailure { Send, Flush, Receive };
@@ -41,7 +34,6 @@ class ModbusMaster : public QObject {
     Q_OBJECT
 public:
     static constexpr int kAnswerTimeoutMs = 3000;
-    static constexpr int kInfoFrameLength = 134;
 
     // `resolver` maps port numbers to devices (the settings file's port map).
     explicit ModbusMaster(std::function<QString(int)> resolver, QObject* parent = nullptr);
@@ -60,6 +52,8 @@ public:
     bool SendInquiryWrite16Long(TInquiry q);
     bool SendInquiryWrite16(TInquiry q);
     bool SendInquiryRead20(TInquiry q);
+    // A frame of the external indicator, built by the caller, for the request kind `kind`.
+    bool SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int length, int answerLength);
     // The send step: writes the frame and waits for an answer of `answerLength` bytes. The
     // answer timer keeps running when it already runs. False, with nothing sent and nothing
     // changed, when the port cannot be used.

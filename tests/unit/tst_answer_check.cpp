@@ -41,6 +41,10 @@ private slots:
         QTest::newRow("function 6 to a read") << read1 << 7 << withCrc("0106020001") << AnswerOutcome::Mismatch;
         QTest::newRow("byte count of two registers") << read1 << 7 << withCrc("01030400000000") << AnswerOutcome::Mismatch;
         QTest::newRow("exception to function 0") << indicator << 65 << withCrc("038002") << AnswerOutcome::Exception;
+        // The indicator's answers are judged by length and CRC alone.
+        QTest::newRow("indicator write answer") << withCrc("0300E0") << 6 << withCrc("7F1E0000") << AnswerOutcome::Normal;
+        QTest::newRow("indicator answer, bad CRC") << indicator << 6 << QByteArray::fromHex("0300E0000000") << AnswerOutcome::CrcError;
+        QTest::newRow("indicator answer, short") << indicator << 65 << withCrc("0300F0") << AnswerOutcome::CrcError;
         QTest::newRow("echo") << withCrc("010602FE0002") << 8 << withCrc("010602FE0002") << AnswerOutcome::Normal;
         QTest::newRow("echo of another value") << withCrc("010602FE0002") << 8 << withCrc("010602FE0003") << AnswerOutcome::Mismatch;
     }

@@ -1,0 +1,62 @@
+#include "port/IndicatorFrame.h"
+
+#include "port/Crc16.h"
+
+#include <cstring>
+
+namespace {
+constexpr int kHeaderLength = 3;
+constexpr int kRowLength = 17;
+constexpr int kTrailer = kHeaderLength + kIndicatorRows * kRowLength; // 54: the two constant floats
+constexpr int kScheme = kTrailer + 8;                                 // 62
+
+int header(uint8_t* frame, uint8_t command) {
+    frame[0] = 0x03;
+    frame[1] = 0x00;
+    frame[2] = command;
+    return kHeaderLength;
+}
+} // namespace
+
+float IndicatorFloat(const uint8_t* b) {
+    const uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+void PutIndicatorFloat(uint8_t* b, float value) {
+    uint32_t w;
+    std::memcpy(&w, &value, 4);
+    for (int i = 0; i < 4; ++i) b[i] = uint8_t(w >> (8 * i));
+}
+
+int BuildIndicatorRead(uint8_t* frame) {
+    return AppendCrc(frame, header(frame, kIndicatorReadCommand));
+}
+
+int BuildIndicatorWrite(uint8_t* frame, const IndicatorSetup& setup) {
+    header(frame, kIndicatorWriteCommand);
+    for (int r = 0; r < kIndicatorRows; ++r) {
+        uint8_t* row = frame + kHeaderLength + r * kRowLength;
+        row[0] = setup.rows[size_t(r)].code;
+        PutIndicatorFloat(row + 1, 1.0f);
+        PutIndicatorFloat(row + 5, -1.0f);
+        PutIndicatorFloat(row + 9, setup.rows[size_t(r)].upper);
+        PutIndicatorFloat(row + 13, setup.rows[size_t(r)].lower);
+    }
+    PutIndicatorFloat(frame + kTrailer, 1.0f);
+    PutIndicatorFloat(frame + kTrailer + 4, 1.0f);
+    frame[kScheme] = setup.scheme;
+    return AppendCrc(frame, kScheme + 1);
+}
+
+IndicatorSetup ParseIndicatorFrame(const uint8_t* frame) {
+    IndicatorSetup s;
+    for (int r = 0; r < kIndicatorRows; ++r) {
+        const uint8_t* row = frame + kHeaderLength + r * kRowLength;
+        s.rows[size_t(r)] = {row[0], IndicatorFloat(row + 9), IndicatorFloat(row + 13)};
+    }
+    s.scheme = frame[kScheme];
+    return s;
+}
