@@ -81,7 +81,7 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
         (page == 0 ? ComboBoxBaud1 : page == 1 ? ComboBoxBaud2 : ComboBoxBaud4) = speed;
     } else if (d.speedAsField) {
         auto* field = Named(new QLineEdit(QString::fromLatin1(d.fixedSpeed), portGroup),
-                            "EditBaudInfo", speedCaption);
+                            "sEdit1", speedCaption);
         field->setReadOnly(true);
         rows->addRow(speedCaption, field);
     } else {
@@ -90,6 +90,12 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
 
     const QString parityCaption = QStringLiteral("Паритет");
     rows->addRow(parityCaption, new QLabel(kParityItems[0], portGroup));
+    if (d.speedAsField) {
+        // The parity as a read-only field like the speed's, kept hidden.
+        auto* field = Named(new QLineEdit(QStringLiteral("        нет"), portGroup), "sEdit2", parityCaption);
+        field->setReadOnly(true);
+        field->hide();
+    }
     if (d.parity) {
         QComboBox* parity = NewCombo(portGroup, d.parity, parityCaption, kParityItems);
         parity->hide();

@@ -165,10 +165,16 @@ void TForm1::FormCreate() {
     move(100, 50);
     PageControl1->setTabVisible(PageControl1->indexOf(pageSet.energy), false);
     pageSet.settings->HideClockTab();
+    if (ini->ReadInteger(settings::kPages, settings::kAllPages, 0) != 0) ShowAllPages();
     setWindowTitle(QString::fromUtf8(kCaption));
     LoadSkin();
     ShowPage(0);
     PageControl1Change();
+}
+
+void TForm1::ShowAllPages() {
+    PageControl1->setTabVisible(PageControl1->indexOf(pageSet.energy), true);
+    pageSet.settings->ShowClockTab();
 }
 
 void TForm1::ShowPage(int index) {
@@ -186,6 +192,7 @@ void TForm1::PageControl1Change() {
         break;
     case 2:
         connection->LoadFixedConnection();
+        pageSet.extDev->SetAllDefaults();
         break;
     case 3:
         connection->LoadFixedConnection();

@@ -10,5 +10,8 @@ inline const QString kSpeed = QStringLiteral("Скорость");
 inline const QString kParity = QStringLiteral("Паритет");
 inline const QString kSkins = QStringLiteral("Скины");
 inline const QString kSkinName = QStringLiteral("SkinName");
+// AllPages=1 shows the tabs that are hidden by default.
+inline const QString kPages = QStringLiteral("Страницы");
+inline const QString kAllPages = QStringLiteral("AllPages");
 inline const QString kPorts = QStringLiteral("Порты"); // COMn=device
 } // namespace settings

@@ -54,6 +54,8 @@ public:
     void sComboBoxSkinChange();
     void LoadSkin();
     void SaveSkin(const QString& name);
+    // Shows the tabs that are hidden by default: the device clock and the energy page.
+    void ShowAllPages();
     // Shows a page without it counting as the user's page change.
     void ShowPage(int index);
     // The port failed while the information channel was shown: page 0 instead, and the

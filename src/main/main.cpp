@@ -7,15 +7,24 @@
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <exception>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("it4416"));
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Setup, poll and calibration of the ИТ4416 transducer."));
+    cli.addHelpOption();
+    const QCommandLineOption allPages(QStringLiteral("all-pages"),
+                                      QStringLiteral("Also show the tabs hidden by default: the device clock and the energy page."));
+    cli.addOption(allPages);
+    cli.process(app);
     try {
         TForm1 Form1;
         TForm2 Form2;
         Form1.pages().metrology->Form2 = &Form2;
+        if (cli.isSet(allPages)) Form1.ShowAllPages();
         TForm3 Form3;
         Form1.show();
         return QApplication::exec();

@@ -3,10 +3,13 @@
 #include "pages/calibration/CurrentOutputsTab.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
+#include "pages/extdev/ExtDevPage.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/settings/DisplayRowsGroup.h"
+#include "pages/settings/ClockTab.h"
 #include "pages/settings/MainParamsTab.h"
 #include "platform/TStatusLight.h"
+#include "port/IndicatorFrame.h"
 #include "port/ModbusMaster.h"
 #include "port/Registers.h"
 
@@ -35,16 +38,19 @@ std::array<RequestKind, kind::kCount> buildTable() {
         [](const Pages& p, const uint8_t* rx) { p.mainParams->MainParamChainStep3(rx + kData); }};
     t[kind::DisplayRowsRead] = {S::ReadTun, reg::DisplayRows, 6, 17,
         [](const Pages& p, const uint8_t* rx) { p.mainParams->MainParamChainStep4(rx + kData); }};
-    // Receivers of the clock, clearing date, pulse output, indicator and energy kinds come
-    // with their pages.
-    t[kind::ClockRead] = {S::Read, reg::Clock, 7, 19, nullptr};
+    t[kind::ClockRead] = {S::Read, reg::Clock, 7, 19,
+        [](const Pages& p, const uint8_t* rx) { p.clock->ClockAnswered(rx + kData); }};
+    // Receivers of the clearing date and energy kinds come with their page.
     t[kind::ClearingDate] = {S::Read, reg::ClearingDate, 7, 19, nullptr};
     t[kind::ClearingDateForProfile] = {S::Read, reg::ClearingDate, 7, 19, nullptr};
-    t[kind::PulseOutputRead] = {S::Read, reg::PulseOutput, 1, 7, nullptr};
+    t[kind::PulseOutputRead] = {S::Read, reg::PulseOutput, 1, 7,
+        [](const Pages& p, const uint8_t* rx) { p.clock->PulseOutputAnswered(rx + kData); }};
     t[kind::SchemeSave] = {S::Write06, reg::Scheme, kPerUse, 8,
         [](const Pages& p, const uint8_t*) { scheme(p).SchemeWritten(); }};
-    t[kind::IndicatorWrite] = {S::Indicator, kPerUse, kPerUse, 6, nullptr};
-    t[kind::IndicatorRead] = {S::Indicator, kPerUse, kPerUse, 65, nullptr};
+    t[kind::IndicatorWrite] = {S::Indicator, kPerUse, kPerUse, kIndicatorWriteAnswerLength,
+        [](const Pages& p, const uint8_t*) { p.extDev->IndicatorWritten(); }};
+    t[kind::IndicatorRead] = {S::Indicator, kPerUse, kPerUse, kIndicatorFrameLength,
+        [](const Pages& p, const uint8_t* rx) { p.extDev->IndicatorRead(rx); }};
     t[kind::CalibReference] = {S::Write16Long, reg::References, 2, 8,
         [](const Pages& p, const uint8_t*) { p.metrology->ReferenceAccepted(); }};
     t[kind::CurrentReference] = {S::Write16Long, kPerUse, 2, 8,

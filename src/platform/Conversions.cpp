@@ -1,6 +1,7 @@
 #include "platform/Conversions.h"
 
 #include <QLocale>
+#include <cmath>
 #include <limits>
 
 bool TryStrToInt(const QString& text, int& value) {
@@ -30,11 +31,19 @@ int StrToInt(const QString& text) {
     return value;
 }
 
-double StrToFloat(const QString& text) {
+bool TryStrToFloat(const QString& text, double& value) {
     QString t = text.trimmed();
     t.replace(QLocale().decimalPoint(), QStringLiteral("."));
     bool ok = false;
     const double v = t.isEmpty() ? 0.0 : QLocale::c().toDouble(t, &ok);
-    if (!ok) throw EError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    if (!ok || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+double StrToFloat(const QString& text) {
+    double v = 0;
+    if (!TryStrToFloat(text, v))
+        throw EError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return v;
 }

@@ -22,3 +22,5 @@ int StrToInt(const QString& text);
 bool TryStrToInt(const QString& text, int& value);
 // Decimal number; accepts the locale's decimal character and '.'; throws EError otherwise.
 double StrToFloat(const QString& text);
+// As StrToFloat, but returns false instead of throwing; infinities and NaN are no numbers.
+bool TryStrToFloat(const QString& text, double& value);

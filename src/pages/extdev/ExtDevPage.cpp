@@ -2,17 +2,280 @@
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
+#include "pages/RequestKinds.h"
+#include "pages/extdev/IndicatorParams.h"
+#include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
+#include "platform/Conversions.h"
+#include "platform/FormatFloat.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TRadioGroup.h"
+#include "port/ModbusMaster.h"
 
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
-ExtDevPage::ExtDevPage(TForm1& form) {
+namespace {
+constexpr int kStartSelection[kIndicatorRows] = {0, 3, 9};
+
+QString whole(int percent) { return QString::number(percent); }
+
+// A text the user may still be typing towards a number: a sign alone.
+bool signAlone(const QString& text) { return text == u"-" || text == u"+"; }
+} // namespace
+
+ExtDevPage::ExtDevPage(TForm1& form) : form(form) {
     Named(this, "TS_ExtDev", QStringLiteral("Внешние устройства"));
     PageControl3 = Named(new QTabWidget(this), "PageControl3");
-    TSInd = Named(new QWidget, "TSInd", QStringLiteral("Индикатор"));
-    TSAmp = Named(new QWidget, "TSAmp", QStringLiteral("Токовый преобразователь"));
+    TSInd = BuildIndicatorTab();
+    TSAmp = BuildConverterTab();
     PageControl3->addTab(TSInd, QStringLiteral("Индикатор"));
     PageControl3->addTab(TSAmp, QStringLiteral("Токовый преобразователь"));
     form.Connection().LayOutPage(this, 2)->addWidget(PageControl3, 1);
+    AddButtons();
+
+    ModbusMaster* m = &form.Master();
+    On(m, &ModbusMaster::frameReceived, this, [this] { GiveButtonsBack(); });
+    On(m, &ModbusMaster::timedOut, this, [this] { GiveButtonsBack(); });
+}
+
+void ExtDevPage::AddButtons() {
+    // The buttons sit in the page's "Связь" group, under its port settings.
+    QWidget* group = form.Connection().Group(2);
+    BitBtnRead = NewButton(group, "BitBtnRead", QStringLiteral("Прочитать  "));
+    BitBtnSave = NewButton(group, "BitBtnSave", QStringLiteral("Записать  "));
+    for (QPushButton* b : {BitBtnRead, BitBtnSave}) group->layout()->addWidget(b);
+    On(BitBtnRead, &QPushButton::clicked, this, [this] { BitBtnReadClick(); });
+    On(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
+}
+
+QWidget* ExtDevPage::BuildIndicatorTab() {
+    auto* tab = Named(new QWidget, "TSInd", QStringLiteral("Индикатор"));
+    auto* grid = new QGridLayout(tab);
+
+    QGroupBox* shown = NewGroup(tab, "GroupBoxIndParams", QStringLiteral("Отображаемые параметры"));
+    auto* shownRows = new QVBoxLayout(shown);
+    shownRows->addWidget(NewCaption(shown, QStringLiteral("Наименование")));
+    QGroupBox* setpoints = NewGroup(tab, "GroupBoxUst", QStringLiteral("Уставки"));
+    auto* setpointColumns = new QHBoxLayout(setpoints);
+    QGroupBox* upperGroup = NewGroup(setpoints, "GroupBoxUstMax", QStringLiteral("превышения"));
+    QGroupBox* lowerGroup = NewGroup(setpoints, "GroupBoxUstMin", QStringLiteral("принижения"));
+    auto* upperRows = new QGridLayout(upperGroup);
+    auto* lowerRows = new QGridLayout(lowerGroup);
+    setpointColumns->addWidget(upperGroup);
+    setpointColumns->addWidget(lowerGroup);
+
+    for (int r = 0; r < kIndicatorRows; ++r) {
+        const QByteArray n = QByteArray::number(r).rightJustified(2, '0');
+        IndRow& row = IndRows[size_t(r)];
+        row.param = NewCombo(shown, ("CBIndParamName" + n).constData(), QStringLiteral("Наименование"), IndicatorParamItems);
+        row.param->setCurrentIndex(kStartSelection[r]);
+        row.param->setMinimumWidth(250);
+        shownRows->addWidget(row.param);
+        row.upper = NewEdit(upperGroup, ("TEUstMax" + n).constData(), QStringLiteral("превышения"));
+        row.lower = NewEdit(lowerGroup, ("TEUstMin" + n).constData(), QStringLiteral("принижения"));
+        for (auto [edit, rows] : {std::pair{row.upper, upperRows}, std::pair{row.lower, lowerRows}}) {
+            edit->setFixedWidth(60);
+            edit->installEventFilter(this);
+            rows->addWidget(edit, r, 0);
+            rows->addWidget(new QLabel(QStringLiteral("%"), edit->parentWidget()), r, 1);
+            On(edit, &QLineEdit::textEdited, this, [this, e = edit] { SetpointChanged(e); });
+        }
+        On(row.param, &QComboBox::activated, this, [this, r] { ControlUstRow(r, true); });
+    }
+    shownRows->addStretch(1);
+
+    RGSchema = Named(new TRadioGroup(QStringLiteral("Схема подключения"),
+                                     {QStringLiteral("трехпроводная"), QStringLiteral("четырехпроводная")}, tab),
+                     "RGSchema", QStringLiteral("Схема подключения"));
+    RGSchema->setItemIndex(1);
+    On(RGSchema, &TRadioGroup::clicked, this, [this] { RGSchemaClick(); });
+
+    grid->addWidget(shown, 0, 0);
+    grid->addWidget(setpoints, 0, 1);
+    grid->addWidget(RGSchema, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(2, 1);
+    return tab;
+}
+
+QWidget* ExtDevPage::BuildConverterTab() {
+    auto* tab = Named(new QWidget, "TSAmp", QStringLiteral("Токовый преобразователь"));
+    auto* column = new QVBoxLayout(tab);
+    QGroupBox* group = NewGroup(tab, "GroupBoxCurParams", QStringLiteral("Задаваемые параметры"));
+    auto* rows = new QVBoxLayout(group);
+    rows->addWidget(NewCaption(group, QStringLiteral("Наименование")));
+    for (int i = 0; i < int(CurParams.size()); ++i) {
+        const QByteArray name = "CBCurParamName" + QByteArray::number(i).rightJustified(2, '0');
+        QComboBox* c = NewCombo(group, name.constData(), QStringLiteral("Наименование"), CurrentConverterItems);
+        c->setCurrentIndex(i);
+        c->setMinimumWidth(250);
+        rows->addWidget(c);
+        CurParams[size_t(i)] = c;
+    }
+    column->addWidget(group, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->addStretch(1);
+    return tab;
+}
+
+bool ExtDevPage::ThreeWire() const { return RGSchema->itemIndex() == 0; }
+
+bool ExtDevPage::IndParamsFitSchema() const {
+    if (!ThreeWire()) return true;
+    for (const IndRow& row : IndRows)
+        if (!FitsThreeWire(row.param->currentIndex())) return false;
+    return true;
+}
+
+bool ExtDevPage::AnyRowBlankedByScheme() const {
+    for (const IndRow& row : IndRows) {
+        const int code = row.param->currentIndex();
+        if (code >= 0 && code < kIndicatorParamCount && SetpointGroupOf(code).blankedInThreeWire) return true;
+    }
+    return false;
+}
+
+bool ExtDevPage::xNoInfoInd(int r) {
+    if (!ThreeWire()) {
+        BitBtnSave->setEnabled(true);
+        return false;
+    }
+    const IndRow& row = IndRows[size_t(r)];
+    const int code = row.param->currentIndex();
+    if (code >= 0 && code < kIndicatorParamCount && SetpointGroupOf(code).blankedInThreeWire) {
+        for (QLineEdit* e : {row.upper, row.lower}) {
+            e->clear();
+            e->setEnabled(false);
+        }
+        BitBtnSave->setEnabled(false);
+        return true;
+    }
+    // A row whose setpoints mean something keeps them; writing stays possible only when
+    // every row fits the scheme.
+    BitBtnSave->setEnabled(IndParamsFitSchema() && !AnyRowBlankedByScheme());
+    return false;
+}
+
+void ExtDevPage::ControlUstRow(int r, bool setDefaults) {
+    const IndRow& row = IndRows[size_t(r)];
+    row.upper->setEnabled(true);
+    row.lower->setEnabled(true);
+    BitBtnSave->setEnabled(IndParamsFitSchema());
+    const int code = row.param->currentIndex();
+    if (code < 0 || code >= kIndicatorParamCount) return;
+    const SetpointGroup& g = SetpointGroupOf(code);
+    if (g.blankedInThreeWire && xNoInfoInd(r)) return;
+    if (setDefaults) {
+        row.upper->setText(whole(g.upperDefault));
+        row.lower->setText(whole(g.lowerDefault));
+        return;
+    }
+    double v = 0;
+    if (TryStrToFloat(row.upper->text(), v) && v > g.upperLimit) row.upper->setText(whole(g.upperLimit));
+    if (TryStrToFloat(row.lower->text(), v) && v < g.lowerLimit) row.lower->setText(whole(g.lowerLimit));
+}
+
+void ExtDevPage::SetAllDefaults() {
+    for (int r = 0; r < kIndicatorRows; ++r) ControlUstRow(r, true);
+}
+
+void ExtDevPage::RGSchemaClick() {
+    if (takingAnswer) return;
+    SetAllDefaults();
+}
+
+void ExtDevPage::SetpointChanged(QLineEdit* edit) {
+    double v = 0;
+    const QString text = edit->text();
+    if (!text.isEmpty() && !signAlone(text) && !TryStrToFloat(text, v))
+        edit->setText(form.pages().mainParams->SavedEditText);
+}
+
+void ExtDevPage::SetpointLeft(QLineEdit* edit) {
+    double v = 0;
+    if (!TryStrToFloat(edit->text(), v)) {
+        edit->setText(QStringLiteral("0"));
+        v = 0;
+    }
+    const bool upper = edit->objectName().startsWith(u"TEUstMax");
+    if (upper && v > 150) edit->setText(QStringLiteral("150"));
+    if (!upper && v < -150) edit->setText(QStringLiteral("-150"));
+    for (int r = 0; r < kIndicatorRows; ++r) ControlUstRow(r, false);
+}
+
+bool ExtDevPage::eventFilter(QObject* watched, QEvent* event) {
+    // Enter and Exit of the setpoint edits; leaving means the focus went to another control
+    // of the window, not to another window or a context menu.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (event->type() == QEvent::FocusIn) form.pages().mainParams->SavedEditText = edit->text();
+        else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            RunGuarded([&] { SetpointLeft(edit); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExtDevPage::GiveButtonsBack() {
+    BitBtnRead->setEnabled(true);
+    for (int r = 0; r < kIndicatorRows; ++r) xNoInfoInd(r);
+}
+
+void ExtDevPage::BitBtnReadClick() {
+    BitBtnSave->setEnabled(false);
+    BitBtnRead->setEnabled(false);
+    const int length = BuildIndicatorRead(frame);
+    if (!form.Master().SendIndicatorFrame(kind::IndicatorRead, frame, length, kIndicatorFrameLength)) {
+        // Nothing went out: nothing will give the buttons back.
+        BitBtnRead->setEnabled(true);
+        BitBtnSave->setEnabled(IndParamsFitSchema());
+    }
+}
+
+void ExtDevPage::BitBtnSaveClick() {
+    MainParamsTab& guard = *form.pages().mainParams;
+    for (const IndRow& row : IndRows)
+        if (!guard.ControlInfoCombo(row.param)) return;
+    IndicatorSetup setup;
+    for (int r = 0; r < kIndicatorRows; ++r) {
+        const IndRow& row = IndRows[size_t(r)];
+        double upper = 0, lower = 0;
+        if (!TryStrToFloat(row.upper->text(), upper) || !TryStrToFloat(row.lower->text(), lower)) {
+            ShowMessage(QStringLiteral("Информация не задана"));
+            return;
+        }
+        setup.rows[size_t(r)] = {uint8_t(row.param->currentIndex()), float(upper * 0.01), float(lower * 0.01)};
+    }
+    setup.scheme = uint8_t(RGSchema->itemIndex());
+    BitBtnSave->setEnabled(false);
+    BitBtnRead->setEnabled(false);
+    const int length = BuildIndicatorWrite(frame, setup);
+    if (!form.Master().SendIndicatorFrame(kind::IndicatorWrite, frame, length, kIndicatorWriteAnswerLength)) {
+        BitBtnRead->setEnabled(true);
+        BitBtnSave->setEnabled(IndParamsFitSchema());
+    }
+}
+
+void ExtDevPage::IndicatorWritten() { BitBtnSave->setEnabled(IndParamsFitSchema()); }
+
+void ExtDevPage::IndicatorRead(const uint8_t* answer) {
+    const IndicatorSetup setup = ParseIndicatorFrame(answer);
+    for (int r = 0; r < kIndicatorRows; ++r) {
+        const IndRow& row = IndRows[size_t(r)];
+        const IndicatorRow& got = setup.rows[size_t(r)];
+        row.param->setCurrentIndex(got.code < kIndicatorParamCount ? got.code : -1);
+        row.upper->setText(FormatFloat(QStringLiteral("0"), double(got.upper) * 100));
+        row.lower->setText(FormatFloat(QStringLiteral("0"), double(got.lower) * 100));
+    }
+    takingAnswer = true;
+    RGSchema->setItemIndex(setup.scheme == 0 ? 0 : 1);
+    takingAnswer = false;
+    BitBtnSave->setEnabled(IndParamsFitSchema());
 }

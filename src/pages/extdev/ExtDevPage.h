@@ -1,12 +1,29 @@
 #pragma once
-// The page "Внешние устройства" (TS_ExtDev): its connection group (always 9600 baud without
-// parity) and the tabs "Индикатор" and "Токовый преобразователь" of PageControl3. The
-// external indicator's rows and setpoints and the converter's selections are still to be
-// built on them.
-#include <QWidget>
+// The page "Внешние устройства" (TS_ExtDev): the external indicator on the device's line,
+// read (kind 12) and written (kind 11) whole in its own frame format: three rows, each a
+// parameter with an upper and a lower setpoint in percent, and the connection scheme. The
+// setpoints follow their parameter's group: defaults when the parameter or the scheme
+// changes, limits when a setpoint is left, blanking of the rows that mean nothing in the
+// three-wire scheme. The tab "Токовый преобразователь" only offers six selections.
+#include "port/IndicatorFrame.h"
 
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class TForm1;
+class TRadioGroup;
+
+struct IndRow {
+    QComboBox* param = nullptr;
+    QLineEdit* upper = nullptr; // "превышения"
+    QLineEdit* lower = nullptr; // "принижения"
+};
 
 class ExtDevPage : public QWidget {
     Q_OBJECT
@@ -16,4 +33,40 @@ public:
     QTabWidget* PageControl3 = nullptr;
     QWidget* TSInd = nullptr;
     QWidget* TSAmp = nullptr;
+    QPushButton* BitBtnRead = nullptr;
+    QPushButton* BitBtnSave = nullptr;
+    std::array<IndRow, kIndicatorRows> IndRows{};
+    TRadioGroup* RGSchema = nullptr; // 0 three-wire, 1 four-wire
+    std::array<QComboBox*, 6> CurParams{}; // CBCurParamName00 ... 05
+
+    void BitBtnReadClick();
+    void BitBtnSaveClick();
+    void RGSchemaClick();
+    void ControlUstRow(int row, bool setDefaults);
+    bool IndParamsFitSchema() const;
+    // After every exchange: blanks the row when its setpoints mean nothing in the
+    // three-wire scheme; true when it did.
+    bool xNoInfoInd(int row);
+    // Every row with its parameter's default setpoints (entering the page).
+    void SetAllDefaults();
+    // The answers.
+    void IndicatorWritten();
+    void IndicatorRead(const uint8_t* frame);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* BuildIndicatorTab();
+    QWidget* BuildConverterTab();
+    void AddButtons();
+    void SetpointChanged(QLineEdit* edit);
+    void SetpointLeft(QLineEdit* edit);
+    bool ThreeWire() const;
+    bool AnyRowBlankedByScheme() const;
+    void GiveButtonsBack();
+
+    TForm1& form;
+    uint8_t frame[kIndicatorFrameLength] = {};
+    bool takingAnswer = false; // the scheme set from an answer applies no defaults
 };

@@ -3,33 +3,119 @@
 #include "main/ConnectionGroups.h"
 #include "main/StatusTexts.h"
 #include "main/TForm1.h"
+#include "pages/measure/ValueGroup.h"
 #include "platform/Controls.h"
+#include "platform/FormatFloat.h"
 #include "platform/Handlers.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
+namespace {
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
 
-InfoChannelPage::InfoChannelPage(TForm1& form) {
+void setTextColour(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+
+// The groups of the measured values, four to a row: voltages, line voltages, currents and
+// power factors above; active, reactive, apparent power and frequency below.
+constexpr int kGroupOrder[8] = {0, 1, 2, 6, 3, 4, 5, 7};
+} // namespace
+
+InfoChannelPage::InfoChannelPage(TForm1& form) : master(form.Master()) {
     Named(this, "sTabSheet4", QStringLiteral("Информационный канал"));
-    form.Connection().LayOutPage(this, 3)->addStretch(1);
+    auto* column = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(form.Connection().Group(3));
+    LabelChanInfoMess = NewValueLabel(this, "LabelChanInfoMess");
+    LabelChanInfoMess->setFixedWidth(204);
+    top->addWidget(LabelChanInfoMess);
+    top->addStretch(1);
+    column->addLayout(top);
+    column->addWidget(BuildIdentityRow());
+    column->addLayout(BuildValueGroups());
+    column->addStretch(1);
 
     TimerChanInfo = new TTimer(this, 1000);
     TimerChanInfo->setObjectName(QStringLiteral("TimerChanInfo"));
-    ModbusMaster* m = &form.Master();
-    On(m, &ModbusMaster::infoFrameReceived, this, [this](const QByteArray& frame) {
+    TimerChanInfo->setEnabled(true);
+    On(TimerChanInfo, &TTimer::timeout, this, [this] { TimerChanInfoTimer(); });
+    On(&master, &ModbusMaster::infoFrameReceived, this, [this](const QByteArray& frame) {
         TimerChanInfo->setEnabled(false);
         DecodeInfoFrame(reinterpret_cast<const uint8_t*>(frame.constData()) + 5);
         TimerChanInfo->setEnabled(true);
     });
-    On(m, &ModbusMaster::infoFrameCrcError, this, [this, &form] {
-        form.ShowStatusMessage(kStatusBadCrc);
-        TimerChanInfo->setEnabled(true);
-    });
+    // A bad frame keeps the page as it was and does not restart the watchdog.
+    On(&master, &ModbusMaster::infoFrameCrcError, this, [&form] { form.ShowStatusMessage(kStatusBadCrc); });
+}
+
+QWidget* InfoChannelPage::BuildIdentityRow() {
+    auto* row = new QWidget(this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    const struct {
+        QLabel** field;
+        const char* name;
+        const char* caption; // two lines, the first ending in a blank
+    } fields[] = {
+        {&StaticTextRelU, "StaticTextRelU", "Предельное \nзначение напряжения:"},
+        {&StaticTextRelI, "StaticTextRelI", "Предельное \nзначение тока:"},
+        {&StaticTextVers, "StaticTextVers", "Версия \nпрограммы:"},
+        {&StaticTextDevSatus, "StaticTextDevSatus", "Состояние \nприбора:"},
+    };
+    for (const auto& f : fields) {
+        const QString caption = QString::fromUtf8(f.caption);
+        line->addWidget(NewCaption(row, caption));
+        QLabel* field = NewValueLabel(row, f.name);
+        field->setAccessibleName(QString(caption).replace(u'\n', u' '));
+        field->setFixedSize(80, 24);
+        field->setFrameShape(QFrame::Panel);
+        field->setFrameShadow(QFrame::Sunken);
+        line->addWidget(field);
+        line->addSpacing(12);
+        *f.field = field;
+    }
+    line->addStretch(1);
+    return row;
+}
+
+QLayout* InfoChannelPage::BuildValueGroups() {
+    auto* grid = new QGridLayout;
+    for (int k = 0; k < 8; ++k) {
+        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(kGroupOrder[k])], "EditChan", "GroupBoxChan", InfoFields);
+        grid->addWidget(box, k / 4, k % 4, Qt::AlignTop);
+    }
+    return grid;
 }
 
 void InfoChannelPage::DecodeInfoFrame(const uint8_t* data) {
-    // The values are not shown yet: a good frame only keeps the watchdog quiet.
-    (void)data;
+    LabelChanInfoMess->clear();
+    Data = ReadInfoChannelData(data);
+    setTextColour(StaticTextDevSatus, Data.Status == 0 ? kGreen : kRed);
+    StaticTextDevSatus->setText(InfoStatusText(Data.Status));
+    StaticTextRelU->setText(FormatFloat(QStringLiteral("0.00"), Data.VoltageLimit));
+    StaticTextRelI->setText(FormatFloat(QStringLiteral("0.00"), Data.CurrentLimit));
+    StaticTextVers->setText(QString::number(Data.Version));
+    for (int n = 0; n < kMeasuredValueCount; ++n) InfoFields[size_t(n)]->setText(FormatInfoValue(Data, n));
+}
+
+void InfoChannelPage::ClearInfoChannel() {
+    setTextColour(StaticTextDevSatus, kRed);
+    for (QLabel* l : {StaticTextDevSatus, StaticTextRelU, StaticTextRelI, StaticTextVers}) l->clear();
+    setTextColour(LabelChanInfoMess, kRed);
+    LabelChanInfoMess->setText(QString::fromUtf8(kNoInfoStreamText));
+    for (QLineEdit* field : InfoFields) field->clear();
+}
+
+void InfoChannelPage::TimerChanInfoTimer() {
+    if (master.InfoChannelMode()) ClearInfoChannel();
 }

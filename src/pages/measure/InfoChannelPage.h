@@ -1,11 +1,19 @@
 #pragma once
 // The page "Информационный канал" (sTabSheet4): while it is shown the master listens to the
-// device's information stream; each good frame restarts the watchdog TimerChanInfo. The
-// frame's values, the identity texts and the watchdog's message are still to be built on
-// it; until then the page holds its connection group.
+// device's information stream instead of asking; each frame that passes its CRC fills the
+// identity fields and the 29 values, scaled back from fractions of the frame's own limits,
+// and restarts the watchdog TimerChanInfo. A second without a good frame empties the page
+// and says "информация отсутствует".
+#include "pages/measure/InfoValues.h"
+#include "pages/measure/MeasuredValues.h"
+
 #include <QWidget>
+#include <array>
 #include <cstdint>
 
+class QLabel;
+class QLineEdit;
+class ModbusMaster;
 class TForm1;
 class TTimer;
 
@@ -14,9 +22,25 @@ class InfoChannelPage : public QWidget {
 public:
     explicit InfoChannelPage(TForm1& form);
 
-    // 1000 ms without a good frame.
-    TTimer* TimerChanInfo = nullptr;
+    TTimer* TimerChanInfo = nullptr; // 1000 ms without a good frame
+    QLabel* LabelChanInfoMess = nullptr;
+    QLabel* StaticTextRelU = nullptr;
+    QLabel* StaticTextRelI = nullptr;
+    QLabel* StaticTextVers = nullptr;
+    QLabel* StaticTextDevSatus = nullptr;
+    std::array<QLineEdit*, kMeasuredValueCount> InfoFields{}; // EditChanUa ... by value index
+
+    // From the last frame that passed its CRC.
+    InfoChannelData Data;
 
     // `data`: the frame behind its 5-byte header.
     void DecodeInfoFrame(const uint8_t* data);
+    void ClearInfoChannel();
+    void TimerChanInfoTimer();
+
+private:
+    QWidget* BuildIdentityRow();
+    QLayout* BuildValueGroups();
+
+    ModbusMaster& master;
 };

@@ -3,16 +3,15 @@
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
 #include "pages/measure/PollGroup.h"
+#include "pages/measure/ValueGroup.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "port/ModbusMaster.h"
 #include "port/RegisterData.h"
 
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -34,31 +33,7 @@ MeasurePage::MeasurePage(TForm1& form) {
 QLayout* MeasurePage::BuildValueGrid() {
     auto* grid = new QGridLayout;
     for (int g = 0; g < kMeasuredGroupCount; ++g) {
-        const MeasuredGroupDef& def = MeasuredGroups[size_t(g)];
-        QGroupBox* box = NewGroup(this, def.name, QString::fromUtf8(def.caption));
-        box->setFixedWidth(193);
-        box->setFixedHeight(def.values[0] >= 0 && def.values[1] < 0 ? 57 : 153);
-        auto* form = new QGridLayout(box);
-        form->setVerticalSpacing(4);
-        int line = 0;
-        for (size_t k = 0; k < def.values.size() && def.values[k] >= 0; ++k) {
-            const int n = def.values[k];
-            if (def.lineBeforeLast && k == 3) {
-                auto* rule = new QFrame(box);
-                rule->setFrameShape(QFrame::HLine);
-                rule->setFrameShadow(QFrame::Sunken);
-                form->addWidget(rule, line++, 0, 1, 2);
-            }
-            const MeasuredValueDef& v = MeasuredValueIndex[size_t(n)];
-            const QString label = QString::fromUtf8(v.label);
-            QLineEdit* field = NewEdit(box, v.field, label);
-            field->setReadOnly(true);
-            field->setFixedWidth(109);
-            form->addWidget(new QLabel(label, box), line, 0);
-            form->addWidget(field, line++, 1);
-            MeasuredFields[size_t(n)] = field;
-        }
-        form->setRowStretch(line, 1);
+        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(g)], "Edit", "GroupBox", MeasuredFields);
         grid->addWidget(box, g / 3, g % 3, Qt::AlignTop);
     }
     return grid;

@@ -1,5 +1,226 @@
 #include "pages/settings/ClockTab.h"
 
+#include "main/ConnectionGroups.h"
+#include "main/TForm1.h"
+#include "pages/RequestKinds.h"
 #include "platform/Controls.h"
+#include "platform/Conversions.h"
+#include "platform/Handlers.h"
+#include "platform/TRadioGroup.h"
+#include "platform/TTimer.h"
+#include "port/Crc16.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
 
-ClockTab::ClockTab() { Named(this, "TSSetTime", QStringLiteral("Прочие настройки")); }
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+QString twoDigits(int v) { return LeadingZero(QString::number(v)); }
+} // namespace
+
+QDateTime ClockDateTime(const std::array<uint16_t, 6>& w) {
+    const QDate date(w[5], w[4], w[3]);
+    const QTime time(w[2], w[1], w[0]);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time);
+}
+
+QString ClockText(const std::array<uint16_t, 6>& w) {
+    return twoDigits(w[3]) + u'.' + twoDigits(w[4]) + u'.' + twoDigits(w[5]) + u' ' + twoDigits(w[2]) + u':' +
+           twoDigits(w[1]) + u':' + twoDigits(w[0]);
+}
+
+QString ClockDifferenceText(const QDateTime& now, const QDateTime& device) {
+    if (!now.isValid() || !device.isValid()) return QStringLiteral("—");
+    const qint64 seconds = std::abs(device.msecsTo(now)) / 1000 % 86400;
+    return twoDigits(int(seconds / 3600)) + u':' + twoDigits(int(seconds / 60 % 60)) + u':' + twoDigits(int(seconds % 60));
+}
+
+ClockTab::ClockTab(TForm1& form) : form(form) {
+    Named(this, "TSSetTime", QStringLiteral("Прочие настройки"));
+    auto* row = new QHBoxLayout(this);
+    row->addWidget(BuildClockGroup(), 0, Qt::AlignTop);
+    row->addWidget(BuildPulseGroup(), 0, Qt::AlignTop);
+    row->addStretch(1);
+
+    TimerClock = new TTimer(this, 1000);
+    TimerClock->setObjectName(QStringLiteral("TimerClock"));
+    TimerClock->setEnabled(true);
+    On(TimerClock, &TTimer::timeout, this, [this] { TimerClockTimer(); });
+    On(sBitBtnReadTime, &QPushButton::clicked, this, [this] { sBitBtnReadTimeClick(); });
+    On(sBitBtnWriteTime, &QPushButton::clicked, this, [this] { sBitBtnWriteTimeClick(); });
+    On(sBitBtnReadImpuls, &QPushButton::clicked, this, [this] { sBitBtnReadImpulsClick(); });
+    On(sBitBtnSaveImpuls, &QPushButton::clicked, this, [this] { sBitBtnSaveImpulsClick(); });
+    On(sMonthCalendar, &QCalendarWidget::selectionChanged, this, [this] { sMonthCalendarChange(); });
+    for (QSpinBox* s : {sSpinEditHour, sSpinEditMin, sSpinEditSek}) {
+        On(s, &QSpinBox::valueChanged, this, [this] { sMonthCalendarChange(); });
+        // An emptied spin edit shows 0 again.
+        On(s, &QSpinBox::textChanged, this, [s](const QString& text) {
+            if (text.isEmpty())
+                if (auto* edit = s->findChild<QLineEdit*>()) edit->setText(QStringLiteral("0"));
+        });
+    }
+    // Every answer and every time-out give the write button back.
+    ModbusMaster* m = &form.Master();
+    On(m, &ModbusMaster::frameReceived, this, [this] { sBitBtnWriteTime->setEnabled(true); });
+    On(m, &ModbusMaster::timedOut, this, [this] { sBitBtnWriteTime->setEnabled(true); });
+}
+
+QSpinBox* ClockTab::NewSpin(QWidget* parent, const char* name, int maximum) {
+    auto* s = Named(new QSpinBox(parent), name);
+    s->setRange(0, maximum);
+    s->setValue(0);
+    s->setFixedWidth(56);
+    return s;
+}
+
+QWidget* ClockTab::BuildClockGroup() {
+    QGroupBox* group = NewGroup(this, "sGroupBoxTime", QStringLiteral("Дата и время"));
+    auto* column = new QVBoxLayout(group);
+    sMonthCalendar = Named(new QCalendarWidget(group), "sMonthCalendar");
+    sMonthCalendar->setFixedSize(260, 180);
+    sMonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    column->addWidget(sMonthCalendar);
+
+    auto* times = new QHBoxLayout;
+    sSpinEditHour = NewSpin(group, "sSpinEditHour", 23);
+    sSpinEditMin = NewSpin(group, "sSpinEditMin", 59);
+    sSpinEditSek = NewSpin(group, "sSpinEditSek", 59);
+    const std::pair<QSpinBox*, const char*> spins[] = {
+        {sSpinEditHour, "часов"}, {sSpinEditMin, "минут"}, {sSpinEditSek, "секунд"}};
+    for (const auto& [spin, caption] : spins) {
+        spin->setAccessibleName(QString::fromUtf8(caption));
+        times->addWidget(spin);
+        times->addWidget(NewCaption(group, QString::fromUtf8(caption)));
+    }
+    times->addStretch(1);
+    column->addLayout(times);
+
+    sCheckSaveCurrTime = Named(new QCheckBox(QStringLiteral("Текущее время"), group), "sCheckSaveCurrTime");
+    column->addWidget(sCheckSaveCurrTime);
+    auto* buttons = new QHBoxLayout;
+    sBitBtnWriteTime = NewButton(group, "sBitBtnWriteTime", QStringLiteral("Запись"));
+    sBitBtnReadTime = NewButton(group, "sBitBtnReadTime", QStringLiteral("Чтение"));
+    buttons->addWidget(sBitBtnWriteTime);
+    buttons->addWidget(sBitBtnReadTime);
+    column->addLayout(buttons);
+
+    auto* labels = new QGridLayout;
+    sLabelTimeRW = NewValueLabel(group, "sLabelTimeRW");
+    sLabelCurrTime = NewValueLabel(group, "sLabelCurrTime");
+    sLabelDifTime = NewValueLabel(group, "sLabelDifTime");
+    labels->addWidget(NewCaption(group, QStringLiteral("Прибор:")), 0, 0);
+    labels->addWidget(sLabelTimeRW, 0, 1);
+    labels->addWidget(NewCaption(group, QStringLiteral("Текущее время:")), 1, 0);
+    labels->addWidget(sLabelCurrTime, 1, 1);
+    labels->addWidget(NewCaption(group, QStringLiteral("Разница:")), 2, 0);
+    labels->addWidget(sLabelDifTime, 2, 1);
+    labels->setColumnStretch(1, 1);
+    column->addLayout(labels);
+    return group;
+}
+
+QWidget* ClockTab::BuildPulseGroup() {
+    QGroupBox* group = NewGroup(this, "sGroupBoxImpuls", QStringLiteral("Импульсный выход"));
+    auto* column = new QVBoxLayout(group);
+    RGImpuls = Named(new TRadioGroup(QStringLiteral("Режимы"),
+                                     {QStringLiteral("Выключен"), QStringLiteral("Активная энергия +"),
+                                      QStringLiteral("Активная энергия -"), QStringLiteral("Реактивная энергия +"),
+                                      QStringLiteral("Реактивная энергия -")},
+                                     group),
+                     "RGImpuls", QStringLiteral("Режимы"));
+    RGImpuls->setItemIndex(0);
+    column->addWidget(RGImpuls);
+    auto* buttons = new QHBoxLayout;
+    sBitBtnSaveImpuls = NewButton(group, "sBitBtnSaveImpuls", QStringLiteral("Запись"));
+    sBitBtnReadImpuls = NewButton(group, "sBitBtnReadImpuls", QStringLiteral("Чтение"));
+    buttons->addWidget(sBitBtnSaveImpuls);
+    buttons->addWidget(sBitBtnReadImpuls);
+    column->addLayout(buttons);
+    return group;
+}
+
+void ClockTab::ShowDateTime(const QDate& date, int hours, int minutes, int seconds) {
+    settingByProgram = true;
+    if (date.isValid()) sMonthCalendar->setSelectedDate(date);
+    const std::pair<QSpinBox*, int> values[] = {{sSpinEditHour, hours}, {sSpinEditMin, minutes}, {sSpinEditSek, seconds}};
+    // A value outside a spin edit's range is not shown there rather than clamped.
+    for (const auto& [spin, v] : values)
+        if (v >= spin->minimum() && v <= spin->maximum()) spin->setValue(v);
+    settingByProgram = false;
+}
+
+void ClockTab::TimerClockTimer() {
+    if (!sCheckSaveCurrTime->isChecked()) return;
+    const QDateTime now = QDateTime::currentDateTime();
+    ShowDateTime(now.date(), now.time().hour(), now.time().minute(), now.time().second());
+}
+
+void ClockTab::sMonthCalendarChange() {
+    if (!settingByProgram) sCheckSaveCurrTime->setChecked(false);
+}
+
+void ClockTab::sBitBtnReadTimeClick() {
+    sCheckSaveCurrTime->setChecked(false);
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    Prepare(q, kind::ClockRead);
+    form.Master().SendInquiry(q);
+}
+
+void ClockTab::sBitBtnWriteTimeClick() {
+    const QDate date = sMonthCalendar->selectedDate();
+    ClockWords = {uint16_t(sSpinEditSek->value()), uint16_t(sSpinEditMin->value()), uint16_t(sSpinEditHour->value()),
+                  uint16_t(date.day()), uint16_t(date.month()), uint16_t(date.year())};
+    TInquiry q;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = reg::Clock;
+    q.RegisterCount = 6;
+    q.Values = ClockWords.data();
+    Prepare(q, kind::BlockWrite);
+    sBitBtnWriteTime->setEnabled(false);
+    // A write that never went out gives the button back at once.
+    if (!form.Master().SendInquiryWrite16(q)) sBitBtnWriteTime->setEnabled(true);
+}
+
+void ClockTab::sBitBtnReadImpulsClick() {
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    Prepare(q, kind::PulseOutputRead);
+    form.Master().SendInquiry(q);
+}
+
+void ClockTab::sBitBtnSaveImpulsClick() {
+    // The shared record: the write's acknowledgement looks at its register.
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = reg::PulseOutput;
+    Prepare(q, kind::SingleWrite);
+    q.WordValue = uint16_t(std::max(RGImpuls->itemIndex(), 0));
+    form.Master().SendInquiryWrite06(q);
+}
+
+void ClockTab::ClockAnswered(const uint8_t* data) {
+    const QDateTime now = QDateTime::currentDateTime();
+    sLabelCurrTime->setText(QLocale().toString(now.date(), QLocale::ShortFormat) + u' ' +
+                            now.time().toString(QStringLiteral("HH:mm:ss")));
+    std::array<uint16_t, 6> w{};
+    for (int i = 0; i < 6; ++i) w[size_t(i)] = RegisterWord(data, i);
+    sLabelTimeRW->setText(ClockText(w));
+    const QDateTime device = ClockDateTime(w);
+    ShowDateTime(QDate(), w[2], w[1], w[0]);
+    sLabelDifTime->setText(ClockDifferenceText(now, device));
+}
+
+void ClockTab::PulseOutputAnswered(const uint8_t* data) {
+    RGImpuls->setItemIndex(std::min<int>(RegisterWord(data, 0), 4));
+}

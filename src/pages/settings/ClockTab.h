@@ -1,10 +1,69 @@
 #pragma once
-// The tab "Прочие настройки" (TSSetTime), hidden when the window is created: the device
-// clock and the pulse-output mode are still to be built on it.
+// The tab "Прочие настройки" (TSSetTime), hidden unless all pages are asked for: the
+// device clock, read (kind 6) and set (kind 17) with its drift from the PC's clock shown,
+// optionally following the PC's clock, and the pulse-output mode (register 536, kinds 9
+// and 18).
+#include <QDateTime>
+#include <QString>
 #include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QCalendarWidget;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class TForm1;
+class TRadioGroup;
+class TTimer;
+
+// The six clock words (seconds, minutes, hours, day, month, year) as the device's date and
+// time; invalid when they form none.
+QDateTime ClockDateTime(const std::array<uint16_t, 6>& words);
+// "dd.mm.yyyy hh:mm:ss" from the raw words, each part at least two digits.
+QString ClockText(const std::array<uint16_t, 6>& words);
+// hh:mm:ss of the magnitude of now - device, whole days removed; "—" without a device time.
+QString ClockDifferenceText(const QDateTime& now, const QDateTime& device);
 
 class ClockTab : public QWidget {
     Q_OBJECT
 public:
-    ClockTab();
+    explicit ClockTab(TForm1& form);
+
+    QCalendarWidget* sMonthCalendar = nullptr;
+    QSpinBox* sSpinEditHour = nullptr;
+    QSpinBox* sSpinEditMin = nullptr;
+    QSpinBox* sSpinEditSek = nullptr;
+    QCheckBox* sCheckSaveCurrTime = nullptr;
+    QPushButton* sBitBtnWriteTime = nullptr;
+    QPushButton* sBitBtnReadTime = nullptr;
+    QLabel* sLabelTimeRW = nullptr;
+    QLabel* sLabelCurrTime = nullptr;
+    QLabel* sLabelDifTime = nullptr;
+    TRadioGroup* RGImpuls = nullptr;
+    QPushButton* sBitBtnSaveImpuls = nullptr;
+    QPushButton* sBitBtnReadImpuls = nullptr;
+    TTimer* TimerClock = nullptr;
+
+    void sBitBtnReadTimeClick();
+    void sBitBtnWriteTimeClick();
+    void sBitBtnReadImpulsClick();
+    void sBitBtnSaveImpulsClick();
+    void TimerClockTimer();
+    void sMonthCalendarChange();
+    // The answers: `data` is the data part of the function-3 answer.
+    void ClockAnswered(const uint8_t* data);
+    void PulseOutputAnswered(const uint8_t* data);
+
+private:
+    QWidget* BuildClockGroup();
+    QWidget* BuildPulseGroup();
+    QSpinBox* NewSpin(QWidget* parent, const char* name, int maximum);
+    // Sets the date and time controls without it counting as the user's change.
+    void ShowDateTime(const QDate& date, int hours, int minutes, int seconds);
+
+    TForm1& form;
+    std::array<uint16_t, 6> ClockWords{};
+    bool settingByProgram = false;
 };

@@ -21,7 +21,7 @@ SettingsPage::SettingsPage(TForm1& form, Pages& pages) : form(form), sequence(*p
     TSSetParam = new MainParamsTab(form, sequence);
     TSSetMetrol = new MetrologyTab(form, sequence);
     TSSetCurrent = new CurrentOutputsTab(form, sequence);
-    TSSetTime = new ClockTab;
+    TSSetTime = new ClockTab(form);
     pages.mainParams = TSSetParam;
     pages.displayRows = TSSetParam->DisplayRows;
     pages.metrology = TSSetMetrol;
@@ -43,6 +43,10 @@ SettingsPage::SettingsPage(TForm1& form, Pages& pages) : form(form), sequence(*p
 
 void SettingsPage::HideClockTab() {
     PageControlSetAllParam->setTabVisible(PageControlSetAllParam->indexOf(TSSetTime), false);
+}
+
+void SettingsPage::ShowClockTab() {
+    PageControlSetAllParam->setTabVisible(PageControlSetAllParam->indexOf(TSSetTime), true);
 }
 
 void SettingsPage::PageControlSetAllParamChange() {

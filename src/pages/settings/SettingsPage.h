@@ -27,6 +27,7 @@ public:
 
     void PageControlSetAllParamChange();
     void HideClockTab();
+    void ShowClockTab();
 
 private:
     // Ten failed exchanges in a row end both links.
