@@ -114,6 +114,13 @@ void DeviceModel::setNoInfo(int n, bool on) {
     refreshMeasured();
 }
 
+std::array<float, 29> DeviceModel::measuredNow() {
+    refreshMeasured();
+    std::array<float, 29> v{};
+    for (int n = 0; n < 29; ++n) v[size_t(n)] = readFloat(4 * n);
+    return v;
+}
+
 void DeviceModel::refreshMeasured() {
     for (int n = 0; n < 29; ++n) {
         if (noInfo.contains(n)) {
@@ -132,12 +139,35 @@ void DeviceModel::refreshMeasured() {
 }
 
 void DeviceModel::refreshClock() {
-    const QDateTime now = QDateTime::currentDateTime().addSecs(clockOffsetSecs);
+    if (frozenClock) {
+        for (int i = 0; i < 7; ++i) words[reg::Clock + 2 * i] = (*frozenClock)[size_t(i)];
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime().addMSecs(clockOffsetMs);
     const uint16_t clock[7] = {uint16_t(now.time().second()), uint16_t(now.time().minute()),
                                uint16_t(now.time().hour()),   uint16_t(now.date().day()),
-                               uint16_t(now.date().month()),  uint16_t(now.date().year() % 100),
+                               uint16_t(now.date().month()),  uint16_t(now.date().year()),
                                uint16_t(now.date().dayOfWeek() % 7)};
     for (int i = 0; i < 7; ++i) words[reg::Clock + 2 * i] = clock[i];
+}
+
+bool DeviceModel::setClock(int start, const QList<uint16_t>& values) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime running = now.addMSecs(clockOffsetMs);
+    int f[6] = {running.time().second(), running.time().minute(), running.time().hour(),
+                running.date().day(),    running.date().month(),  running.date().year()};
+    for (int i = 0; i < values.size(); ++i) {
+        const int offset = start + 2 * i - reg::Clock; // word k of the clock at 2304 + 2 k
+        if (offset >= 0 && offset < 12 && offset % 2 == 0) f[offset / 2] = values[i];
+    }
+    // Years 2000 to 2099 only, so a year without its century is refused; the fields must
+    // name an existing moment.
+    const QDate date(f[5], f[4], f[3]);
+    const QTime time(f[2], f[1], f[0]);
+    if (f[5] < 2000 || f[5] > 2099 || !date.isValid() || !time.isValid()) return false;
+    // The written second starts at the write: a read right after it gives the written time.
+    clockOffsetMs = now.msecsTo(QDateTime(date, time));
+    return true;
 }
 
 int DeviceModel::writtenSpeed() const { return speedWritten ? words.value(reg::Channel1Speed) : 0; }
@@ -196,6 +226,8 @@ QByteArray DeviceModel::writeSingle(const QByteArray& rq) {
     if ((speed && value > 5) || (parity && value > 2)) return exception(6, 3);
     if (number == reg::CurrentTestMode && value > 3) return exception(6, 3); // 0 normal, 1..3 a limit
     if (number == reg::StoreCalibration && value != 0) return exception(6, 3); // only 0 stores
+    if (number == reg::PulseOutput && value > 4) return exception(6, 3); // five modes, 0..4
+    if (inClock(number) && !setClock(number, {value})) return exception(6, 3);
     if (number == reg::StoreCalibration) ++calibrationStores;
     const QByteArray echo = WithCrc(rq.left(6));
     if (speed) {
@@ -229,7 +261,10 @@ QByteArray DeviceModel::writeMultiple(const QByteArray& rq) {
     }
     for (int i = 0; i < dataWords; ++i)
         if (!writable(start + 2 * i)) return exception(0x10, 2);
-    for (int i = 0; i < dataWords; ++i) words[start + 2 * i] = be16(rq, 7 + 2 * i);
+    QList<uint16_t> values;
+    for (int i = 0; i < dataWords; ++i) values << be16(rq, 7 + 2 * i);
+    if (inClock(start) && !setClock(start, values)) return exception(0x10, 3);
+    for (int i = 0; i < dataWords; ++i) words[start + 2 * i] = values[i];
     if (dataWords == 2) calibrate(start, readFloat(start));
     return WithCrc(rq.left(6));
 }

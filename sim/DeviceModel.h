@@ -5,11 +5,15 @@
 // start + 2 i, so a read of N words from S returns the words numbered S, S+2, ..., and
 // single values are read or written by their own number (for example the connection
 // scheme, word 8 of the block at 512, is 528).
+#include "port/Registers.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -35,6 +39,10 @@ public:
     // Measured value n (0..28); `noInfo` sends FF FF FF FF for it instead.
     void setMeasured(int n, float value);
     void setNoInfo(int n, bool on);
+    bool isNoInfo(int n) const { return noInfo.contains(n); }
+    // The 29 values as a read of the measured block would give them now (drift included);
+    // a value without information reads as a NaN.
+    std::array<float, 29> measuredNow();
     // Program version: 200 and above has the second RS-485 channel (17-word block).
     void setVersion(uint16_t v) { words[512] = v; }
     void setDrift(bool on) { drift = on; }
@@ -43,6 +51,11 @@ public:
     // How often the calibration was stored (767 := 0).
     int storedCalibrations() const { return calibrationStores; }
     int writtenSpeed() const;
+
+    // The clock's seven words (seconds, minutes, hours, day, month, four-digit year, day of
+    // the week) read exactly as given, whatever they denote, until unfrozen.
+    void freezeClock(std::array<uint16_t, 7> words) { frozenClock = words; }
+    void unfreezeClock() { frozenClock.reset(); }
 
     // Profile files for function 20: 0 the 3-minute, 10 the 30-minute profile.
     static constexpr int kProfileRecordSize = 18;
@@ -55,6 +68,10 @@ private:
     QByteArray readProfile(const QByteArray& rq);
     void refreshMeasured();
     void refreshClock();
+    // Sets the fields of the running clock that a write covers; false when the result is
+    // no valid date and time.
+    bool setClock(int start, const QList<uint16_t>& values);
+    static bool inClock(int number) { return number >= reg::Clock && number < reg::Clock + 12; }
     bool writable(int number) const;
     // What a float written at `number` does beyond being stored.
     void calibrate(int number, float value);
@@ -69,8 +86,8 @@ private:
     bool speedWritten = false;
     int calibrationStores = 0;
     QRandomGenerator rng{4416};
-    QDateTime clockBase = QDateTime::currentDateTime();
-    qint64 clockOffsetSecs = 0;
+    qint64 clockOffsetMs = 0; // the device's clock minus the PC's
+    std::optional<std::array<uint16_t, 7>> frozenClock;
 };
 
 QByteArray WithCrc(QByteArray frame);

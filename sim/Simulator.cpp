@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "port/Crc16.h"
+#include "port/IndicatorFrame.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -57,11 +59,20 @@ int RequestLength(const QByteArray& head) {
     case 0x06: return 8;
     case 0x10: return head.size() < 7 ? 0 : 9 + uint8_t(head[6]);
     case 0x14: return 11;
+    case 0x00: // the indicator's frames: 03 00 F0 + CRC, 03 00 E0 + setup + CRC
+        if (head.size() < 3) return 0;
+        if (uint8_t(head[2]) == kIndicatorReadCommand) return kIndicatorReadLength;
+        if (uint8_t(head[2]) == kIndicatorWriteCommand) return kIndicatorFrameLength;
+        return 8;
     default: return 8; // unknown functions: taken as an 8-byte request, answered with code 1
     }
 }
 
 Simulator::Simulator(QObject* parent) : QObject(parent) {
+    stream = new InfoStream(
+        model, [this](const QByteArray& b) { writeNow(b); }, [this] { return lineSpeed(); },
+        [this] { return inputWaiting(); }, this);
+    connect(stream, &InfoStream::frameSent, this, &Simulator::infoFrameSent);
     silence = new QTimer(this);
     silence->setSingleShot(true);
     // A frame that stays incomplete or corrupt through a pause on the line is discarded,
@@ -101,13 +112,21 @@ bool Simulator::start(QString* error) {
     }
     notifier = new QSocketNotifier(masterFd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
+    stream->start();
     return true;
 }
+
+void Simulator::setInfoStream(bool on) { model.setWord(reg::Channel2Mode, on ? 0 : 1); }
 
 int Simulator::lineSpeed() const {
     termios t{};
     if (masterFd < 0 || ::tcgetattr(masterFd, &t) != 0) return 0;
     return baudOf(::cfgetospeed(&t));
+}
+
+bool Simulator::inputWaiting() const {
+    int n = 0;
+    return masterFd >= 0 && ::ioctl(masterFd, FIONREAD, &n) == 0 && n > 0;
 }
 
 void Simulator::setWireTiming(bool on, int turnaroundMs) {
@@ -131,6 +150,7 @@ void Simulator::onReadable() {
         const ssize_t n = ::read(masterFd, buf, sizeof buf);
         if (n > 0) {
             pending.append(buf, int(n));
+            stream->pause(); // the device listens: no information frame for a while
             continue;
         }
         if (n < 0 && errno == EIO) {
@@ -163,12 +183,21 @@ void Simulator::takeFrame(const QByteArray& frame) {
     answer(frame);
 }
 
-void Simulator::answer(const QByteArray& request) {
-    if (!answering) return;
+std::optional<QByteArray> Simulator::replyTo(const QByteArray& request) {
+    // The indicator's frames reach it whatever the device's address; it works at 9600 baud.
+    if (IndicatorModel::isIndicatorFrame(request)) {
+        if (lineSpeed() != 9600) return std::nullopt;
+        return indicatorModel.handle(request);
+    }
     // At another speed than the device's the request would be garbage to it.
     const int deviceSpeed = requiredSpeed ? requiredSpeed : model.writtenSpeed();
-    if (deviceSpeed && lineSpeed() != deviceSpeed) return;
-    std::optional<QByteArray> reply = model.handle(request);
+    if (deviceSpeed && lineSpeed() != deviceSpeed) return std::nullopt;
+    return model.handle(request);
+}
+
+void Simulator::answer(const QByteArray& request) {
+    if (!answering) return;
+    const std::optional<QByteArray> reply = replyTo(request);
     if (!reply) return;
     Fault fault = persistent;
     if (!oneShot.isEmpty()) fault = oneShot.dequeue();

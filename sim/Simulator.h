@@ -1,8 +1,12 @@
 #pragma once
 // The simulated transducer on a pseudo-terminal: the tool opens devicePath() as its serial
 // port. Requests are collected from the line, answered by the DeviceModel, and the answers
-// can be paced like a real line and disturbed by injected faults.
+// can be paced like a real line and disturbed by injected faults. The same line carries the
+// external indicator's frames and, while channel 2 is in mode "Информ.", the device's
+// information stream.
 #include "DeviceModel.h"
+#include "IndicatorModel.h"
+#include "InfoStream.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -41,6 +45,20 @@ public:
     QString devicePath() const { return slavePath; }
 
     DeviceModel& device() { return model; }
+    // The external indicator: it answers its own frames, at 9600 baud only.
+    IndicatorModel& indicator() { return indicatorModel; }
+
+    // The information stream runs while register 540 is 0; this sets 540 (0 on, 1 off).
+    void setInfoStream(bool on);
+    bool infoStreamOn() const { return model.word(reg::Channel2Mode) == 0; }
+    void setInfoFault(InfoFault f) { stream->setFault(f); }
+    void queueInfoFault(InfoFault f) { stream->queueFault(f); }
+    // Value n goes out as `word` (kInfoAboveRange, kInfoBelowRange, kInfoNoInformation) in
+    // the stream only; 0 sends the value again.
+    void setInfoMarker(int n, uint32_t word) { stream->setMarker(n, word); }
+    void setInfoStatus(uint8_t status) { stream->setStatus(status); }
+    void setInfoLimits(float voltage, float current) { stream->setLimits(voltage, current); }
+    int infoFramesSent() const { return stream->framesSent(); }
 
     // Pace answers as a line at the speed the PC set would: request and answer characters
     // plus the 3.5-character silences, and `turnaroundMs` of the device's own.
@@ -72,16 +90,20 @@ public:
 signals:
     void requestReceived(const QByteArray& frame);
     void answerSent(const QByteArray& frame);
+    // A frame of the information stream is out (`frame` without any fault's extra bytes).
+    void infoFrameSent(const QByteArray& frame, bool goodCrc);
 
 private:
     void onReadable();
     void takeFrames();
     void takeFrame(const QByteArray& frame);
     void answer(const QByteArray& request);
+    std::optional<QByteArray> replyTo(const QByteArray& request);
     void transmit(QByteArray bytes, const Fault& fault, int delayMs);
     void writeNow(const QByteArray& bytes);
     QString faultName(const Fault& f) const;
     double charMs() const;
+    bool inputWaiting() const; // bytes from the PC not read yet
 
     int masterFd = -1;
     QString slavePath;
@@ -90,6 +112,8 @@ private:
     QTimer* silence = nullptr;
     QByteArray pending;
     DeviceModel model;
+    IndicatorModel indicatorModel;
+    InfoStream* stream = nullptr;
     QQueue<Fault> oneShot;
     Fault persistent;
     double faultRate = 0;

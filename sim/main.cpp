@@ -24,6 +24,7 @@ int main(int argc, char* argv[]) {
         {"fault", "Disturb every answer: drop, crc, exc:N, split:3,2[:ms], delay:ms, noise:N, other, repeat.", "fault"},
         {"fault-rate", "Probability 0..1 of a random fault on an answer.", "p", "0"},
         {"seed", "Seed of the random faults.", "n", "1"},
+        {"info-stream", "Start with channel 2 in mode \"Информ.\": the information stream runs."},
     });
     cli.process(app);
 
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
         s.setPersistentFault(*f);
     }
     s.setFaultRate(cli.value("fault-rate").toDouble(), cli.value("seed").toUInt());
+    if (cli.isSet("info-stream")) s.setInfoStream(true);
 
     const QString link = cli.value("link");
     if (!link.isEmpty()) {
