@@ -10,8 +10,11 @@
 #include "pages/calibration/CurrentOutputsTab.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
+#include "pages/extdev/ExtDevPage.h"
+#include "pages/measure/InfoChannelPage.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
+#include "pages/settings/ClockTab.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsPage.h"
@@ -38,6 +41,9 @@ struct SimFixture {
     MetrologyTab* metrology = nullptr;
     CurrentOutputsTab* current = nullptr;
     CalibrationSequence* seq = nullptr;
+    ClockTab* clock = nullptr;
+    ExtDevPage* extDev = nullptr;
+    InfoChannelPage* info = nullptr;
 
     explicit SimFixture(const QString& connection = QString()) {
         QString error;
@@ -57,6 +63,9 @@ struct SimFixture {
         metrology = p.metrology;
         current = p.currentOutputs;
         seq = p.sequence;
+        clock = p.clock;
+        extDev = p.extDev;
+        info = p.infoChannel;
     }
     // A shorter answer time-out, for tests that wait for time-outs but not for their length.
     void shortTimeOut(int ms = 500) { m->setAnswerTimeout(ms); }

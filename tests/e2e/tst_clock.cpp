@@ -1,0 +1,124 @@
+// The device clock and the pulse output against the simulator: the clock set to a given
+// time and to the PC's, read back with its difference, a clock that forms no date, the
+// write button given back, and the pulse-output mode both ways.
+#include "SimFixture.h"
+#include "platform/TRadioGroup.h"
+#include "platform/TTimer.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+void openClockTab(SimFixture& f) {
+    f.w->ShowAllPages();
+    f.w->PageControl1->setCurrentIndex(1);
+    f.settings->PageControlSetAllParam->setCurrentWidget(f.clock);
+}
+void waitIdle(SimFixture& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 4000); }
+} // namespace
+
+class TestClock : public QObject {
+    Q_OBJECT
+private slots:
+    void hiddenUnlessAsked() {
+        SimFixture f;
+        QTabWidget* tabs = f.settings->PageControlSetAllParam;
+        QVERIFY(!tabs->isTabVisible(tabs->indexOf(f.clock)));
+        QVERIFY(!f.w->PageControl1->isTabVisible(4));
+        f.w->ShowAllPages();
+        QVERIFY(tabs->isTabVisible(tabs->indexOf(f.clock)));
+        QVERIFY(f.w->PageControl1->isTabVisible(4));
+        // The same from the settings file.
+        SimFixture g(QStringLiteral("\r\n[Страницы]\r\nAllPages=1\r\n"));
+        QVERIFY(g.settings->PageControlSetAllParam->isTabVisible(3));
+        QVERIFY(g.w->PageControl1->isTabVisible(4));
+    }
+
+    void setToAGivenTimeAndToThePcs() {
+        SimFixture f;
+        openClockTab(f);
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
+        f.clock->sMonthCalendar->setSelectedDate(QDate(2020, 1, 5));
+        f.clock->sSpinEditHour->setValue(1);
+        f.clock->sSpinEditMin->setValue(2);
+        f.clock->sSpinEditSek->setValue(3);
+        f.clock->sBitBtnWriteTime->click();
+        QVERIFY(!f.clock->sBitBtnWriteTime->isEnabled());
+        waitIdle(f);
+        QVERIFY(f.clock->sBitBtnWriteTime->isEnabled());
+        // Seconds first, the year with its century.
+        QCOMPARE(requests.value(0).left(19), QByteArray::fromHex("0110090000060C" "0003" "0002" "0001" "0005" "0001" "07E4"));
+        QVERIFY(f.log.texts.contains(QStringLiteral("Информация записана ")));
+        f.clock->sBitBtnReadTimeClick();
+        waitIdle(f);
+        QVERIFY(f.clock->sLabelTimeRW->text().startsWith(QStringLiteral("05.01.2020 01:02:0")));
+        QCOMPARE(f.clock->sSpinEditHour->value(), 1);
+
+        // Following the PC's clock, then writing: the device is within a second of the PC.
+        f.clock->sCheckSaveCurrTime->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(f.clock->sMonthCalendar->selectedDate(), QDate::currentDate(), 2500);
+        QVERIFY(f.clock->sCheckSaveCurrTime->isChecked()); // the tick is no user's change
+        f.clock->sBitBtnWriteTime->click();
+        waitIdle(f);
+        f.clock->sBitBtnReadTime->click();
+        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+        waitIdle(f);
+        const QString difference = f.clock->sLabelDifTime->text();
+        QVERIFY2(difference == u"00:00:00" || difference == u"00:00:01", qPrintable(difference));
+        QVERIFY(!f.clock->sLabelCurrTime->text().isEmpty());
+        // A hand-made change stops the following.
+        f.clock->sCheckSaveCurrTime->setChecked(true);
+        f.clock->sSpinEditMin->setValue((f.clock->sSpinEditMin->value() + 1) % 60);
+        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+    }
+
+    void clockThatFormsNoDate() {
+        SimFixture f;
+        openClockTab(f);
+        f.clock->sSpinEditHour->setValue(5);
+        f.sim.device().freezeClock({10, 20, 24, 1, 13, 2026, 0});
+        f.clock->sBitBtnReadTime->click();
+        waitIdle(f);
+        QCOMPARE(f.clock->sLabelTimeRW->text(), QStringLiteral("01.13.2026 24:20:10"));
+        QCOMPARE(f.clock->sLabelDifTime->text(), QStringLiteral("—"));
+        QCOMPARE(f.clock->sSpinEditSek->value(), 10);
+        QCOMPARE(f.clock->sSpinEditMin->value(), 20);
+        QCOMPARE(f.clock->sSpinEditHour->value(), 5); // 24 does not fit
+        QVERIFY(f.log.texts.isEmpty());
+    }
+
+    void writeButtonBackAfterTimeOut() {
+        SimFixture f;
+        f.shortTimeOut();
+        openClockTab(f);
+        f.sim.setAnswering(false);
+        f.clock->sBitBtnWriteTime->click();
+        QVERIFY(!f.clock->sBitBtnWriteTime->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.clock->sBitBtnWriteTime->isEnabled(), 3000);
+        QCOMPARE(f.m->NoAnswerCount, uint16_t(1));
+    }
+
+    void pulseOutput() {
+        SimFixture f;
+        openClockTab(f);
+        f.clock->RGImpuls->setItemIndex(3);
+        f.clock->sBitBtnSaveImpuls->click();
+        waitIdle(f);
+        QCOMPARE(f.sim.device().word(536), uint16_t(3));
+        QVERIFY(f.log.texts.contains(QStringLiteral("Информация записана ")));
+        const std::pair<uint16_t, int> reads[] = {{1, 1}, {7, 4}};
+        for (const auto& [value, item] : reads) {
+            f.sim.device().setWord(536, value);
+            f.clock->sBitBtnReadImpuls->click();
+            waitIdle(f);
+            QCOMPARE(f.clock->RGImpuls->itemIndex(), item);
+        }
+    }
+};
+
+QTEST_MAIN(TestClock)
+#include "tst_clock.moc"

@@ -1,0 +1,190 @@
+// The external indicator against the simulated one on the same line: its setup written and
+// read back byte-exactly in its own frame format, the setpoint defaults, limits and edit
+// rules, the three-wire rules, and the refusals before anything is sent.
+#include "SimFixture.h"
+#include "pages/extdev/IndicatorParams.h"
+#include "platform/TRadioGroup.h"
+#include "port/IndicatorFrame.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+void openPage(SimFixture& f) { f.w->PageControl1->setCurrentIndex(2); }
+void waitIdle(SimFixture& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 4000); }
+const IndRow& row(SimFixture& f, int r) { return f.extDev->IndRows[size_t(r)]; }
+QStringList setpoints(SimFixture& f) {
+    QStringList s;
+    for (int r = 0; r < 3; ++r) s << row(f, r).upper->text() << row(f, r).lower->text();
+    return s;
+}
+// Types into a setpoint edit and leaves it, as a user does.
+void typeAndLeave(SimFixture& f, QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    f.extDev->BitBtnRead->setFocus();
+    QTRY_VERIFY(!edit->hasFocus());
+}
+} // namespace
+
+class TestExtDev : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void writtenAndReadBackByteExactly() {
+        SimFixture f;
+        openPage(f);
+        QCOMPARE(setpoints(f), QStringList({"130", "0", "120", "0", "120", "-120"}));
+        choose(row(f, 0).param, 3);  // Ia
+        choose(row(f, 1).param, 21); // P
+        choose(row(f, 2).param, 25); // F
+        row(f, 0).upper->setText("125");
+        row(f, 0).lower->setText("5");
+        f.extDev->BitBtnSave->click();
+        QVERIFY(!f.extDev->BitBtnSave->isEnabled() && !f.extDev->BitBtnRead->isEnabled());
+        waitIdle(f);
+        QVERIFY(f.extDev->BitBtnSave->isEnabled() && f.extDev->BitBtnRead->isEnabled());
+        QCOMPARE(f.sim.indicator().writes(), 1);
+        const QByteArray setup = f.sim.indicator().setup();
+        QCOMPARE(setup.left(4), QByteArray::fromHex("0300E003"));
+        QCOMPARE(setup.mid(4, 16), QByteArray::fromHex("0000803F" "000080BF" "0000A03F" "CDCC4C3D")); // 1, -1, 1.25, 0.05
+        QCOMPARE(setup.mid(20, 1), QByteArray::fromHex("15"));
+        QCOMPARE(setup.mid(29, 8), QByteArray::fromHex("9A99993F" "9A9999BF")); // 1.2, -1.2
+        QCOMPARE(setup.mid(37, 1), QByteArray::fromHex("19"));
+        QCOMPARE(setup.mid(46, 17), QByteArray::fromHex("0000803F" "00000000" "0000803F" "0000803F" "01"));
+
+        // Another look on the page, then the indicator's own setup read back.
+        choose(row(f, 0).param, 0);
+        f.extDev->RGSchema->setItemIndex(0);
+        f.extDev->BitBtnRead->click();
+        waitIdle(f);
+        QCOMPARE(row(f, 0).param->currentIndex(), 3);
+        QCOMPARE(row(f, 1).param->currentIndex(), 21);
+        QCOMPARE(row(f, 2).param->currentIndex(), 25);
+        QCOMPARE(setpoints(f), QStringList({"125", "5", "120", "-120", "100", "0"}));
+        QCOMPARE(f.extDev->RGSchema->itemIndex(), 1);
+        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+    }
+
+    void readSchemeKeepsSetpoints() {
+        SimFixture f;
+        openPage(f);
+        IndicatorSetup s;
+        s.rows = {{{3, 1.2f, 0.1f}, {23, 1.1f, 0.0f}, {25, 0.9f, 0.2f}}};
+        s.scheme = 0;
+        uint8_t frame[kIndicatorFrameLength];
+        BuildIndicatorWrite(frame, s);
+        f.sim.indicator().handle(QByteArray(reinterpret_cast<char*>(frame), kIndicatorFrameLength));
+        f.extDev->BitBtnRead->click();
+        waitIdle(f);
+        QCOMPARE(f.extDev->RGSchema->itemIndex(), 0);
+        QCOMPARE(setpoints(f), QStringList({"120", "10", "110", "0", "90", "20"}));
+        QVERIFY(f.extDev->BitBtnSave->isEnabled()); // these rows fit the three-wire scheme
+    }
+
+    void threeWireRules() {
+        SimFixture f;
+        openPage(f);
+        choose(row(f, 0).param, 3);  // Ia
+        choose(row(f, 1).param, 9);  // Pa
+        choose(row(f, 2).param, 25); // F
+        f.extDev->RGSchema->setItemIndex(0);
+        QCOMPARE(setpoints(f), QStringList({"120", "0", "", "", "100", "0"}));
+        QVERIFY(!row(f, 1).upper->isEnabled() && !row(f, 1).lower->isEnabled());
+        QVERIFY(row(f, 0).upper->isEnabled() && row(f, 2).lower->isEnabled());
+        QVERIFY(!f.extDev->BitBtnSave->isEnabled());
+        // Any exchange on the line blanks only the row whose setpoints mean nothing here.
+        f.clock->sBitBtnReadTimeClick();
+        waitIdle(f);
+        QCOMPARE(setpoints(f), QStringList({"120", "0", "", "", "100", "0"}));
+        QVERIFY(row(f, 0).upper->isEnabled());
+        QVERIFY(!f.extDev->BitBtnSave->isEnabled());
+        // A power factor keeps its setpoints but cannot be written in this scheme.
+        choose(row(f, 1).param, 18);
+        QCOMPARE(row(f, 1).param->currentText(), QStringLiteral("Коэффициент мощности  Кра"));
+        QCOMPARE(setpoints(f).mid(2, 2), QStringList({"100", "-100"}));
+        QVERIFY(row(f, 1).upper->isEnabled());
+        QVERIFY(!f.extDev->BitBtnSave->isEnabled());
+        // Rows that fit: writing is possible, also after an exchange.
+        choose(row(f, 1).param, 21);
+        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+        f.clock->sBitBtnReadTimeClick();
+        waitIdle(f);
+        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+        f.extDev->RGSchema->setItemIndex(1);
+        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+    }
+
+    void setpointLimitsAndEditRules() {
+        SimFixture f;
+        f.w->show();
+        QApplication::setActiveWindow(f.w.get());
+        openPage(f);
+        choose(row(f, 0).param, 3); // Ia: 120 / 0, upper at most 130
+        typeAndLeave(f, row(f, 0).upper, "140");
+        QCOMPARE(row(f, 0).upper->text(), QStringLiteral("130"));
+        typeAndLeave(f, row(f, 0).lower, "200"); // a lower setpoint is limited from below only
+        QCOMPARE(row(f, 0).lower->text(), QStringLiteral("200"));
+        typeAndLeave(f, row(f, 1).upper, "1x"); // no number: the text it had on entry again
+        QCOMPARE(row(f, 1).upper->text(), QStringLiteral("120"));
+        typeAndLeave(f, row(f, 2).lower, "-90"); // a sign first is typed through
+        QCOMPARE(row(f, 2).lower->text(), QStringLiteral("-90"));
+        typeAndLeave(f, row(f, 2).lower, "-200"); // Pa: at least -130
+        QCOMPARE(row(f, 2).lower->text(), QStringLiteral("-130"));
+        row(f, 2).upper->setFocus();
+        QTRY_VERIFY(row(f, 2).upper->hasFocus());
+        row(f, 2).upper->clear();
+        f.extDev->BitBtnRead->setFocus();
+        QTRY_COMPARE(row(f, 2).upper->text(), QStringLiteral("0"));
+        f.extDev->BitBtnSave->click();
+        waitIdle(f);
+        QCOMPARE(f.sim.indicator().setup().mid(3 + 13, 4), QByteArray::fromHex("00000040")); // 200 % as 2.0
+    }
+
+    void refusedBeforeSending() {
+        SimFixture f;
+        openPage(f);
+        // A row without a parameter.
+        row(f, 1).param->setCurrentIndex(-1);
+        f.extDev->BitBtnSave->click();
+        QCOMPARE(f.log.texts.value(0), QStringLiteral("Информация не корректна"));
+        QVERIFY(f.extDev->BitBtnSave->isEnabled() && f.extDev->BitBtnRead->isEnabled());
+        // An empty setpoint: a blanked three-wire row whose parameter still fits.
+        choose(row(f, 1).param, 3);
+        choose(row(f, 0).param, 26); // Uф ср: blanked in three-wire, yet writable there
+        f.extDev->RGSchema->setItemIndex(0);
+        choose(row(f, 2).param, 25);
+        QVERIFY(row(f, 0).upper->text().isEmpty());
+        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+        f.extDev->BitBtnSave->click();
+        QCOMPARE(f.log.texts.value(1), QStringLiteral("Информация не задана"));
+        QTest::qWait(200);
+        QCOMPARE(f.sim.requestCount(), 0);
+        QVERIFY(!f.m->AwaitingAnswer());
+    }
+
+    void indicatorRefusesOrIsSilent() {
+        SimFixture f;
+        f.shortTimeOut();
+        openPage(f);
+        f.sim.indicator().setRefusing(true);
+        f.extDev->BitBtnRead->click();
+        waitIdle(f);
+        QCOMPARE(f.log.texts.size(), 1); // the device error box
+        QVERIFY(f.extDev->BitBtnRead->isEnabled());
+        QCOMPARE(setpoints(f), QStringList({"130", "0", "120", "0", "120", "-120"}));
+        f.sim.indicator().setRefusing(false);
+        f.sim.indicator().setPresent(false);
+        f.extDev->BitBtnSave->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.extDev->BitBtnRead->isEnabled(), 3000);
+        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+        QCOMPARE(f.m->NoAnswerCount, uint16_t(1));
+    }
+};
+
+QTEST_MAIN(TestExtDev)
+#include "tst_ext_dev.moc"

@@ -1,0 +1,140 @@
+// The information-channel page against the simulator's information stream: the values of
+// a frame scaled back by scheme, the markers, the watchdog's message after a second of
+// silence and the values again after it, and frames with a broken CRC never shown.
+#include "SimFixture.h"
+#include "main/StatusTexts.h"
+#include "platform/TTimer.h"
+#include "port/InfoFrame.h"
+
+#include <QLocale>
+#include <QPushButton>
+
+namespace {
+void openInfoPage(SimFixture& f) {
+    f.sim.setInfoStream(true);
+    f.w->PageControl1->setCurrentIndex(3);
+}
+QString fieldText(SimFixture& f, int n) { return f.info->InfoFields[size_t(n)]->text(); }
+double number(const QString& text) { return QLocale::c().toDouble(QString(text).remove(u',')); }
+const char* const kNoStream = "информация отсутствует";
+} // namespace
+
+class TestInfoChannel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void valuesScaledByScheme_data() {
+        QTest::addColumn<int>("scheme");
+        QTest::newRow("four-wire") << 0;
+        QTest::newRow("three-wire") << 1;
+    }
+    void valuesScaledByScheme() {
+        QFETCH(int, scheme);
+        SimFixture f;
+        f.sim.device().setWord(528, uint16_t(scheme));
+        f.sim.setInfoLimits(100.0f, 5.0f);
+        openInfoPage(f);
+        QVERIFY(f.m->InfoChannelMode());
+        QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 28).isEmpty(), 3000);
+        const std::array<float, 29> sent = f.sim.device().measuredNow();
+        for (int n = 0; n < 29; ++n) {
+            const double shown = number(fieldText(f, n));
+            QVERIFY2(std::abs(shown - sent[size_t(n)]) <= 0.0015 + 1e-6 * std::abs(sent[size_t(n)]),
+                     qPrintable(QStringLiteral("value %1: %2 shown, %3 sent").arg(n).arg(fieldText(f, n)).arg(sent[size_t(n)])));
+        }
+        QCOMPARE(f.info->StaticTextRelU->text(), QStringLiteral("100.00"));
+        QCOMPARE(f.info->StaticTextRelI->text(), QStringLiteral("5.00"));
+        QCOMPARE(f.info->StaticTextVers->text(), QStringLiteral("200"));
+        QCOMPARE(f.info->StaticTextDevSatus->text(), QStringLiteral("  норма"));
+        QCOMPARE(f.info->StaticTextDevSatus->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        QVERIFY(f.info->LabelChanInfoMess->text().isEmpty());
+        // The page listens only: nothing was asked.
+        QCOMPARE(f.sim.requestCount(), 0);
+    }
+
+    void markersAndStatus() {
+        SimFixture f;
+        f.sim.setInfoLimits(100.0f, 5.0f);
+        f.sim.setInfoMarker(3, kInfoAboveRange);    // Ia
+        f.sim.setInfoMarker(4, kInfoBelowRange);    // Ib
+        f.sim.setInfoMarker(12, kInfoAboveRange);   // Qa: as Pa
+        f.sim.setInfoMarker(24, kInfoBelowRange);   // Kp
+        f.sim.setInfoMarker(25, kInfoAboveRange);   // F
+        f.sim.setInfoMarker(0, kInfoNoInformation); // Ua
+        f.sim.setInfoStatus(0xC8);
+        openInfoPage(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 28).isEmpty(), 3000);
+        QCOMPARE(fieldText(f, 3), QStringLiteral("6.500"));
+        QCOMPARE(fieldText(f, 4), QStringLiteral("-6.500"));
+        QCOMPARE(fieldText(f, 12), QStringLiteral("845.000"));
+        QCOMPARE(fieldText(f, 24), QStringLiteral("-1.000"));
+        QCOMPARE(fieldText(f, 25), QStringLiteral("55.000"));
+        QCOMPARE(fieldText(f, 0), QStringLiteral(" ------------------------"));
+        QCOMPARE(f.info->StaticTextDevSatus->text(), QStringLiteral("ошибка: -56"));
+        QCOMPARE(f.info->StaticTextDevSatus->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    }
+
+    void silenceThenFramesAgain() {
+        SimFixture f;
+        openInfoPage(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 3000);
+        f.sim.setInfoFault(sim::InfoFault::Silence);
+        // Bytes without any header keep arriving: they are no frame, and the last good frame
+        // is not taken again for a new one.
+        QTimer noise;
+        QObject::connect(&noise, &QTimer::timeout, [&] { f.sim.sendRaw(QByteArray(300, '\x11')); });
+        noise.start(150);
+        // The watchdog's second starts with the last good frame.
+        QTRY_COMPARE_WITH_TIMEOUT(f.info->LabelChanInfoMess->text(), QString::fromUtf8(kNoStream), 2500);
+        noise.stop();
+        QCOMPARE(f.info->LabelChanInfoMess->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        for (int n = 0; n < 29; ++n) QVERIFY(fieldText(f, n).isEmpty());
+        QVERIFY(f.info->StaticTextRelU->text().isEmpty());
+        f.sim.setInfoFault(sim::InfoFault::None);
+        QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 3000);
+        QVERIFY(f.info->LabelChanInfoMess->text().isEmpty());
+        // Garbage between frames and frames split across reads still come through.
+        for (auto fault : {sim::InfoFault::Garbage, sim::InfoFault::Split}) {
+            f.sim.setInfoFault(fault);
+            QTest::qWait(1600);
+            QVERIFY(f.info->LabelChanInfoMess->text().isEmpty());
+            QVERIFY(!fieldText(f, 0).isEmpty());
+        }
+    }
+
+    void brokenFramesNeverShown() {
+        SimFixture f;
+        openInfoPage(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 3000);
+        QStringList shown;
+        QObject::connect(f.info->InfoFields[0], &QLineEdit::textChanged, [&](const QString& t) { shown << t; });
+        QStringList statusTexts;
+        QObject::connect(f.w.get(), &TForm1::statusShown, [&](const QString& t) { statusTexts << t; });
+        f.sim.setInfoFault(sim::InfoFault::BadCrc);
+        f.sim.device().setMeasured(0, 123.0f); // only frames with a broken CRC carry it
+        QTRY_VERIFY_WITH_TIMEOUT(statusTexts.contains(kStatusBadCrc), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.info->LabelChanInfoMess->text(), QString::fromUtf8(kNoStream), 3000);
+        QVERIFY(!shown.contains(QStringLiteral("123.000")));
+        f.sim.setInfoFault(sim::InfoFault::None);
+        QTRY_COMPARE_WITH_TIMEOUT(fieldText(f, 0), QStringLiteral("123.000"), 3000);
+    }
+
+    void leavingThePageStopsListening() {
+        SimFixture f;
+        openInfoPage(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 3000);
+        f.w->PageControl1->setCurrentIndex(0);
+        QVERIFY(!f.m->InfoChannelMode());
+        const QString kept = fieldText(f, 0);
+        QTest::qWait(1300); // the watchdog ticks, but does nothing off the page
+        QCOMPARE(fieldText(f, 0), kept);
+        QVERIFY(f.info->LabelChanInfoMess->text().isEmpty());
+        // The measured-values page asks and is answered on the same line.
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.field(0).isEmpty(), 4000);
+    }
+};
+
+QTEST_MAIN(TestInfoChannel)
+#include "tst_info_channel.moc"
