@@ -3,6 +3,7 @@
 #include "pages/calibration/CurrentOutputsTab.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
+#include "pages/energy/EnergyPage.h"
 #include "pages/extdev/ExtDevPage.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/settings/DisplayRowsGroup.h"
@@ -40,9 +41,10 @@ std::array<RequestKind, kind::kCount> buildTable() {
         [](const Pages& p, const uint8_t* rx) { p.mainParams->MainParamChainStep4(rx + kData); }};
     t[kind::ClockRead] = {S::Read, reg::Clock, 7, 19,
         [](const Pages& p, const uint8_t* rx) { p.clock->ClockAnswered(rx + kData); }};
-    // Receivers of the clearing date and energy kinds come with their page.
-    t[kind::ClearingDate] = {S::Read, reg::ClearingDate, 7, 19, nullptr};
-    t[kind::ClearingDateForProfile] = {S::Read, reg::ClearingDate, 7, 19, nullptr};
+    t[kind::ClearingDate] = {S::Read, reg::ClearingDate, 7, 19,
+        [](const Pages& p, const uint8_t* rx) { p.energy->ClearingDateAnswered(rx + kData); }};
+    t[kind::ClearingDateForProfile] = {S::Read, reg::ClearingDate, 7, 19,
+        [](const Pages& p, const uint8_t* rx) { p.energy->ClearingDateForProfile(rx + kData); }};
     t[kind::PulseOutputRead] = {S::Read, reg::PulseOutput, 1, 7,
         [](const Pages& p, const uint8_t* rx) { p.clock->PulseOutputAnswered(rx + kData); }};
     t[kind::SchemeSave] = {S::Write06, reg::Scheme, kPerUse, 8,
@@ -86,9 +88,12 @@ std::array<RequestKind, kind::kCount> buildTable() {
         [](const Pages& p, const uint8_t*) { p.currentOutputs->LimitWritten(); }};
     t[kind::CurrentWrite] = {S::Write06, kPerUse, 2, 8,
         [](const Pages& p, const uint8_t* rx) { p.currentOutputs->CurrentWriteDone(rx); }};
-    t[kind::EnergyCounters] = {S::Read, reg::EnergyCounters, 8, 21, nullptr};
-    t[kind::Profile3min] = {S::Read20, kPerUse, kPerUse, 187, nullptr};
-    t[kind::Profile30min] = {S::Read20, kPerUse, kPerUse, 25, nullptr};
+    t[kind::EnergyCounters] = {S::Read, reg::EnergyCounters, 8, 21,
+        [](const Pages& p, const uint8_t* rx) { p.energy->EnergyCountersAnswered(rx + kData); }};
+    t[kind::Profile3min] = {S::Read20, kPerUse, kPerUse, 187,
+        [](const Pages& p, const uint8_t* rx) { p.energy->Profile3minAnswered(rx); }};
+    t[kind::Profile30min] = {S::Read20, kPerUse, kPerUse, 25,
+        [](const Pages& p, const uint8_t* rx) { p.energy->Profile30minAnswered(rx); }};
     t[kind::CalibrationStore] = {S::Write06, kPerUse, 2, 8,
         [](const Pages& p, const uint8_t* rx) { p.metrology->CalibrationSaved(rx); }};
     return t;

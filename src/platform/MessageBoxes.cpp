@@ -1,12 +1,23 @@
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
 MessageRecorder& recorder() {
     static MessageRecorder r;
     return r;
+}
+
+std::function<bool(const QString&)>& questionAnswerer() {
+    static std::function<bool(const QString&)> a;
+    return a;
+}
+
+std::function<QString(const QString&)>& saveFileChooser() {
+    static std::function<QString(const QString&)> c;
+    return c;
 }
 
 void show(MessageKind kind, const QString& text) {
@@ -34,3 +45,23 @@ MessageRecorder SetMessageRecorder(MessageRecorder r) {
     recorder() = std::move(r);
     return previous;
 }
+
+bool AskYesNo(const QString& text) {
+    if (recorder()) recorder()(MessageKind::Question, text);
+    if (questionAnswerer()) return questionAnswerer()(text);
+    QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString ChooseSaveFile(const QString& caption, const QString& suggested, const QString& filter) {
+    if (saveFileChooser()) return saveFileChooser()(suggested);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
+}
+
+void SetQuestionAnswerer(std::function<bool(const QString&)> a) { questionAnswerer() = std::move(a); }
+void SetSaveFileChooser(std::function<QString(const QString&)> c) { saveFileChooser() = std::move(c); }

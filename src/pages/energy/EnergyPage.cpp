@@ -2,43 +2,240 @@
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
+#include "pages/RequestKinds.h"
+#include "pages/energy/ProfileView.h"
 #include "platform/Controls.h"
+#include "platform/Conversions.h"
+#include "platform/FormatFloat.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TTimer.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
 
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QTabWidget>
+#include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-struct ProfileTabs {
-    const char* page;
-    const char* tabs;
-    const char* chart;
-    const char* table;
+const struct {
+    const char* name;
     const char* caption;
-};
-const ProfileTabs kProfiles[2] = {
-    {"sTabSheet3min", "sPageControl3min", "sPageControl3minChart", "sPageControl3minTable",
-     "3-х минутная мощность"},
-    {"sTabSheet30min", "sPageControl30min", "sPageControl30minChart", "sPageControl30minTable",
-     "30-и минутная мощноть"},
+} kCounters[4] = {
+    {"sLabelsEnergyAp", "А+, Bтч = "},
+    {"sLabelsEnergyAm", "А-,  Bтч = "},
+    {"sLabelsEnergyRp", "Р+, Bарч = "},
+    {"sLabelsEnergyRm", "Р-, Bарч = "},
 };
 
-QWidget* newTab(QTabWidget* tabs, const char* name, const QString& caption) {
-    auto* page = Named(new QWidget, name, caption);
-    tabs->addTab(page, caption);
-    return page;
+QLabel* valueLabel(QWidget* parent, const char* name, int width, int height) {
+    QLabel* l = NewValueLabel(parent, name);
+    l->setFixedSize(width, height);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    return l;
+}
+
+std::array<uint16_t, 7> dateWords(const uint8_t* data) {
+    std::array<uint16_t, 7> w{};
+    for (int i = 0; i < 7; ++i) w[size_t(i)] = RegisterWord(data, i);
+    return w;
 }
 } // namespace
 
-EnergyPage::EnergyPage(TForm1& form) {
+EnergyPage::EnergyPage(TForm1& form) : form(form), master(form.Master()) {
     Named(this, "sTabSheet8", QStringLiteral("Энергия"));
-    sPageControlEn = Named(new QTabWidget(this), "sPageControlEn");
-    for (const ProfileTabs& p : kProfiles) {
-        QWidget* page = newTab(sPageControlEn, p.page, QString::fromUtf8(p.caption));
-        QTabWidget* inner = Named(new QTabWidget(page), p.tabs);
-        newTab(inner, p.chart, QStringLiteral("График"));
-        newTab(inner, p.table, QStringLiteral("Таблица"));
-        (new QVBoxLayout(page))->addWidget(inner);
+    QWidget* left = BuildLeftColumn();
+    auto* right = new QVBoxLayout;
+    right->addWidget(BuildProfiles(), 1);
+    ProgressBarProfile = Named(new QProgressBar(this), "ProgressBarProfile");
+    ProgressBarProfile->setRange(0, 1);
+    ProgressBarProfile->setValue(0);
+    ProgressBarProfile->setTextVisible(true);
+    ProgressBarProfile->setFormat(QString());
+    right->addWidget(ProgressBarProfile);
+    form.Connection().LayOutPage(this, 4, left)->addLayout(right, 1);
+    pause = new QTimer(this);
+    pause->setSingleShot(true);
+    Wire();
+}
+
+QWidget* EnergyPage::BuildLeftColumn() {
+    auto* column = new QWidget(this);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+
+    auto* counters = NewGroup(column, "GroupBoxEnergy", QString());
+    auto* counterRows = new QFormLayout(counters);
+    for (int i = 0; i < 4; ++i) {
+        const QString caption = QString::fromUtf8(kCounters[i].caption);
+        QLabel* l = valueLabel(counters, kCounters[i].name, 109, 24);
+        l->setAccessibleName(caption.trimmed());
+        counterRows->addRow(caption, l);
+        EnergyLabels[size_t(i)] = l;
     }
-    form.Connection().LayOutPage(this, 4)->addWidget(sPageControlEn, 1);
+    sBitBtnReadEnergy = NewButton(counters, "sBitBtnReadEnergy", QStringLiteral("Чтение"));
+    BtnSaveEnergyCsv = NewButton(counters, "BtnSaveEnergyCsv", QStringLiteral("Сохранить в CSV…"));
+    auto* counterButtons = new QHBoxLayout;
+    counterButtons->addWidget(sBitBtnReadEnergy);
+    counterButtons->addWidget(BtnSaveEnergyCsv);
+    counterRows->addRow(counterButtons);
+    rows->addWidget(counters);
+
+    auto* profile = NewGroup(column, "GroupBoxProfile", QStringLiteral("Весь профиль"));
+    auto* profileGrid = new QGridLayout(profile);
+    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Дата")), 0, 0, Qt::AlignHCenter);
+    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Время")), 0, 1, Qt::AlignHCenter);
+    sLabelDataReadEn = valueLabel(profile, "sLabelDataReadEn", 73, 18);
+    sLabelTimeReadEn = valueLabel(profile, "sLabelTimeReadEn", 73, 18);
+    profileGrid->addWidget(sLabelDataReadEn, 1, 0);
+    profileGrid->addWidget(sLabelTimeReadEn, 1, 1);
+    sBitBtn4 = NewButton(profile, "sBitBtn4", QStringLiteral("Чтение"));
+    sBitBtnStopReadEn = NewButton(profile, "sBitBtnStopReadEn", QString());
+    sBitBtnStopReadEn->setAccessibleName(QStringLiteral("Стоп"));
+    sBitBtnStopReadEn->setToolTip(QStringLiteral("Стоп"));
+    sBitBtnStopReadEn->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    sBitBtnStopReadEn->setIconSize(QSize(24, 24));
+    sBitBtnStopReadEn->setFixedSize(81, 41);
+    sBitBtnStopReadEn->setEnabled(false);
+    profileGrid->addWidget(sBitBtn4, 2, 0);
+    profileGrid->addWidget(sBitBtnStopReadEn, 2, 1);
+    rows->addWidget(profile);
+
+    auto* date = NewGroup(column, "GroupBoxClrEnergyTime", QStringLiteral("Дата очистки информации"));
+    auto* dateRow = new QVBoxLayout(date);
+    sLabelClrEnergyTime = valueLabel(date, "sLabelClrEnergyTime", 161, 24);
+    sBitBtnReadClrEnergyTime = NewButton(date, "sBitBtnReadClrEnergyTime", QStringLiteral("Чтение"));
+    dateRow->addWidget(sLabelClrEnergyTime);
+    dateRow->addWidget(sBitBtnReadClrEnergyTime);
+    rows->addWidget(date);
+
+    auto* clear = NewGroup(column, "GroupBoxEnClear", QStringLiteral("Очистка информации"));
+    auto* clearRow = new QVBoxLayout(clear);
+    sBitBtnEnClear = NewButton(clear, "sBitBtnEnClear", QStringLiteral("   Ok"));
+    clearRow->addWidget(sBitBtnEnClear);
+    rows->addWidget(clear);
+    return column;
+}
+
+QWidget* EnergyPage::BuildProfiles() {
+    sPageControlEn = Named(new QTabWidget(this), "sPageControlEn");
+    sPageControlEn->setDocumentMode(true); // flat buttons
+    Profile3min = new ProfileView({"sPageControl3min", "StringGrid3min", "Chart3min", "BtnSave3minCsv"}, 80, true);
+    Profile30min = new ProfileView({"sPageControl30min", "StringGrid30min", "Chart2", "BtnSave30minCsv"}, 90, false);
+    sPageControlEn->addTab(Profile3min, QStringLiteral("3-х минутная мощность"));
+    sPageControlEn->addTab(Profile30min, QStringLiteral("30-и минутная мощноть"));
+    return sPageControlEn;
+}
+
+void EnergyPage::Wire() {
+    On(sBitBtnReadEnergy, &QPushButton::clicked, this, [this] { sBitBtnReadEnergyClick(); });
+    On(sBitBtnReadClrEnergyTime, &QPushButton::clicked, this, [this] { sBitBtnReadClrEnergyTimeClick(); });
+    On(sBitBtnEnClear, &QPushButton::clicked, this, [this] { sBitBtnEnClearClick(); });
+    On(sBitBtn4, &QPushButton::clicked, this, [this] { sBitBtnRead30minAllClick(); });
+    On(sBitBtnStopReadEn, &QPushButton::clicked, this, [this] { sBitBtnStopReadEnClick(); });
+    On(pause, &QTimer::timeout, this, [this] { SendNext(); });
+    On(BtnSaveEnergyCsv, &QPushButton::clicked, this, [this] {
+        SaveCsv(QStringLiteral("energy.csv"), [this](QTextStream& out) { WriteCountersCsv(out); });
+    });
+    On(Profile3min->saveButton, &QPushButton::clicked, this, [this] {
+        SaveCsv(QStringLiteral("profile-3min.csv"), [this](QTextStream& out) { Profile3min->WriteCsv(out); });
+    });
+    On(Profile30min->saveButton, &QPushButton::clicked, this, [this] {
+        SaveCsv(QStringLiteral("profile-30min.csv"), [this](QTextStream& out) { Profile30min->WriteCsv(out); });
+    });
+    // The time-out of any request gives the clearing button back; a reading that loses its
+    // answer ends where it stands.
+    On(&master, &ModbusMaster::timedOut, this, [this](uint8_t kind) {
+        sBitBtnEnClear->setEnabled(true);
+        if (kind == kind::ClearingDateForProfile || kind == kind::Profile3min || kind == kind::Profile30min) EndReading();
+    });
+    On(&master, &ModbusMaster::exceptionAnswer, this, [this](uint8_t kind, uint8_t) {
+        if (kind == kind::ClearingDateForProfile || kind == kind::Profile3min || kind == kind::Profile30min) EndReading();
+    });
+    On(&master, &ModbusMaster::exchangeEnded, this, [this] {
+        if (sendWhenIdle && !pause->isActive()) SendNext();
+    });
+}
+
+void EnergyPage::sBitBtnReadEnergyClick() {
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    Prepare(q, kind::EnergyCounters);
+    master.SendInquiry(q);
+}
+
+void EnergyPage::sBitBtnReadClrEnergyTimeClick() {
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    Prepare(q, kind::ClearingDate);
+    master.SendInquiry(q);
+}
+
+void EnergyPage::sBitBtnEnClearClick() {
+    // The clearing erases the device's energy information for good.
+    if (!AskYesNo(QStringLiteral("Очистить энергетическую информацию прибора? Счетчики и профили мощности будут стерты.")))
+        return;
+    form.ShowStatusMessage(QStringLiteral("  Ждите. Идет очистка информации..."));
+    sBitBtnEnClear->setEnabled(false);
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.StartRegister = reg::ClearEnergy;
+    Prepare(q, kind::SingleWrite);
+    q.WordValue = 0;
+    master.TimerWaitAnsw->setInterval(10000);
+    if (!master.SendInquiryWrite06(q)) {
+        // Nothing went out: the usual time-out and the button come back at once.
+        master.TimerWaitAnsw->setInterval(master.answerTimeout());
+        sBitBtnEnClear->setEnabled(true);
+    }
+}
+
+void EnergyPage::EnergyCountersAnswered(const uint8_t* data) {
+    countersReadAt = QDateTime::currentDateTime();
+    for (int i = 0; i < 4; ++i) {
+        bool noInfo = false;
+        counters[size_t(i)] = RegisterFloat(data, i, noInfo);
+        EnergyLabels[size_t(i)]->setText(FormatFloat(QStringLiteral("0.0000"), counters[size_t(i)]));
+    }
+}
+
+void EnergyPage::ClearingDateAnswered(const uint8_t* data) {
+    sLabelClrEnergyTime->setText(ClearingDateText(dateWords(data)));
+}
+
+void EnergyPage::SaveCsv(const QString& suggested, const std::function<void(QTextStream&)>& write) {
+    const QString path = ChooseSaveFile(QStringLiteral("Сохранить в CSV"), suggested,
+                                        QStringLiteral("CSV (*.csv);;Все файлы (*)"));
+    if (path.isEmpty()) return;
+    // Written aside and moved into place: a failed save leaves any earlier file whole.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        write(out);
+        out.flush();
+        if (out.status() == QTextStream::Ok && file.commit()) return;
+    }
+    ShowMessage(QStringLiteral("Не удалось сохранить файл \r%1 \r%2").arg(path, file.errorString()));
+}
+
+void EnergyPage::WriteCountersCsv(QTextStream& out) const {
+    out << "Время чтения,А+ (Втч),А- (Втч),Р+ (варч),Р- (варч)\n";
+    if (!countersReadAt.isValid()) return;
+    out << countersReadAt.toString(Qt::ISODate);
+    for (float v : counters) out << ',' << QString::number(double(v), 'f', 4);
+    out << '\n';
 }

@@ -1,10 +1,25 @@
 #pragma once
-// The page "   Энергия   " (sTabSheet8), hidden when the window is created: its connection
-// group and the tabs of both power profiles, each with a chart and a table tab. The energy
-// counters, their clearing and the profile readings are still to be built on it.
-#include <QWidget>
+// The page "   Энергия   " (sTabSheet8), hidden unless all pages are asked for: the four
+// energy counters (kind 34), the date of the last clearing (kind 7), the clearing command
+// (register 538 := 0, asked first), and the 3-minute and 30-minute power profiles read
+// record by record into their tables and charts (kinds 8, 35, 36), with progress, a stop
+// button and export to CSV.
+#include "pages/energy/ProfileValues.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class ModbusMaster;
+class ProfileView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
 class QTabWidget;
+class QTextStream;
+class QTimer;
 class TForm1;
 
 class EnergyPage : public QWidget {
@@ -12,5 +27,65 @@ class EnergyPage : public QWidget {
 public:
     explicit EnergyPage(TForm1& form);
 
-    QTabWidget* sPageControlEn = nullptr;
+    QTabWidget* sPageControlEn = nullptr; // 0: 3-minute, 1: 30-minute profile
+    std::array<QLabel*, 4> EnergyLabels{}; // sLabelsEnergyAp, Am, Rp, Rm
+    QPushButton* sBitBtnReadEnergy = nullptr;
+    QLabel* sLabelClrEnergyTime = nullptr;
+    QPushButton* sBitBtnReadClrEnergyTime = nullptr;
+    QPushButton* sBitBtnEnClear = nullptr;
+    QLabel* sLabelDataReadEn = nullptr;
+    QLabel* sLabelTimeReadEn = nullptr;
+    QPushButton* sBitBtn4 = nullptr; // reads the profile of the active tab
+    QPushButton* sBitBtnStopReadEn = nullptr;
+    QProgressBar* ProgressBarProfile = nullptr;
+    QPushButton* BtnSaveEnergyCsv = nullptr;
+    ProfileView* Profile3min = nullptr;
+    ProfileView* Profile30min = nullptr;
+
+    // Reading state.
+    uint16_t Profile3minBlock = 0;
+    QDateTime EnergyClearTime;
+    bool ProfileStopRequested = false;
+    bool ReadingRunning() const { return reading != Reading::None; }
+
+    void sBitBtnReadEnergyClick();
+    void sBitBtnReadClrEnergyTimeClick();
+    void sBitBtnEnClearClick();
+    void sBitBtnRead30minAllClick();
+    void sBitBtnStopReadEnClick();
+
+    // The answers; `data` is the data of a function-3 answer, `frame` the whole answer.
+    void EnergyCountersAnswered(const uint8_t* data);
+    void ClearingDateAnswered(const uint8_t* data);
+    void ClearingDateForProfile(const uint8_t* data);
+    void Profile3minAnswered(const uint8_t* frame);
+    void Profile30minAnswered(const uint8_t* frame);
+
+    void Prepare3minInquiry(int recordNumber);
+    void Prepare30minInquiry();
+
+private:
+    enum class Reading { None, ClearingDate, Profile3min, Profile30min };
+
+    QWidget* BuildLeftColumn();
+    QWidget* BuildProfiles();
+    void Wire();
+    void ShowRecordTime(const QDateTime& t);
+    // Sends the main inquiry record after `pauseMs`, once no other exchange is in flight.
+    void SendAfterPause(int pauseMs);
+    void SendNext();
+    void EndReading();
+    void UpdateProgress(int done, int total);
+    void SaveCsv(const QString& suggested, const std::function<void(QTextStream&)>& write);
+    void WriteCountersCsv(QTextStream& out) const;
+
+    TForm1& form;
+    ModbusMaster& master;
+    Reading reading = Reading::None;
+    QTimer* pause = nullptr;
+    bool sendWhenIdle = false;
+    QElapsedTimer readingClock;
+    int expectedRecords = 0;
+    std::array<float, 4> counters{};
+    QDateTime countersReadAt;
 };

@@ -7,6 +7,7 @@
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
+#include "pages/energy/EnergyPage.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsTables.h"
@@ -102,9 +103,8 @@ void MainParamsTab::WriteMainParam(uint16_t r, int value) {
 }
 
 void MainParamsTab::WriteAcknowledged(const uint8_t*) {
-    // The energy clearing button, which an acknowledged write also gives back, is not built
-    // yet.
     form.pages().metrology->GroupBoxNetSchKp->sProgressBarSchKp->hide();
+    form.pages().energy->sBitBtnEnClear->setEnabled(true);
     ShowInformation(QStringLiteral("Информация записана "));
     ConnectionGroups& c = form.Connection();
     switch (form.MainInquiry.StartRegister) {

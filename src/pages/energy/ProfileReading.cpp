@@ -1,0 +1,185 @@
+// Reading the power profiles: the 3-minute one in two blocks of ten records, the 30-minute
+// one record by record back to the clearing date. Each next request goes out after its
+// pause from a timer, so the window stays responsive, and only once no other exchange is
+// in flight.
+#include "main/ConnectionGroups.h"
+#include "main/TForm1.h"
+#include "pages/RequestKinds.h"
+#include "pages/energy/EnergyPage.h"
+#include "pages/energy/ProfileView.h"
+#include "platform/Conversions.h"
+#include "platform/MessageBoxes.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+constexpr int kDataAt = 3;    // function-3 data behind address, function and byte count
+constexpr int kRecordsAt = 5; // function-20 records behind address, function and 3 bytes
+constexpr int kMaxProfileIndex = 32767;
+
+QString durationText(qint64 secs) {
+    return QStringLiteral("%1:%2").arg(secs / 60).arg(secs % 60, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+void EnergyPage::Prepare3minInquiry(int recordNumber) {
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    q.FileNumber = reg::Profile3min;
+    q.RecordNumber = uint16_t(recordNumber);
+    q.RecordLength = 10;
+    Prepare(q, kind::Profile3min);
+}
+
+void EnergyPage::Prepare30minInquiry() {
+    TInquiry& q = form.MainInquiry;
+    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    q.FileNumber = reg::Profile30min;
+    q.RecordNumber = uint16_t(q.ProfileBase + q.ProfileIndex);
+    q.RecordLength = 1;
+    Prepare(q, kind::Profile30min);
+}
+
+void EnergyPage::sBitBtnRead30minAllClick() {
+    TInquiry& q = form.MainInquiry;
+    if (sPageControlEn->currentIndex() == 0) {
+        Prepare3minInquiry(0);
+        Profile3minBlock = 0;
+        Profile3min->StartReading();
+        reading = Reading::Profile3min;
+        expectedRecords = 20;
+        if (!master.SendInquiryRead20(q)) return EndReading();
+    } else {
+        q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+        q.ProfileIndex = 0;
+        q.ProfileBase = 0;
+        Profile30min->StartReading();
+        Prepare(q, kind::ClearingDateForProfile);
+        reading = Reading::ClearingDate;
+        expectedRecords = 0;
+        if (!master.SendInquiry(q)) return EndReading();
+    }
+    ProfileStopRequested = false;
+    sBitBtnStopReadEn->setEnabled(true);
+    // One reading at a time: a second start would send while the first waits.
+    sBitBtn4->setEnabled(false);
+    sLabelDataReadEn->clear();
+    sLabelTimeReadEn->clear();
+    readingClock.start();
+    UpdateProgress(0, expectedRecords);
+}
+
+void EnergyPage::sBitBtnStopReadEnClick() { ProfileStopRequested = true; }
+
+void EnergyPage::ClearingDateForProfile(const uint8_t* data) {
+    if (reading != Reading::ClearingDate) return;
+    std::array<uint16_t, 7> w{};
+    for (int i = 0; i < 7; ++i) w[size_t(i)] = RegisterWord(data, i);
+    sLabelClrEnergyTime->setText(ClearingDateText(w));
+    EnergyClearTime = ClearingDateTime(w);
+    expectedRecords = ExpectedRecords(QDateTime::currentDateTime(), EnergyClearTime);
+    UpdateProgress(0, expectedRecords);
+    reading = Reading::Profile30min;
+    Prepare30minInquiry();
+    SendAfterPause(500);
+}
+
+void EnergyPage::ShowRecordTime(const QDateTime& t) {
+    sLabelDataReadEn->setText(t.date().toString(QStringLiteral("dd.MM.yyyy")));
+    sLabelTimeReadEn->setText(t.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void EnergyPage::Profile3minAnswered(const uint8_t* frame) {
+    if (reading != Reading::Profile3min) return;
+    const int records = frame[3] / 16;
+    const int r = form.MainInquiry.RecordNumber;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < records; ++i) {
+        const QDateTime t = IntervalStart(now, k3minStep, r + i);
+        Profile3min->SetRecord(r + i, t, ReadProfileRecord(frame + kRecordsAt + kProfileRecordSize * i));
+        ShowRecordTime(t);
+    }
+    UpdateProgress(r + records, expectedRecords);
+    if (ProfileStopRequested) ++Profile3minBlock;
+    if (Profile3minBlock >= 1) return EndReading();
+    ++Profile3minBlock;
+    Prepare3minInquiry(Profile3minBlock * 10);
+    SendAfterPause(500);
+}
+
+void EnergyPage::Profile30minAnswered(const uint8_t* frame) {
+    if (reading != Reading::Profile30min) return;
+    if (ProfileStopRequested) return EndReading(); // this answer is not shown
+    TInquiry& q = form.MainInquiry;
+    const int k = q.ProfileBase + q.ProfileIndex;
+    const QDateTime t = IntervalStart(QDateTime::currentDateTime(), k30minStep, k);
+    Profile30min->SetRecord(k, t, ReadProfileRecord(frame + kRecordsAt));
+    ShowRecordTime(t);
+    UpdateProgress(k + 1, std::max(expectedRecords, k + 1));
+    if (!EnergyClearTime.isValid()) {
+        EndReading();
+        ShowMessage(QStringLiteral("Дата очистки информации не является верной датой: чтение профиля остановлено после первой записи"));
+        return;
+    }
+    if (!ReadingGoesOn(t, EnergyClearTime)) return EndReading();
+    if (k >= kMaxProfileIndex) {
+        EndReading();
+        ShowMessage(QStringLiteral("Прочитано наибольшее число записей профиля (%1): чтение остановлено").arg(kMaxProfileIndex + 1));
+        return;
+    }
+    ++q.ProfileIndex;
+    Prepare30minInquiry();
+    SendAfterPause(100);
+}
+
+void EnergyPage::SendAfterPause(int pauseMs) {
+    sendWhenIdle = true;
+    pause->start(pauseMs);
+}
+
+void EnergyPage::SendNext() {
+    if (!sendWhenIdle || reading == Reading::None) return;
+    // Another page's exchange in flight: the request goes out when it has ended.
+    if (master.AwaitingAnswer()) return;
+    sendWhenIdle = false;
+    if (!master.SendInquiryRead20(form.MainInquiry)) EndReading();
+}
+
+void EnergyPage::EndReading() {
+    if (reading == Reading::None) return;
+    const bool thirty = reading != Reading::Profile3min;
+    reading = Reading::None;
+    sendWhenIdle = false;
+    pause->stop();
+    (thirty ? Profile30min : Profile3min)->EndReading();
+    sBitBtnStopReadEn->setEnabled(false);
+    sBitBtn4->setEnabled(true);
+    const int done = (thirty ? Profile30min : Profile3min)->RecordCount();
+    ProgressBarProfile->setRange(0, std::max(done, 1));
+    ProgressBarProfile->setValue(done);
+    ProgressBarProfile->setFormat(QStringLiteral("Прочитано записей: %1").arg(done));
+}
+
+void EnergyPage::UpdateProgress(int done, int total) {
+    if (total <= 0) {
+        ProgressBarProfile->setRange(0, 0); // busy: the number of records is not known yet
+        ProgressBarProfile->setFormat(QStringLiteral("Чтение даты очистки..."));
+        return;
+    }
+    ProgressBarProfile->setRange(0, total);
+    ProgressBarProfile->setValue(std::min(done, total));
+    QString text = QStringLiteral("%1 из %2").arg(done).arg(total);
+    if (done > 0 && done < total) {
+        const qint64 left = readingClock.elapsed() * (total - done) / done / 1000;
+        text += QStringLiteral(", осталось около ") + durationText(left);
+    }
+    ProgressBarProfile->setFormat(text);
+}

@@ -1,0 +1,55 @@
+#include "pages/energy/ProfileValues.h"
+
+#include "port/Crc16.h"
+#include "port/RegisterData.h"
+
+#include <algorithm>
+
+ProfileRecord ReadProfileRecord(const uint8_t* p) {
+    ProfileRecord r;
+    for (int i = 0; i < 4; ++i) {
+        bool noInfo = false;
+        r.values[size_t(i)] = RegisterFloat(p, i, noInfo);
+        r.noInfo[size_t(i)] = noInfo;
+    }
+    r.status = RegisterWord(p, 8);
+    return r;
+}
+
+QString ProfileNote(uint16_t status, bool withId) {
+    if ((status & 0xFF) == 0xFF) return QStringLiteral("отключен");
+    const QString season = status & 0x100 ? QStringLiteral("лето") : QStringLiteral("зима");
+    const QString note = withId ? QStringLiteral("id:%1 сезон:%2").arg(status & 0xFF, 2, 10, QLatin1Char('0')).arg(season)
+                                : QStringLiteral(" сезон:") + season;
+    return status & 0x200 ? note : QStringLiteral("*") + note;
+}
+
+QDateTime IntervalStart(const QDateTime& now, int stepSecs, int k) {
+    const int secs = now.time().msecsSinceStartOfDay() / 1000;
+    const QDateTime start(now.date(), QTime(0, 0).addSecs(secs - secs % stepSecs));
+    return start.addSecs(-qint64(k) * stepSecs);
+}
+
+QString ClearingDateText(const std::array<uint16_t, 7>& w) {
+    auto two = [](uint16_t v) { return LeadingZero(QString::number(v)); };
+    return two(w[3]) + u'.' + two(w[4]) + u'.' + two(w[5]) + QStringLiteral("  ") + two(w[2]) + u':' + two(w[1]) +
+           u':' + two(w[0]);
+}
+
+QDateTime ClearingDateTime(const std::array<uint16_t, 7>& w) {
+    const QDate date(w[5], w[4], w[3]);
+    const QTime time(w[2], w[1], w[0]);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time);
+}
+
+bool ReadingGoesOn(const QDateTime& t, const QDateTime& clearing) {
+    return clearing.isValid() && t >= clearing;
+}
+
+int ExpectedRecords(const QDateTime& now, const QDateTime& clearing) {
+    if (!clearing.isValid()) return 1;
+    const qint64 span = clearing.secsTo(IntervalStart(now, k30minStep, 0));
+    if (span < 0) return 1;
+    return int(std::clamp<qint64>(span / k30minStep + 2, 1, 32768));
+}

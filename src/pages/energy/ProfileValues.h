@@ -1,0 +1,41 @@
+#pragma once
+// The pure parts of the energy page: a profile record as the device sends it, the note of
+// its status word, the interval a table row stands for, the clearing date and the texts of
+// the counters and dates.
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+constexpr int kProfileRecordSize = 18;
+constexpr int k3minStep = 180;   // seconds of one 3-minute interval
+constexpr int k30minStep = 1800; // seconds of one 30-minute interval
+
+struct ProfileRecord {
+    std::array<float, 4> values{};  // A+, A-, R+, R-
+    std::array<bool, 4> noInfo{};   // the value's 32 bits are all 1
+    uint16_t status = 0;
+};
+
+// The record at `p`: four floats of two registers each, high register first, then the
+// status word.
+ProfileRecord ReadProfileRecord(const uint8_t* p);
+// Column 6: "отключен", or the season with (3-minute table) or without its identifier,
+// with a "*" in front when bit 9 is clear.
+QString ProfileNote(uint16_t status, bool withId);
+// The start of interval k back from the present one: `now` rounded down to a multiple of
+// `stepSecs` of the local time of day, less k steps.
+QDateTime IntervalStart(const QDateTime& now, int stepSecs, int k);
+
+// The seven date words (second, minute, hour, day, month, full year, unused) as
+// "dd.mm.yyyy  hh:mm:ss", each part at least two digits.
+QString ClearingDateText(const std::array<uint16_t, 7>& words);
+// The same words as a local date and time by the PC's own rules (summer time included);
+// invalid when they form none.
+QDateTime ClearingDateTime(const std::array<uint16_t, 7>& words);
+// Whether a 30-minute reading that just showed the interval starting at `t` goes on to the
+// one before: while `t` is not earlier than the clearing. Never with no valid clearing date.
+bool ReadingGoesOn(const QDateTime& t, const QDateTime& clearing);
+// How many 30-minute records lie between the present interval and the clearing, both
+// included; 1 without a valid clearing date.
+int ExpectedRecords(const QDateTime& now, const QDateTime& clearing);

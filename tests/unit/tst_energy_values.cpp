@@ -1,0 +1,77 @@
+// The pure parts of the energy page: profile records and their notes, the interval of a
+// table row, the clearing date's text and time, and where a 30-minute reading ends.
+#include "pages/energy/ProfileValues.h"
+
+#include <QtTest>
+
+namespace {
+QByteArray hex(const char* spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
+const uint8_t* u8(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
+} // namespace
+
+class TestEnergyValues : public QObject {
+    Q_OBJECT
+private slots:
+    void notes_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("without");
+        QTest::newRow("disconnected") << 0x02FF << "отключен" << "отключен";
+        QTest::newRow("summer, starred") << 0x0105 << "*id:05 сезон:лето" << "* сезон:лето";
+        QTest::newRow("summer") << 0x0305 << "id:05 сезон:лето" << " сезон:лето";
+        QTest::newRow("winter") << 0x0205 << "id:05 сезон:зима" << " сезон:зима";
+        QTest::newRow("three-digit id") << 0x02C8 << "id:200 сезон:зима" << " сезон:зима";
+    }
+    void notes() {
+        QFETCH(int, status);
+        QFETCH(QString, with);
+        QFETCH(QString, without);
+        QCOMPARE(ProfileNote(uint16_t(status), true), with);
+        QCOMPARE(ProfileNote(uint16_t(status), false), without);
+    }
+
+    void records() {
+        const QByteArray r = hex("42C80000 FFFFFFFF 3F800000 C0000000 0305");
+        const ProfileRecord p = ReadProfileRecord(u8(r));
+        QCOMPARE(p.values[0], 100.0f);
+        QVERIFY(p.noInfo[1] && !p.noInfo[0] && !p.noInfo[2]);
+        QCOMPARE(p.values[3], -2.0f);
+        QCOMPARE(p.status, uint16_t(0x0305));
+    }
+
+    void intervals() {
+        const QDateTime now(QDate(2026, 3, 5), QTime(10, 4, 30));
+        QCOMPARE(IntervalStart(now, k3minStep, 0).time(), QTime(10, 3, 0));
+        QCOMPARE(IntervalStart(now, k3minStep, 1).time(), QTime(10, 0, 0));
+        QCOMPARE(IntervalStart(now, k3minStep, 19).time(), QTime(9, 6, 0));
+        QCOMPARE(IntervalStart(now, k30minStep, 0).time(), QTime(10, 0, 0));
+        QCOMPARE(IntervalStart(now, k30minStep, 1).time(), QTime(9, 30, 0));
+        QCOMPARE(IntervalStart(now, k30minStep, 21), QDateTime(QDate(2026, 3, 4), QTime(23, 30)));
+    }
+
+    void clearingDate() {
+        QCOMPARE(ClearingDateText({5, 7, 14, 3, 9, 2024, 0}), QStringLiteral("03.09.2024  14:07:05"));
+        QCOMPARE(ClearingDateText({5, 7, 0, 3, 9, 2024, 0}), QStringLiteral("03.09.2024  00:07:05"));
+        QCOMPARE(ClearingDateTime({5, 7, 14, 3, 9, 2024, 0}), QDateTime(QDate(2024, 9, 3), QTime(14, 7, 5)));
+        QVERIFY(!ClearingDateTime({0, 0, 0, 0, 0, 0, 0}).isValid());
+        QVERIFY(!ClearingDateTime({0, 0, 0, 1, 13, 2024, 0}).isValid());
+    }
+
+    void endOfThirtyMinuteReading() {
+        const QDateTime clearing(QDate(2026, 3, 5), QTime(8, 10, 0));
+        // The interval that holds the clearing is the last shown.
+        QVERIFY(ReadingGoesOn(QDateTime(QDate(2026, 3, 5), QTime(8, 30)), clearing));
+        QVERIFY(ReadingGoesOn(clearing, clearing));
+        QVERIFY(!ReadingGoesOn(QDateTime(QDate(2026, 3, 5), QTime(8, 0)), clearing));
+        QVERIFY(!ReadingGoesOn(QDateTime(QDate(2026, 3, 5), QTime(8, 30)), QDateTime()));
+        const QDateTime now(QDate(2026, 3, 5), QTime(10, 4, 30));
+        // 10:00, 9:30, 9:00, 8:30 and 8:00.
+        QCOMPARE(ExpectedRecords(now, clearing), 5);
+        QCOMPARE(ExpectedRecords(now, now.addDays(1)), 1); // a clearing later than now
+        QCOMPARE(ExpectedRecords(now, QDateTime()), 1);
+        QCOMPARE(ExpectedRecords(now, now.addYears(-5)), 32768);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestEnergyValues)
+#include "tst_energy_values.moc"
