@@ -76,9 +76,16 @@ QWidget* EnergyPage::BuildLeftColumn() {
     auto* column = new QWidget(this);
     auto* rows = new QVBoxLayout(column);
     rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    // Four groups under the connection group: they are laid out tightly to fit the window.
+    auto tight = [](QLayout* l) {
+        l->setContentsMargins(6, 2, 6, 4);
+        l->setSpacing(2);
+    };
 
     auto* counters = NewGroup(column, "GroupBoxEnergy", QString());
     auto* counterRows = new QFormLayout(counters);
+    tight(counterRows);
     for (int i = 0; i < 4; ++i) {
         const QString caption = QString::fromUtf8(kCounters[i].caption);
         QLabel* l = valueLabel(counters, kCounters[i].name, 109, 24);
@@ -96,6 +103,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
 
     auto* profile = NewGroup(column, "GroupBoxProfile", QStringLiteral("Весь профиль"));
     auto* profileGrid = new QGridLayout(profile);
+    tight(profileGrid);
     profileGrid->addWidget(NewCaption(profile, QStringLiteral("Дата")), 0, 0, Qt::AlignHCenter);
     profileGrid->addWidget(NewCaption(profile, QStringLiteral("Время")), 0, 1, Qt::AlignHCenter);
     sLabelDataReadEn = valueLabel(profile, "sLabelDataReadEn", 73, 18);
@@ -116,6 +124,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
 
     auto* date = NewGroup(column, "GroupBoxClrEnergyTime", QStringLiteral("Дата очистки информации"));
     auto* dateRow = new QVBoxLayout(date);
+    tight(dateRow);
     sLabelClrEnergyTime = valueLabel(date, "sLabelClrEnergyTime", 161, 24);
     sBitBtnReadClrEnergyTime = NewButton(date, "sBitBtnReadClrEnergyTime", QStringLiteral("Чтение"));
     dateRow->addWidget(sLabelClrEnergyTime);
@@ -124,6 +133,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
 
     auto* clear = NewGroup(column, "GroupBoxEnClear", QStringLiteral("Очистка информации"));
     auto* clearRow = new QVBoxLayout(clear);
+    tight(clearRow);
     sBitBtnEnClear = NewButton(clear, "sBitBtnEnClear", QStringLiteral("   Ok"));
     clearRow->addWidget(sBitBtnEnClear);
     rows->addWidget(clear);
