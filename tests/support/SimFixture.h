@@ -10,6 +10,7 @@
 #include "pages/calibration/CurrentOutputsTab.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
+#include "pages/energy/EnergyPage.h"
 #include "pages/extdev/ExtDevPage.h"
 #include "pages/measure/InfoChannelPage.h"
 #include "pages/measure/MeasurePage.h"
@@ -44,6 +45,7 @@ struct SimFixture {
     ClockTab* clock = nullptr;
     ExtDevPage* extDev = nullptr;
     InfoChannelPage* info = nullptr;
+    EnergyPage* energy = nullptr;
 
     explicit SimFixture(const QString& connection = QString()) {
         QString error;
@@ -66,6 +68,7 @@ struct SimFixture {
         clock = p.clock;
         extDev = p.extDev;
         info = p.infoChannel;
+        energy = p.energy;
     }
     // A shorter answer time-out, for tests that wait for time-outs but not for their length.
     void shortTimeOut(int ms = 500) { m->setAnswerTimeout(ms); }

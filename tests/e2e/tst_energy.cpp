@@ -1,0 +1,255 @@
+// The energy page against the simulator: counters, clearing date and the confirmed
+// clearing; both profile readings with their rows, times, notes, chart and CSV; the stop
+// button, a failure in the middle of a download, an invalid clearing date and the end of
+// the record numbers.
+#include "SimFixture.h"
+#include "main/StatusTexts.h"
+#include "pages/energy/ProfileView.h"
+#include "platform/TTimer.h"
+
+#include <QChartView>
+#include <QFile>
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+void openEnergy(SimFixture& f) {
+    f.w->ShowAllPages();
+    f.w->PageControl1->setCurrentIndex(4);
+}
+void waitIdle(SimFixture& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 12000); }
+void waitReadingEnd(SimFixture& f, int ms = 15000) { QTRY_VERIFY_WITH_TIMEOUT(!f.energy->ReadingRunning(), ms); }
+QString cell(ProfileView* v, int row, int column) {
+    const QTableWidgetItem* item = v->table->item(row, column);
+    return item ? item->text().trimmed() : QString();
+}
+int points(ProfileView* v) { return int(static_cast<QLineSeries*>(v->chart->chart()->series().value(0))->count()); }
+QString number(float v) { return QLocale::c().toString(double(v), 'f', 3); }
+
+// Answers every question with `yes` while it lives.
+struct Answer {
+    explicit Answer(bool yes) { SetQuestionAnswerer([yes](const QString&) { return yes; }); }
+    ~Answer() { SetQuestionAnswerer({}); }
+};
+struct SaveTo {
+    explicit SaveTo(const QString& path) { SetSaveFileChooser([path](const QString&) { return path; }); }
+    ~SaveTo() { SetSaveFileChooser({}); }
+};
+} // namespace
+
+class TestEnergy : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void countersAndClearingDate() {
+        SimFixture f;
+        openEnergy(f);
+        f.sim.device().setClearingDate(QDateTime(QDate(2024, 9, 3), QTime(14, 7, 5)));
+        f.energy->sBitBtnReadEnergy->click();
+        waitIdle(f);
+        const float ap = f.sim.device().readFloat(2560);
+        QVERIFY(ap > 0);
+        QVERIFY(std::abs(f.energy->EnergyLabels[0]->text().toDouble() - ap) / ap < 0.01);
+        QCOMPARE(f.energy->EnergyLabels[1]->text(), QStringLiteral("0.0000"));
+        f.energy->sBitBtnReadClrEnergyTime->click();
+        waitIdle(f);
+        QCOMPARE(f.energy->sLabelClrEnergyTime->text(), QStringLiteral("03.09.2024  14:07:05"));
+        QCOMPARE(f.status(), kStatusDone);
+    }
+
+    void clearingAsksFirst() {
+        SimFixture f;
+        openEnergy(f);
+        {
+            Answer no(false);
+            f.energy->sBitBtnEnClear->click();
+        }
+        QCOMPARE(f.sim.requestCount(), 0);
+        QVERIFY(f.energy->sBitBtnEnClear->isEnabled());
+        QVERIFY(f.log.texts.value(0).contains(QStringLiteral("Очистить")));
+
+        Answer yes(true);
+        // A device that takes longer than the usual 3 s is still waited for.
+        f.sim.queueFault({sim::Fault::Delay, 0, {}, 3500, 0});
+        f.energy->sBitBtnEnClear->click();
+        QCOMPARE(f.status(), QStringLiteral("  Ждите. Идет очистка информации..."));
+        QVERIFY(!f.energy->sBitBtnEnClear->isEnabled());
+        QCOMPARE(f.m->TimerWaitAnsw->interval(), 10000);
+        waitIdle(f);
+        QCOMPARE(f.sim.device().clearings(), 1);
+        QVERIFY(f.energy->sBitBtnEnClear->isEnabled());
+        QVERIFY(f.log.texts.contains(QStringLiteral("Информация записана ")));
+        QCOMPARE(f.m->TimerWaitAnsw->interval(), 3000);
+        QCOMPARE(f.m->NoAnswerCount, uint16_t(0));
+
+        // Refused: the button stays disabled until a later time-out gives it back.
+        f.shortTimeOut();
+        f.sim.queueFault({sim::Fault::Exception, 4, {}, 0, 0});
+        f.energy->sBitBtnEnClear->click();
+        waitIdle(f);
+        QVERIFY(!f.energy->sBitBtnEnClear->isEnabled());
+        f.sim.queueFault({sim::Fault::Drop, 0, {}, 0, 0});
+        f.energy->sBitBtnReadEnergy->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.energy->sBitBtnEnClear->isEnabled(), 4000);
+    }
+
+    void threeMinuteProfile() {
+        SimFixture f;
+        openEnergy(f);
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
+        f.energy->sPageControlEn->setCurrentIndex(0);
+        const QDateTime started = QDateTime::currentDateTime();
+        f.energy->sBitBtn4->click();
+        QVERIFY(f.energy->sBitBtnStopReadEn->isEnabled());
+        QVERIFY(!f.energy->sBitBtn4->isEnabled());
+        waitReadingEnd(f);
+        ProfileView* v = f.energy->Profile3min;
+        QCOMPARE(v->table->rowCount(), 20);
+        QCOMPARE(v->RecordCount(), 20);
+        QCOMPARE(points(v), 20);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].left(9), QByteArray::fromHex("0114" "0C" "0000" "0000" "0050"));
+        QCOMPARE(requests[1].left(9), QByteArray::fromHex("0114" "0C" "0000" "000A" "0050"));
+        for (int row : {0, 1, 19}) {
+            const QDateTime t = IntervalStart(started, k3minStep, row);
+            QCOMPARE(cell(v, row, 1), t.time().toString(QStringLiteral("HH:mm:ss")));
+            QCOMPARE(cell(v, row, 0), t.toString(QStringLiteral("dd.MM")));
+            const auto sent = f.sim.device().profileRecord(0, row, started);
+            QCOMPARE(cell(v, row, 2), number(sent.value(0)));
+            QCOMPARE(cell(v, row, 4), number(sent.value(2)));
+            QCOMPARE(cell(v, row, 6).trimmed(), ProfileNote(sent.status, true).trimmed());
+        }
+        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+        QVERIFY(f.energy->sBitBtn4->isEnabled());
+        QCOMPARE(f.energy->sLabelTimeReadEn->text(), IntervalStart(started, k3minStep, 19).time().toString(QStringLiteral("HH:mm:ss")));
+
+        // A stop during the first block still shows that block, and ends the reading.
+        f.energy->sBitBtn4->click();
+        f.energy->sBitBtnStopReadEn->click();
+        waitReadingEnd(f);
+        QCOMPARE(v->table->rowCount(), 10);
+    }
+
+    void thirtyMinuteProfileToTheClearing() {
+        SimFixture f;
+        openEnergy(f);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime clearing = IntervalStart(now, k30minStep, 3).addSecs(600); // inside the 4th interval back
+        f.sim.device().setClearingDate(clearing);
+        f.sim.device().setProfileNoInfo(10, 1);
+        f.energy->sPageControlEn->setCurrentIndex(1);
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        ProfileView* v = f.energy->Profile30min;
+        // Back to the interval that holds the clearing: k = 0 .. 3.
+        QCOMPARE(v->table->rowCount(), 4);
+        QCOMPARE(cell(v, 0, 1), IntervalStart(now, k30minStep, 0).time().toString(QStringLiteral("HH:mm:ss")));
+        QCOMPARE(cell(v, 3, 1), IntervalStart(now, k30minStep, 3).time().toString(QStringLiteral("HH:mm:ss")));
+        QCOMPARE(cell(v, 1, 2), QStringLiteral("нет информ."));
+        QVERIFY(cell(v, 0, 6).contains(QStringLiteral("сезон:")) && !cell(v, 0, 6).contains(QStringLiteral("id:")));
+        QCOMPARE(points(v), 3); // the record without information leaves a gap
+        QCOMPARE(f.energy->ProgressBarProfile->value(), f.energy->ProgressBarProfile->maximum());
+        QVERIFY(!f.energy->sLabelClrEnergyTime->text().isEmpty());
+
+        // CSV: a header row, ISO dates, exactly the rows of the table.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p30.csv"));
+        {
+            SaveTo to(path);
+            v->saveButton->click();
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[0].startsWith(QStringLiteral("Дата и время,А +")));
+        QVERIFY(lines[1].startsWith(IntervalStart(now, k30minStep, 0).toString(Qt::ISODate) + u','));
+        QVERIFY(lines[2].contains(QStringLiteral(",,"))); // no information: an empty field
+    }
+
+    void stopAndFailureEndWhereTheyStand() {
+        SimFixture f;
+        f.shortTimeOut();
+        openEnergy(f);
+        f.sim.device().setClearingDate(QDateTime::currentDateTime().addDays(-3));
+        f.energy->sPageControlEn->setCurrentIndex(1);
+        int answered = 0;
+        QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
+            if (kind == 36 && ++answered == 3) f.sim.setAnswering(false);
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        ProfileView* v = f.energy->Profile30min;
+        QCOMPARE(v->table->rowCount(), 3);
+        QCOMPARE(v->RecordCount(), 3);
+        QCOMPARE(points(v), 3);
+        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+        QVERIFY(f.energy->sBitBtn4->isEnabled());
+
+        // A stop discards the answer that comes next.
+        f.sim.setAnswering(true);
+        answered = 100;
+        QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
+            if (kind == 36 && v->RecordCount() == 2) f.energy->sBitBtnStopReadEnClick();
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        QCOMPARE(v->RecordCount(), 2);
+        QCOMPARE(v->table->rowCount(), 2);
+    }
+
+    void invalidClearingDateAndLastRecordNumber() {
+        SimFixture f;
+        openEnergy(f);
+        f.energy->sPageControlEn->setCurrentIndex(1);
+        f.sim.device().setClearingWords({0, 0, 0, 0, 0, 0, 0});
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        QCOMPARE(f.energy->Profile30min->RecordCount(), 1);
+        QCOMPARE(f.log.texts.size(), 1);
+        QVERIFY(f.log.texts[0].contains(QStringLiteral("Дата очистки")));
+
+        // The record numbers end at 32767: the reading stops there, on row 32768.
+        f.sim.device().setClearingDate(QDateTime::currentDateTime().addYears(-3));
+        QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
+            if (kind == 36 && f.w->MainInquiry.ProfileIndex == 1) f.w->MainInquiry.ProfileIndex = 32766;
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        QCOMPARE(f.log.texts.size(), 2);
+        QVERIFY(f.log.texts[1].contains(QStringLiteral("32768")));
+        QCOMPARE(f.energy->Profile30min->table->rowCount(), 32768);
+        QVERIFY(!f.energy->Profile30min->table->item(32767, 1)->text().isEmpty());
+    }
+
+    void csvThatCannotBeWritten() {
+        SimFixture f;
+        openEnergy(f);
+        f.energy->sBitBtnReadEnergy->click();
+        waitIdle(f);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("energy.csv"));
+        {
+            SaveTo to(path);
+            f.energy->BtnSaveEnergyCsv->click();
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1].split(u',').size(), 5);
+        {
+            SaveTo to(dir.filePath(QStringLiteral("missing/energy.csv")));
+            f.energy->BtnSaveEnergyCsv->click();
+        }
+        QVERIFY(f.log.texts.value(0).startsWith(QStringLiteral("Не удалось сохранить файл")));
+    }
+};
+
+QTEST_MAIN(TestEnergy)
+#include "tst_energy.moc"
