@@ -77,12 +77,9 @@ DeviceModel::DeviceModel() {
     for (int k = 0; k < 4; ++k) setFloat(reg::Ratios + 4 * k, ratios[k]);
     addBlock(reg::Clock, 7);
     addBlock(reg::ClearingDate, 7);
-    const QDate cleared = QDate::currentDate().addDays(-2);
-    const uint16_t clearing[7] = {0, 0, 0, uint16_t(cleared.day()), uint16_t(cleared.month()),
-                                  uint16_t(cleared.year() % 100), 0};
-    for (int i = 0; i < 7; ++i) words[reg::ClearingDate + 2 * i] = clearing[i];
     addBlock(reg::EnergyCounters, 8);
     refreshMeasured();
+    refreshEnergy();
 }
 
 void DeviceModel::addBlock(int start, int count, uint16_t fill) {
@@ -131,11 +128,27 @@ void DeviceModel::refreshMeasured() {
         const float wobble = drift ? float(1.0 + (rng.generateDouble() - 0.5) * 0.0005) : 1.0f;
         setFloat(4 * n, base[n] * wobble);
     }
-    const float energy = float(QDateTime::currentSecsSinceEpoch() % 1000000) / 3600.0f;
-    setFloat(reg::EnergyCounters, energy * base[21] / 1000.0f);
-    setFloat(reg::EnergyCounters + 4, 0.0f);
-    setFloat(reg::EnergyCounters + 8, energy * base[22] / 1000.0f);
-    setFloat(reg::EnergyCounters + 12, 0.0f);
+}
+
+std::array<float, 4> DeviceModel::energyCounters(const QDateTime& now) const {
+    return energy.counters(base[21], base[22], now);
+}
+
+void DeviceModel::refreshEnergy() {
+    const std::array<uint16_t, 7> date = energy.clearingWords();
+    for (int i = 0; i < 7; ++i) words[reg::ClearingDate + 2 * i] = date[size_t(i)];
+    const std::array<float, 4> counters = energyCounters(QDateTime::currentDateTime());
+    for (int i = 0; i < 4; ++i) setFloat(reg::EnergyCounters + 4 * i, counters[size_t(i)]);
+}
+
+bool DeviceModel::clearingCommand(uint16_t value) {
+    if (value != 0) return false;
+    energy.clear(QDateTime::currentDateTime());
+    return true;
+}
+
+ProfileRecordWords DeviceModel::profileRecord(int file, int k, const QDateTime& now) const {
+    return profiles.record(file, k, now, energy.clearingDate(), energy.directed(base[21], base[22]));
 }
 
 void DeviceModel::refreshClock() {
@@ -204,6 +217,11 @@ QByteArray DeviceModel::readHolding(const QByteArray& rq) {
     if (count < 1 || count > 125) return exception(3, 3);
     if (start == reg::MeasuredValues) refreshMeasured();
     if (start == reg::Clock) refreshClock();
+    // Register numbers step by 2 within a block: the read covers start .. start + 2 count - 1.
+    auto covers = [&](int block, int blockWords) {
+        return start < block + 2 * blockWords && block < start + 2 * count;
+    };
+    if (covers(reg::ClearingDate, 7) || covers(reg::EnergyCounters, 8)) refreshEnergy();
     for (int i = 0; i < count; ++i)
         if (!words.contains(start + 2 * i)) return exception(3, 2);
     QByteArray a;
@@ -228,6 +246,7 @@ QByteArray DeviceModel::writeSingle(const QByteArray& rq) {
     if (number == reg::StoreCalibration && value != 0) return exception(6, 3); // only 0 stores
     if (number == reg::PulseOutput && value > 4) return exception(6, 3); // five modes, 0..4
     if (inClock(number) && !setClock(number, {value})) return exception(6, 3);
+    if (number == reg::ClearEnergy && !clearingCommand(value)) return exception(6, 3);
     if (number == reg::StoreCalibration) ++calibrationStores;
     const QByteArray echo = WithCrc(rq.left(6));
     if (speed) {
@@ -264,6 +283,10 @@ QByteArray DeviceModel::writeMultiple(const QByteArray& rq) {
     QList<uint16_t> values;
     for (int i = 0; i < dataWords; ++i) values << be16(rq, 7 + 2 * i);
     if (inClock(start) && !setClock(start, values)) return exception(0x10, 3);
+    const int clearAt = (reg::ClearEnergy - start) / 2;
+    if (reg::ClearEnergy >= start && (reg::ClearEnergy - start) % 2 == 0 && clearAt < dataWords &&
+        !clearingCommand(values[clearAt]))
+        return exception(0x10, 3);
     for (int i = 0; i < dataWords; ++i) words[start + 2 * i] = values[i];
     if (dataWords == 2) calibrate(start, readFloat(start));
     return WithCrc(rq.left(6));
@@ -281,28 +304,19 @@ void DeviceModel::calibrate(int number, float value) {
 
 QByteArray DeviceModel::readProfile(const QByteArray& rq) {
     if (rq.size() != 11 || uint8_t(rq[2]) != 0x0C) return exception(0x14, 3);
-    const int file = be16(rq, 3), record = be16(rq, 5), records = be16(rq, 7) / 8;
-    if ((file != reg::Profile3min && file != reg::Profile30min) || records < 1 || records > 10) return exception(0x14, 2);
+    const int file = be16(rq, 3), record = be16(rq, 5), length = be16(rq, 7);
+    const int records = length / 8;
+    if (PowerProfiles::intervalSecs(file) == 0 || length % 8 != 0 || records < 1 || records > 10)
+        return exception(0x14, 2);
+    // Address, function, 0x0C, 16 per record, 6, the records, CRC.
     QByteArray a;
     a.append(char(slaveAddress));
     a.append(char(0x14));
     a.append(char(0x0C));
     a.append(char(records * 16));
     a.append(char(0x06));
-    const bool summer = QDateTime::currentDateTime().isDaylightTime();
-    for (int r = 0; r < records; ++r) {
-        const int k = record + r;
-        const float scale = file == reg::Profile3min ? 0.05f : 0.5f; // kWh of one interval at nominal load
-        const float wobble = float(1.0 + 0.02 * std::sin(k * 0.7));
-        for (float v : {base[21] * scale * wobble / 1000.0f, 0.0f,
-                        base[22] * scale * wobble / 1000.0f, 0.0f}) {
-            uint32_t w;
-            std::memcpy(&w, &v, 4);
-            put16(a, uint16_t(w >> 16));
-            put16(a, uint16_t(w & 0xFFFF));
-        }
-        put16(a, uint16_t((summer ? 0x100 : 0) | 0x200 | (k % 100)));
-    }
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int r = 0; r < records; ++r) a += profileRecord(file, record + r, now).bytes();
     return WithCrc(a);
 }
 

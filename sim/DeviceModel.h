@@ -5,6 +5,8 @@
 // start + 2 i, so a read of N words from S returns the words numbered S, S+2, ..., and
 // single values are read or written by their own number (for example the connection
 // scheme, word 8 of the block at 512, is 528).
+#include "EnergyStore.h"
+#include "PowerProfiles.h"
 #include "port/Registers.h"
 
 #include <QByteArray>
@@ -57,8 +59,21 @@ public:
     void freezeClock(std::array<uint16_t, 7> words) { frozenClock = words; }
     void unfreezeClock() { frozenClock.reset(); }
 
-    // Profile files for function 20: 0 the 3-minute, 10 the 30-minute profile.
-    static constexpr int kProfileRecordSize = 18;
+    // The energy information (EnergyStore): cleared 2 days and 3 hours before the model was
+    // made, counted from the total powers (values 21 and 22), cleared by 538 := 0.
+    QDateTime clearingDate() const { return energy.clearingDate(); }
+    void setClearingDate(const QDateTime& local) { energy.setClearingDate(local); }
+    void setClearingWords(const std::array<uint16_t, 7>& w) { energy.setClearingWords(w); }
+    int clearings() const { return energy.clearings(); }
+    void setReverseShare(double share) { energy.setReverseShare(share); }
+    // A+ Wh, A- Wh, R+ varh, R- varh as a read at `now` gives them.
+    std::array<float, 4> energyCounters(const QDateTime& now) const;
+
+    // The power profiles of function 20 (PowerProfiles): file 0 the 3-minute, file 10 the
+    // 30-minute profile; record k as a request at `now` gets it.
+    void setProfileOutage(int file, int firstK, int lastK) { profiles.setOutage(file, firstK, lastK); }
+    void setProfileNoInfo(int file, int k) { profiles.setNoInfo(file, k); }
+    ProfileRecordWords profileRecord(int file, int k, const QDateTime& now) const;
 
 private:
     QByteArray exception(uint8_t function, uint8_t code) const;
@@ -68,6 +83,9 @@ private:
     QByteArray readProfile(const QByteArray& rq);
     void refreshMeasured();
     void refreshClock();
+    void refreshEnergy();
+    // The clearing command 538 := 0; false (refused) for any other value.
+    bool clearingCommand(uint16_t value);
     // Sets the fields of the running clock that a write covers; false when the result is
     // no valid date and time.
     bool setClock(int start, const QList<uint16_t>& values);
@@ -88,6 +106,8 @@ private:
     QRandomGenerator rng{4416};
     qint64 clockOffsetMs = 0; // the device's clock minus the PC's
     std::optional<std::array<uint16_t, 7>> frozenClock;
+    EnergyStore energy{QDateTime::currentDateTime()};
+    PowerProfiles profiles;
 };
 
 QByteArray WithCrc(QByteArray frame);

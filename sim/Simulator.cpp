@@ -196,11 +196,14 @@ std::optional<QByteArray> Simulator::replyTo(const QByteArray& request) {
 }
 
 void Simulator::answer(const QByteArray& request) {
+    std::optional<Fault> plan; // taken even when the request goes unanswered
+    if (planned.contains(requests)) plan = planned.take(requests);
     if (!answering) return;
     const std::optional<QByteArray> reply = replyTo(request);
     if (!reply) return;
     Fault fault = persistent;
-    if (!oneShot.isEmpty()) fault = oneShot.dequeue();
+    if (plan) fault = *plan;
+    else if (!oneShot.isEmpty()) fault = oneShot.dequeue();
     else if (fault.kind == Fault::None && faultRate > 0 && rng.generateDouble() < faultRate) {
         // Every kind of fault, a delay once short and once past the master's time-out.
         const Fault::Kind kinds[] = {Fault::Drop,  Fault::BadCrc,    Fault::Split,

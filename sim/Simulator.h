@@ -69,6 +69,9 @@ public:
     void setRequiredSpeed(int baud) { requiredSpeed = baud; }
 
     void queueFault(const Fault& f) { oneShot.enqueue(f); }
+    // The n-th request from now (1: the next) gets fault f, ahead of any other fault; for
+    // example a download that breaks off after its fifth record: failAfterRequests(6, drop).
+    void failAfterRequests(int n, const Fault& f) { planned[requests + n] = f; }
     void setPersistentFault(const Fault& f) { persistent = f; }
     // Probability 0..1 that an answer gets a random fault of any kind: drop, CRC, split,
     // a short delay, a late answer, noise, another address, repeat, exception 2.
@@ -115,6 +118,7 @@ private:
     IndicatorModel indicatorModel;
     InfoStream* stream = nullptr;
     QQueue<Fault> oneShot;
+    QMap<int, Fault> planned; // by the number of the request they hit
     Fault persistent;
     double faultRate = 0;
     int lateMs = 3300;

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTextStream>
 #include <csignal>
@@ -25,6 +26,8 @@ int main(int argc, char* argv[]) {
         {"fault-rate", "Probability 0..1 of a random fault on an answer.", "p", "0"},
         {"seed", "Seed of the random faults.", "n", "1"},
         {"info-stream", "Start with channel 2 in mode \"Информ.\": the information stream runs."},
+        {"cleared", "Date the energy information was last cleared, local time "
+                    "\"yyyy-MM-dd hh:mm:ss\" (default: 2 days and 3 hours before the start).", "date"},
     });
     cli.process(app);
 
@@ -47,6 +50,15 @@ int main(int argc, char* argv[]) {
     }
     s.setFaultRate(cli.value("fault-rate").toDouble(), cli.value("seed").toUInt());
     if (cli.isSet("info-stream")) s.setInfoStream(true);
+    if (cli.isSet("cleared")) {
+        const QDateTime cleared =
+            QDateTime::fromString(cli.value("cleared"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (!cleared.isValid()) {
+            std::fprintf(stderr, "it4416-sim: no date '%s'\n", qPrintable(cli.value("cleared")));
+            return 2;
+        }
+        s.device().setClearingDate(cleared);
+    }
 
     const QString link = cli.value("link");
     if (!link.isEmpty()) {
