@@ -5,6 +5,7 @@
 #include "SimFixture.h"
 #include "main/StatusTexts.h"
 #include "pages/energy/ProfileView.h"
+#include "platform/FormatFloat.h"
 #include "platform/TTimer.h"
 
 #include <QChartView>
@@ -27,7 +28,7 @@ QString cell(ProfileView* v, int row, int column) {
     return item ? item->text().trimmed() : QString();
 }
 int points(ProfileView* v) { return int(static_cast<QLineSeries*>(v->chart->chart()->series().value(0))->count()); }
-QString number(float v) { return QLocale::c().toString(double(v), 'f', 3); }
+QString number(float v) { return FormatFloat(QStringLiteral("#,##0.000"), double(v)); }
 
 // Answers every question with `yes` while it lives.
 struct Answer {
