@@ -5,6 +5,7 @@
 #include "platform/TRadioGroup.h"
 #include "platform/TTimer.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QPushButton>
@@ -89,6 +90,26 @@ private slots:
         QCOMPARE(f.clock->sSpinEditMin->value(), 20);
         QCOMPARE(f.clock->sSpinEditHour->value(), 5); // 24 does not fit
         QVERIFY(f.log.texts.isEmpty());
+    }
+
+    void emptiedSpinEditShowsZero() {
+        SimFixture f;
+        f.w->show();
+        QApplication::setActiveWindow(f.w.get());
+        openClockTab(f);
+        for (QSpinBox* spin : {f.clock->sSpinEditHour, f.clock->sSpinEditMin, f.clock->sSpinEditSek}) {
+            spin->setValue(7);
+            spin->setFocus();
+            QTRY_VERIFY(spin->hasFocus());
+            spin->selectAll();
+            QTest::keyClick(spin, Qt::Key_Backspace);
+            QCOMPARE(spin->text(), QStringLiteral("0"));
+            QCOMPARE(spin->value(), 0);
+            QTest::keyClicks(spin, "5");
+            f.clock->sBitBtnReadTime->setFocus();
+            QTRY_VERIFY(!spin->hasFocus());
+            QCOMPARE(spin->value(), 5);
+        }
     }
 
     void writeButtonBackAfterTimeOut() {

@@ -63,11 +63,12 @@ ClockTab::ClockTab(TForm1& form) : form(form) {
     On(sMonthCalendar, &QCalendarWidget::selectionChanged, this, [this] { sMonthCalendarChange(); });
     for (QSpinBox* s : {sSpinEditHour, sSpinEditMin, sSpinEditSek}) {
         On(s, &QSpinBox::valueChanged, this, [this] { sMonthCalendarChange(); });
-        // An emptied spin edit shows 0 again.
-        On(s, &QSpinBox::textChanged, this, [s](const QString& text) {
-            if (text.isEmpty())
-                if (auto* edit = s->findChild<QLineEdit*>()) edit->setText(QStringLiteral("0"));
-        });
+        // An emptied spin edit shows 0 at once. The spin box itself says nothing while its
+        // text is no number, so its line edit is watched.
+        if (auto* edit = s->findChild<QLineEdit*>())
+            On(edit, &QLineEdit::textChanged, this, [edit](const QString& text) {
+                if (text.isEmpty()) edit->setText(QStringLiteral("0"));
+            });
     }
     // Every answer and every time-out give the write button back.
     ModbusMaster* m = &form.Master();
