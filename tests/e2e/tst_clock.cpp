@@ -77,6 +77,24 @@ private slots:
         QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
     }
 
+    void yearWrittenAsShown() {
+        // The year register holds the year with its century: the calendar offers no date
+        // whose year would reach the device as another number.
+        SimFixture f;
+        openClockTab(f);
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
+        for (const QDate& asked : {QDate(-5, 3, 1), QDate(999, 3, 1), QDate(10000, 3, 1)}) {
+            f.clock->sMonthCalendar->setSelectedDate(asked);
+            const int year = f.clock->sMonthCalendar->selectedDate().year();
+            QVERIFY2(year >= 1000 && year <= 9999, qPrintable(QString::number(year)));
+            requests.clear();
+            f.clock->sBitBtnWriteTime->click();
+            waitIdle(f);
+            QCOMPARE(requests.value(0).mid(17, 2).toHex(), QByteArray::number(year, 16).rightJustified(4, '0'));
+        }
+    }
+
     void clockThatFormsNoDate() {
         SimFixture f;
         openClockTab(f);

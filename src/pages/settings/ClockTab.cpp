@@ -89,6 +89,10 @@ QWidget* ClockTab::BuildClockGroup() {
     auto* column = new QVBoxLayout(group);
     sMonthCalendar = Named(new QCalendarWidget(group), "sMonthCalendar");
     sMonthCalendar->setFixedSize(260, 180);
+    // The dates whose year the device's year register holds with its century, four digits:
+    // the calendar would offer years back to 4713 BC, and a year below 1 would go out as
+    // another number.
+    sMonthCalendar->setDateRange(QDate(1000, 1, 1), QDate(9999, 12, 31));
     sMonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     column->addWidget(sMonthCalendar);
 
