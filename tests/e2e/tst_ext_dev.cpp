@@ -3,12 +3,14 @@
 // rules, the three-wire rules, and the refusals before anything is sent.
 #include "SimFixture.h"
 #include "pages/extdev/IndicatorParams.h"
+#include "platform/Conversions.h"
 #include "platform/TRadioGroup.h"
 #include "port/IndicatorFrame.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <limits>
 
 namespace {
 void openPage(SimFixture& f) { f.w->PageControl1->setCurrentIndex(2); }
@@ -84,6 +86,27 @@ private slots:
         QCOMPARE(f.extDev->RGSchema->itemIndex(), 0);
         QCOMPARE(setpoints(f), QStringList({"120", "10", "110", "0", "90", "20"}));
         QVERIFY(f.extDev->BitBtnSave->isEnabled()); // these rows fit the three-wire scheme
+    }
+
+    void readNonNumbersNeverKept() {
+        // A setpoint the indicator holds as no number passes the edit's rule as a typed one.
+        SimFixture f;
+        openPage(f);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        IndicatorSetup s;
+        s.rows = {{{3, nan, 0.1f}, {23, inf, -inf}, {25, 0.9f, 0.2f}}};
+        uint8_t frame[kIndicatorFrameLength];
+        BuildIndicatorWrite(frame, s);
+        f.sim.indicator().handle(QByteArray(reinterpret_cast<char*>(frame), kIndicatorFrameLength));
+        f.extDev->BitBtnRead->click();
+        waitIdle(f);
+        const QStringList texts = setpoints(f);
+        for (const QString& text : texts) {
+            double v = 0;
+            QVERIFY2(text.isEmpty() || TryStrToFloat(text, v), qPrintable(text));
+        }
+        QCOMPARE(texts.mid(1, 1) + texts.mid(4), QStringList({"10", "90", "20"}));
     }
 
     void threeWireRules() {

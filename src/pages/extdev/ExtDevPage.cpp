@@ -86,7 +86,8 @@ QWidget* ExtDevPage::BuildIndicatorTab() {
             edit->installEventFilter(this);
             rows->addWidget(edit, r, 0);
             rows->addWidget(new QLabel(QStringLiteral("%"), edit->parentWidget()), r, 1);
-            On(edit, &QLineEdit::textEdited, this, [this, e = edit] { SetpointChanged(e); });
+            // Also for texts the program sets: a setpoint read is checked as a typed one.
+            On(edit, &QLineEdit::textChanged, this, [this, e = edit] { SetpointChanged(e); });
         }
         On(row.param, &QComboBox::activated, this, [this, r] { ControlUstRow(r, true); });
     }
