@@ -185,6 +185,17 @@ private slots:
         QVERIFY(f.extDev->BitBtnSave->isEnabled());
         f.extDev->BitBtnSave->click();
         QCOMPARE(f.log.texts.value(1), QStringLiteral("Информация не задана"));
+        // Setpoints that the limits keep (a lower one is limited from below, an upper one from
+        // above) but whose fraction no single-precision float holds.
+        f.extDev->RGSchema->setItemIndex(1);
+        const QString huge = QStringLiteral("1") + QString(41, u'0');
+        row(f, 1).lower->setText(huge);
+        f.extDev->BitBtnSave->click();
+        row(f, 1).lower->setText(QStringLiteral("0"));
+        row(f, 1).upper->setText(u'-' + huge);
+        f.extDev->BitBtnSave->click();
+        QCOMPARE(f.log.texts.mid(2), QStringList(2, QStringLiteral("Информация не корректна")));
+        QVERIFY(f.extDev->BitBtnSave->isEnabled() && f.extDev->BitBtnRead->isEnabled());
         QTest::qWait(200);
         QCOMPARE(f.sim.requestCount(), 0);
         QVERIFY(!f.m->AwaitingAnswer());

@@ -252,7 +252,15 @@ void ExtDevPage::BitBtnSaveClick() {
             ShowMessage(QStringLiteral("Информация не задана"));
             return;
         }
-        setup.rows[size_t(r)] = {uint8_t(row.param->currentIndex()), float(upper * 0.01), float(lower * 0.01)};
+        // The limits leave a lower setpoint open upwards and an upper one downwards: a fraction
+        // beyond the indicator's float would go out as infinity.
+        upper *= 0.01;
+        lower *= 0.01;
+        if (!FitsIndicatorFloat(upper) || !FitsIndicatorFloat(lower)) {
+            ShowMessage(QStringLiteral("Информация не корректна"));
+            return;
+        }
+        setup.rows[size_t(r)] = {uint8_t(row.param->currentIndex()), float(upper), float(lower)};
     }
     setup.scheme = uint8_t(RGSchema->itemIndex());
     BitBtnSave->setEnabled(false);
