@@ -88,6 +88,40 @@ private slots:
         QVERIFY(f.extDev->BitBtnSave->isEnabled()); // these rows fit the three-wire scheme
     }
 
+    void readRowsEditableAsTheirScheme() {
+        // A read leaves a row's setpoints editable exactly when the scheme read does not
+        // blank its parameter, whatever the page showed before.
+        SimFixture f;
+        openPage(f);
+        const auto indicatorHolds = [&f](std::array<IndicatorRow, 3> rows, uint8_t scheme) {
+            IndicatorSetup s;
+            s.rows = rows;
+            s.scheme = scheme;
+            uint8_t frame[kIndicatorFrameLength];
+            BuildIndicatorWrite(frame, s);
+            f.sim.indicator().handle(QByteArray(reinterpret_cast<char*>(frame), kIndicatorFrameLength));
+        };
+        const auto editable = [&f](int r) { return row(f, r).upper->isEnabled() && row(f, r).lower->isEnabled(); };
+        choose(row(f, 1).param, 9); // Pa: blanked in the three-wire scheme
+        f.extDev->RGSchema->setItemIndex(0);
+        QVERIFY(!editable(1));
+
+        indicatorHolds({{{3, 1.2f, 0.0f}, {9, 1.2f, -1.2f}, {25, 1.0f, 0.0f}}}, 1);
+        f.extDev->BitBtnRead->click();
+        waitIdle(f);
+        QCOMPARE(f.extDev->RGSchema->itemIndex(), 1);
+        QVERIFY(editable(0) && editable(1) && editable(2));
+        QCOMPARE(setpoints(f).mid(2, 2), QStringList({"120", "-120"}));
+
+        f.extDev->RGSchema->setItemIndex(0);
+        indicatorHolds({{{3, 1.2f, 0.0f}, {4, 1.1f, 0.1f}, {9, 1.2f, -1.2f}}}, 0);
+        f.extDev->BitBtnRead->click();
+        waitIdle(f);
+        QVERIFY(editable(0) && editable(1) && !editable(2));
+        QCOMPARE(setpoints(f), QStringList({"120", "0", "110", "10", "120", "-120"}));
+        QVERIFY(!f.extDev->BitBtnSave->isEnabled());
+    }
+
     void readNonNumbersNeverKept() {
         // A setpoint the indicator holds as no number passes the edit's rule as a typed one.
         SimFixture f;

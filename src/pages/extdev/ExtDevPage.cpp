@@ -135,11 +135,14 @@ bool ExtDevPage::IndParamsFitSchema() const {
     return true;
 }
 
+bool ExtDevPage::RowBlankedByScheme(int r) const {
+    const int code = IndRows[size_t(r)].param->currentIndex();
+    return ThreeWire() && code >= 0 && code < kIndicatorParamCount && SetpointGroupOf(code).blankedInThreeWire;
+}
+
 bool ExtDevPage::AnyRowBlankedByScheme() const {
-    for (const IndRow& row : IndRows) {
-        const int code = row.param->currentIndex();
-        if (code >= 0 && code < kIndicatorParamCount && SetpointGroupOf(code).blankedInThreeWire) return true;
-    }
+    for (int r = 0; r < kIndicatorRows; ++r)
+        if (RowBlankedByScheme(r)) return true;
     return false;
 }
 
@@ -149,8 +152,7 @@ bool ExtDevPage::xNoInfoInd(int r) {
         return false;
     }
     const IndRow& row = IndRows[size_t(r)];
-    const int code = row.param->currentIndex();
-    if (code >= 0 && code < kIndicatorParamCount && SetpointGroupOf(code).blankedInThreeWire) {
+    if (RowBlankedByScheme(r)) {
         for (QLineEdit* e : {row.upper, row.lower}) {
             e->clear();
             e->setEnabled(false);
@@ -286,5 +288,9 @@ void ExtDevPage::IndicatorRead(const uint8_t* answer) {
     takingAnswer = true;
     RGSchema->setItemIndex(setup.scheme == 0 ? 0 : 1);
     takingAnswer = false;
+    // The rows take the enabled state of their parameter in the scheme read: a row that an
+    // earlier blanking disabled is editable again unless the scheme read blanks it too.
+    for (int r = 0; r < kIndicatorRows; ++r)
+        for (QLineEdit* e : {IndRows[size_t(r)].upper, IndRows[size_t(r)].lower}) e->setEnabled(!RowBlankedByScheme(r));
     BitBtnSave->setEnabled(IndParamsFitSchema());
 }
