@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <limits>
 
 namespace {
@@ -86,6 +87,24 @@ private slots:
         QCOMPARE(f.extDev->RGSchema->itemIndex(), 0);
         QCOMPARE(setpoints(f), QStringList({"120", "10", "110", "0", "90", "20"}));
         QVERIFY(f.extDev->BitBtnSave->isEnabled()); // these rows fit the three-wire scheme
+    }
+
+    void schemeClickedAgainKeepsSetpoints() {
+        // Only another scheme brings the defaults: a click on the scheme already selected
+        // changes nothing.
+        SimFixture f;
+        openPage(f);
+        row(f, 0).upper->setText(QStringLiteral("125"));
+        QRadioButton* fourWire = nullptr;
+        for (QRadioButton* b : f.extDev->RGSchema->findChildren<QRadioButton*>())
+            if (b->text() == u"четырехпроводная") fourWire = b;
+        QVERIFY(fourWire && fourWire->isChecked());
+        QTest::mouseClick(fourWire, Qt::LeftButton);
+        QCOMPARE(row(f, 0).upper->text(), QStringLiteral("125"));
+        QRadioButton* threeWire = f.extDev->RGSchema->findChildren<QRadioButton*>().value(0);
+        QTest::mouseClick(threeWire, Qt::LeftButton);
+        QCOMPARE(f.extDev->RGSchema->itemIndex(), 0);
+        QCOMPARE(setpoints(f), QStringList({"", "", "120", "0", "", ""})); // Ua, Ia, Pa
     }
 
     void readRowsEditableAsTheirScheme() {
