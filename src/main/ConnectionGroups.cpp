@@ -69,12 +69,12 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
     auto* rows = new QFormLayout(portGroup);
     column->addWidget(portGroup);
 
-    const QString portCaption = QStringLiteral("Порт");
+    const QString portCaption = QStringLiteral("Порт:");
     QComboBox* port = NewCombo(portGroup, d.port, portCaption, portItems());
     rows->addRow(portCaption, port);
     PortSelectors[size_t(page)] = port;
 
-    const QString speedCaption = QStringLiteral("Скорость");
+    const QString speedCaption = QStringLiteral("Скорость:");
     if (d.speed) {
         QComboBox* speed = NewCombo(portGroup, d.speed, speedCaption, kSpeedItems);
         rows->addRow(speedCaption, speed);
@@ -88,7 +88,7 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
         rows->addRow(speedCaption, new QLabel(QString::fromLatin1(d.fixedSpeed), portGroup));
     }
 
-    const QString parityCaption = QStringLiteral("Паритет");
+    const QString parityCaption = QStringLiteral("Паритет:");
     rows->addRow(parityCaption, new QLabel(kParityItems[0], portGroup));
     if (d.speedAsField) {
         // The parity as a read-only field like the speed's, kept hidden.

@@ -12,11 +12,17 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
         buttons.addButton(b, i);
         column->addWidget(b);
     }
-    connect(&buttons, &QButtonGroup::idClicked, this, &TRadioGroup::clicked);
+    // A click on the item already selected changes nothing and raises nothing.
+    connect(&buttons, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == reported) return;
+        reported = id;
+        emit clicked();
+    });
 }
 
 void TRadioGroup::setItemIndex(int index) {
     if (index == itemIndex()) return;
     if (QAbstractButton* b = buttons.button(index)) b->setChecked(true);
+    reported = itemIndex();
     emit clicked();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A captioned group of radio buttons with one selected item. Selecting another item by
-// program raises `clicked` too, as a user's click does.
+// program raises `clicked` too, as a user's click does; a click on the item already
+// selected raises nothing.
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QStringList>
@@ -18,4 +19,5 @@ signals:
 
 private:
     QButtonGroup buttons;
+    int reported = -1; // the selection the last `clicked` was raised for
 };

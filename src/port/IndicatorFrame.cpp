@@ -2,7 +2,9 @@
 
 #include "port/Crc16.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr int kHeaderLength = 3;
@@ -17,6 +19,10 @@ int header(uint8_t* frame, uint8_t command) {
     return kHeaderLength;
 }
 } // namespace
+
+bool FitsIndicatorFloat(double value) {
+    return std::isfinite(value) && std::abs(value) <= double(std::numeric_limits<float>::max());
+}
 
 float IndicatorFloat(const uint8_t* b) {
     const uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;

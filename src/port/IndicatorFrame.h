@@ -31,6 +31,8 @@ int BuildIndicatorWrite(uint8_t* frame, const IndicatorSetup& setup);
 // The setup in a 65-byte frame (its header, constants and CRC are not looked at).
 IndicatorSetup ParseIndicatorFrame(const uint8_t* frame);
 
+// Whether the number is a finite single: the indicator's floats hold no other.
+bool FitsIndicatorFloat(double value);
 // Little-endian single, as the indicator's floats go on the line.
 float IndicatorFloat(const uint8_t* b);
 void PutIndicatorFloat(uint8_t* b, float value);

@@ -5,6 +5,7 @@
 #include "platform/TRadioGroup.h"
 #include "platform/TTimer.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QPushButton>
@@ -76,6 +77,24 @@ private slots:
         QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
     }
 
+    void yearWrittenAsShown() {
+        // The year register holds the year with its century: the calendar offers no date
+        // whose year would reach the device as another number.
+        SimFixture f;
+        openClockTab(f);
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
+        for (const QDate& asked : {QDate(-5, 3, 1), QDate(999, 3, 1), QDate(10000, 3, 1)}) {
+            f.clock->sMonthCalendar->setSelectedDate(asked);
+            const int year = f.clock->sMonthCalendar->selectedDate().year();
+            QVERIFY2(year >= 1000 && year <= 9999, qPrintable(QString::number(year)));
+            requests.clear();
+            f.clock->sBitBtnWriteTime->click();
+            waitIdle(f);
+            QCOMPARE(requests.value(0).mid(17, 2).toHex(), QByteArray::number(year, 16).rightJustified(4, '0'));
+        }
+    }
+
     void clockThatFormsNoDate() {
         SimFixture f;
         openClockTab(f);
@@ -89,6 +108,26 @@ private slots:
         QCOMPARE(f.clock->sSpinEditMin->value(), 20);
         QCOMPARE(f.clock->sSpinEditHour->value(), 5); // 24 does not fit
         QVERIFY(f.log.texts.isEmpty());
+    }
+
+    void emptiedSpinEditShowsZero() {
+        SimFixture f;
+        f.w->show();
+        QApplication::setActiveWindow(f.w.get());
+        openClockTab(f);
+        for (QSpinBox* spin : {f.clock->sSpinEditHour, f.clock->sSpinEditMin, f.clock->sSpinEditSek}) {
+            spin->setValue(7);
+            spin->setFocus();
+            QTRY_VERIFY(spin->hasFocus());
+            spin->selectAll();
+            QTest::keyClick(spin, Qt::Key_Backspace);
+            QCOMPARE(spin->text(), QStringLiteral("0"));
+            QCOMPARE(spin->value(), 0);
+            QTest::keyClicks(spin, "5");
+            f.clock->sBitBtnReadTime->setFocus();
+            QTRY_VERIFY(!spin->hasFocus());
+            QCOMPARE(spin->value(), 5);
+        }
     }
 
     void writeButtonBackAfterTimeOut() {

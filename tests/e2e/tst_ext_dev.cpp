@@ -3,12 +3,15 @@
 // rules, the three-wire rules, and the refusals before anything is sent.
 #include "SimFixture.h"
 #include "pages/extdev/IndicatorParams.h"
+#include "platform/Conversions.h"
 #include "platform/TRadioGroup.h"
 #include "port/IndicatorFrame.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <limits>
 
 namespace {
 void openPage(SimFixture& f) { f.w->PageControl1->setCurrentIndex(2); }
@@ -84,6 +87,79 @@ private slots:
         QCOMPARE(f.extDev->RGSchema->itemIndex(), 0);
         QCOMPARE(setpoints(f), QStringList({"120", "10", "110", "0", "90", "20"}));
         QVERIFY(f.extDev->BitBtnSave->isEnabled()); // these rows fit the three-wire scheme
+    }
+
+    void schemeClickedAgainKeepsSetpoints() {
+        // Only another scheme brings the defaults: a click on the scheme already selected
+        // changes nothing.
+        SimFixture f;
+        openPage(f);
+        row(f, 0).upper->setText(QStringLiteral("125"));
+        QRadioButton* fourWire = nullptr;
+        for (QRadioButton* b : f.extDev->RGSchema->findChildren<QRadioButton*>())
+            if (b->text() == u"четырехпроводная") fourWire = b;
+        QVERIFY(fourWire && fourWire->isChecked());
+        QTest::mouseClick(fourWire, Qt::LeftButton);
+        QCOMPARE(row(f, 0).upper->text(), QStringLiteral("125"));
+        QRadioButton* threeWire = f.extDev->RGSchema->findChildren<QRadioButton*>().value(0);
+        QTest::mouseClick(threeWire, Qt::LeftButton);
+        QCOMPARE(f.extDev->RGSchema->itemIndex(), 0);
+        QCOMPARE(setpoints(f), QStringList({"", "", "120", "0", "", ""})); // Ua, Ia, Pa
+    }
+
+    void readRowsEditableAsTheirScheme() {
+        // A read leaves a row's setpoints editable exactly when the scheme read does not
+        // blank its parameter, whatever the page showed before.
+        SimFixture f;
+        openPage(f);
+        const auto indicatorHolds = [&f](std::array<IndicatorRow, 3> rows, uint8_t scheme) {
+            IndicatorSetup s;
+            s.rows = rows;
+            s.scheme = scheme;
+            uint8_t frame[kIndicatorFrameLength];
+            BuildIndicatorWrite(frame, s);
+            f.sim.indicator().handle(QByteArray(reinterpret_cast<char*>(frame), kIndicatorFrameLength));
+        };
+        const auto editable = [&f](int r) { return row(f, r).upper->isEnabled() && row(f, r).lower->isEnabled(); };
+        choose(row(f, 1).param, 9); // Pa: blanked in the three-wire scheme
+        f.extDev->RGSchema->setItemIndex(0);
+        QVERIFY(!editable(1));
+
+        indicatorHolds({{{3, 1.2f, 0.0f}, {9, 1.2f, -1.2f}, {25, 1.0f, 0.0f}}}, 1);
+        f.extDev->BitBtnRead->click();
+        waitIdle(f);
+        QCOMPARE(f.extDev->RGSchema->itemIndex(), 1);
+        QVERIFY(editable(0) && editable(1) && editable(2));
+        QCOMPARE(setpoints(f).mid(2, 2), QStringList({"120", "-120"}));
+
+        f.extDev->RGSchema->setItemIndex(0);
+        indicatorHolds({{{3, 1.2f, 0.0f}, {4, 1.1f, 0.1f}, {9, 1.2f, -1.2f}}}, 0);
+        f.extDev->BitBtnRead->click();
+        waitIdle(f);
+        QVERIFY(editable(0) && editable(1) && !editable(2));
+        QCOMPARE(setpoints(f), QStringList({"120", "0", "110", "10", "120", "-120"}));
+        QVERIFY(!f.extDev->BitBtnSave->isEnabled());
+    }
+
+    void readNonNumbersNeverKept() {
+        // A setpoint the indicator holds as no number passes the edit's rule as a typed one.
+        SimFixture f;
+        openPage(f);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        IndicatorSetup s;
+        s.rows = {{{3, nan, 0.1f}, {23, inf, -inf}, {25, 0.9f, 0.2f}}};
+        uint8_t frame[kIndicatorFrameLength];
+        BuildIndicatorWrite(frame, s);
+        f.sim.indicator().handle(QByteArray(reinterpret_cast<char*>(frame), kIndicatorFrameLength));
+        f.extDev->BitBtnRead->click();
+        waitIdle(f);
+        const QStringList texts = setpoints(f);
+        for (const QString& text : texts) {
+            double v = 0;
+            QVERIFY2(text.isEmpty() || TryStrToFloat(text, v), qPrintable(text));
+        }
+        QCOMPARE(texts.mid(1, 1) + texts.mid(4), QStringList({"10", "90", "20"}));
     }
 
     void threeWireRules() {
@@ -162,6 +238,17 @@ private slots:
         QVERIFY(f.extDev->BitBtnSave->isEnabled());
         f.extDev->BitBtnSave->click();
         QCOMPARE(f.log.texts.value(1), QStringLiteral("Информация не задана"));
+        // Setpoints that the limits keep (a lower one is limited from below, an upper one from
+        // above) but whose fraction no single-precision float holds.
+        f.extDev->RGSchema->setItemIndex(1);
+        const QString huge = QStringLiteral("1") + QString(41, u'0');
+        row(f, 1).lower->setText(huge);
+        f.extDev->BitBtnSave->click();
+        row(f, 1).lower->setText(QStringLiteral("0"));
+        row(f, 1).upper->setText(u'-' + huge);
+        f.extDev->BitBtnSave->click();
+        QCOMPARE(f.log.texts.mid(2), QStringList(2, QStringLiteral("Информация не корректна")));
+        QVERIFY(f.extDev->BitBtnSave->isEnabled() && f.extDev->BitBtnRead->isEnabled());
         QTest::qWait(200);
         QCOMPARE(f.sim.requestCount(), 0);
         QVERIFY(!f.m->AwaitingAnswer());

@@ -53,6 +53,16 @@ private slots:
         QCOMPARE(f.sim.requestCount(), 0);
     }
 
+    void connectionGroup() {
+        SimFixture f;
+        QStringList texts;
+        for (const QLabel* label : f.conn->Group(3)->findChildren<QLabel*>()) texts << label->text();
+        for (const char* text : {"Порт:", "Скорость:", "Паритет:", "отключен"})
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
+        QCOMPARE(Find<QLineEdit>(*f.conn->Group(3), "sEdit1")->text(), QStringLiteral("       9600"));
+        QVERIFY(Find<QLineEdit>(*f.conn->Group(3), "sEdit2")->isHidden());
+    }
+
     void markersAndStatus() {
         SimFixture f;
         f.sim.setInfoLimits(100.0f, 5.0f);

@@ -86,7 +86,8 @@ QWidget* ExtDevPage::BuildIndicatorTab() {
             edit->installEventFilter(this);
             rows->addWidget(edit, r, 0);
             rows->addWidget(new QLabel(QStringLiteral("%"), edit->parentWidget()), r, 1);
-            On(edit, &QLineEdit::textEdited, this, [this, e = edit] { SetpointChanged(e); });
+            // Also for texts the program sets: a setpoint read is checked as a typed one.
+            On(edit, &QLineEdit::textChanged, this, [this, e = edit] { SetpointChanged(e); });
         }
         On(row.param, &QComboBox::activated, this, [this, r] { ControlUstRow(r, true); });
     }
@@ -134,11 +135,14 @@ bool ExtDevPage::IndParamsFitSchema() const {
     return true;
 }
 
+bool ExtDevPage::RowBlankedByScheme(int r) const {
+    const int code = IndRows[size_t(r)].param->currentIndex();
+    return ThreeWire() && code >= 0 && code < kIndicatorParamCount && SetpointGroupOf(code).blankedInThreeWire;
+}
+
 bool ExtDevPage::AnyRowBlankedByScheme() const {
-    for (const IndRow& row : IndRows) {
-        const int code = row.param->currentIndex();
-        if (code >= 0 && code < kIndicatorParamCount && SetpointGroupOf(code).blankedInThreeWire) return true;
-    }
+    for (int r = 0; r < kIndicatorRows; ++r)
+        if (RowBlankedByScheme(r)) return true;
     return false;
 }
 
@@ -148,8 +152,7 @@ bool ExtDevPage::xNoInfoInd(int r) {
         return false;
     }
     const IndRow& row = IndRows[size_t(r)];
-    const int code = row.param->currentIndex();
-    if (code >= 0 && code < kIndicatorParamCount && SetpointGroupOf(code).blankedInThreeWire) {
+    if (RowBlankedByScheme(r)) {
         for (QLineEdit* e : {row.upper, row.lower}) {
             e->clear();
             e->setEnabled(false);
@@ -251,7 +254,15 @@ void ExtDevPage::BitBtnSaveClick() {
             ShowMessage(QStringLiteral("Информация не задана"));
             return;
         }
-        setup.rows[size_t(r)] = {uint8_t(row.param->currentIndex()), float(upper * 0.01), float(lower * 0.01)};
+        // The limits leave a lower setpoint open upwards and an upper one downwards: a fraction
+        // beyond the indicator's float would go out as infinity.
+        upper *= 0.01;
+        lower *= 0.01;
+        if (!FitsIndicatorFloat(upper) || !FitsIndicatorFloat(lower)) {
+            ShowMessage(QStringLiteral("Информация не корректна"));
+            return;
+        }
+        setup.rows[size_t(r)] = {uint8_t(row.param->currentIndex()), float(upper), float(lower)};
     }
     setup.scheme = uint8_t(RGSchema->itemIndex());
     BitBtnSave->setEnabled(false);
@@ -277,5 +288,9 @@ void ExtDevPage::IndicatorRead(const uint8_t* answer) {
     takingAnswer = true;
     RGSchema->setItemIndex(setup.scheme == 0 ? 0 : 1);
     takingAnswer = false;
+    // The rows take the enabled state of their parameter in the scheme read: a row that an
+    // earlier blanking disabled is editable again unless the scheme read blanks it too.
+    for (int r = 0; r < kIndicatorRows; ++r)
+        for (QLineEdit* e : {IndRows[size_t(r)].upper, IndRows[size_t(r)].lower}) e->setEnabled(!RowBlankedByScheme(r));
     BitBtnSave->setEnabled(IndParamsFitSchema());
 }

@@ -63,6 +63,8 @@ private:
     void SetpointChanged(QLineEdit* edit);
     void SetpointLeft(QLineEdit* edit);
     bool ThreeWire() const;
+    // The three-wire scheme is selected and the row's parameter is of group A or D.
+    bool RowBlankedByScheme(int row) const;
     bool AnyRowBlankedByScheme() const;
     void GiveButtonsBack();
 

@@ -63,11 +63,12 @@ ClockTab::ClockTab(TForm1& form) : form(form) {
     On(sMonthCalendar, &QCalendarWidget::selectionChanged, this, [this] { sMonthCalendarChange(); });
     for (QSpinBox* s : {sSpinEditHour, sSpinEditMin, sSpinEditSek}) {
         On(s, &QSpinBox::valueChanged, this, [this] { sMonthCalendarChange(); });
-        // An emptied spin edit shows 0 again.
-        On(s, &QSpinBox::textChanged, this, [s](const QString& text) {
-            if (text.isEmpty())
-                if (auto* edit = s->findChild<QLineEdit*>()) edit->setText(QStringLiteral("0"));
-        });
+        // An emptied spin edit shows 0 at once. The spin box itself says nothing while its
+        // text is no number, so its line edit is watched.
+        if (auto* edit = s->findChild<QLineEdit*>())
+            On(edit, &QLineEdit::textChanged, this, [edit](const QString& text) {
+                if (text.isEmpty()) edit->setText(QStringLiteral("0"));
+            });
     }
     // Every answer and every time-out give the write button back.
     ModbusMaster* m = &form.Master();
@@ -88,6 +89,10 @@ QWidget* ClockTab::BuildClockGroup() {
     auto* column = new QVBoxLayout(group);
     sMonthCalendar = Named(new QCalendarWidget(group), "sMonthCalendar");
     sMonthCalendar->setFixedSize(260, 180);
+    // The dates whose year the device's year register holds with its century, four digits:
+    // the calendar would offer years back to 4713 BC, and a year below 1 would go out as
+    // another number.
+    sMonthCalendar->setDateRange(QDate(1000, 1, 1), QDate(9999, 12, 31));
     sMonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     column->addWidget(sMonthCalendar);
 
