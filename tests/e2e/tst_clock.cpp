@@ -75,6 +75,10 @@ private slots:
         f.clock->sCheckSaveCurrTime->setChecked(true);
         f.clock->sSpinEditMin->setValue((f.clock->sSpinEditMin->value() + 1) % 60);
         QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+        // So does a click on the date that is already selected.
+        f.clock->sCheckSaveCurrTime->setChecked(true);
+        emit f.clock->sMonthCalendar->clicked(f.clock->sMonthCalendar->selectedDate());
+        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
     }
 
     void yearWrittenAsShown() {

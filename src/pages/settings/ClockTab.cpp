@@ -61,6 +61,8 @@ ClockTab::ClockTab(TForm1& form) : form(form) {
     On(sBitBtnReadImpuls, &QPushButton::clicked, this, [this] { sBitBtnReadImpulsClick(); });
     On(sBitBtnSaveImpuls, &QPushButton::clicked, this, [this] { sBitBtnSaveImpulsClick(); });
     On(sMonthCalendar, &QCalendarWidget::selectionChanged, this, [this] { sMonthCalendarChange(); });
+    // A click on the date already selected is the user's hand on the date too.
+    On(sMonthCalendar, &QCalendarWidget::clicked, this, [this] { sMonthCalendarChange(); });
     for (QSpinBox* s : {sSpinEditHour, sSpinEditMin, sSpinEditSek}) {
         On(s, &QSpinBox::valueChanged, this, [this] { sMonthCalendarChange(); });
         // An emptied spin edit shows 0 at once. The spin box itself says nothing while its
