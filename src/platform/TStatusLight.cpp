@@ -13,13 +13,15 @@ void TStatusLight::setLit(bool on) {
 }
 
 void TStatusLight::setLitColor(const QColor& c) {
+    if (c == onColor) return;
     onColor = c;
-    update();
+    if (isLit) update();
 }
 
 void TStatusLight::setNotLitColor(const QColor& c) {
+    if (c == offColor) return;
     offColor = c;
-    update();
+    if (!isLit) update();
 }
 
 void TStatusLight::paintEvent(QPaintEvent*) {

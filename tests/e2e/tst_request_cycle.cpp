@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -243,6 +244,41 @@ private slots:
         QCOMPARE(f.sim.lastRequest().left(6), QByteArray::fromHex("010302000011"));
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(f.poll->StaticTextErrCRC->text(), QString());
+    }
+
+    void autoPollSpacing_data() {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("minGapMs"); // from one request to the next
+        QTest::newRow("period 1 ms: the line's silence after each answer") << 1 << 0;
+        QTest::newRow("period 100 ms: the period between sends") << 100 << 99;
+    }
+    void autoPollSpacing() {
+        // Each request goes out after the previous answer (never two in flight), at least
+        // the line's 3.5 characters of silence after it, and not before the period is over.
+        QFETCH(int, period);
+        QFETCH(int, minGapMs);
+        SimFixture f;
+        f.sim.setWireTiming(true);
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> requests, answers;
+        bool overlapped = false;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray&) {
+            if (requests.size() > answers.size()) overlapped = true;
+            requests << clock.nsecsElapsed();
+        });
+        QObject::connect(&f.sim, &sim::Simulator::answerSent, [&](const QByteArray&) { answers << clock.nsecsElapsed(); });
+        f.poll->EditAuto->setText(QString::number(period));
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(requests.size() >= 12, 10000);
+        f.poll->BitBtnStart->click();
+        QVERIFY(!overlapped);
+        const double silenceNs = 3.5 * 10 / 9600 * 1e9;
+        for (int i = 1; i < 12; ++i) {
+            QVERIFY2(requests[i] - answers[i - 1] >= silenceNs * 0.9, qPrintable(QString::number(i)));
+            QVERIFY(requests[i] - requests[i - 1] >= qint64(minGapMs) * 1000000);
+        }
     }
 
     void autoPollRepeatsAndStops() {

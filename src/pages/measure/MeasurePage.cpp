@@ -50,10 +50,13 @@ QString MeasurePage::FormatMeasured(int style, double x) {
 void MeasurePage::DecodeMeasuredValues(const uint8_t* data) {
     for (int n = 0; n < kMeasuredValueCount; ++n) {
         const float x = RegisterFloat(data, n);
-        MeasuredFields[size_t(n)]->setText(FormatMeasured(MeasuredValueIndex[size_t(n)].style, x));
+        const QString text = FormatMeasured(MeasuredValueIndex[size_t(n)].style, x);
+        // Only a changed text is set: an unchanged field is not repainted.
+        if (MeasuredFields[size_t(n)]->text() != text) MeasuredFields[size_t(n)]->setText(text);
     }
 }
 
 void MeasurePage::ClearMeasuredValues() {
-    for (QLineEdit* field : MeasuredFields) field->clear();
+    for (QLineEdit* field : MeasuredFields)
+        if (!field->text().isEmpty()) field->clear();
 }

@@ -6,15 +6,19 @@
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
-#include "platform/TTimer.h"
+#include "platform/TComPort.h"
+#include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const char* const kReadCaption = "     Читать";
@@ -56,16 +60,20 @@ PollGroup::PollGroup(TForm1& form, QWidget* parent)
     int line = 3;
     for (const StatRow& r : rows) {
         *r.field = NewValueLabel(this, r.name);
-        (*r.field)->setMinimumWidth(60);
+        // A fixed size: a new text repaints the label alone and asks for no new layout.
+        (*r.field)->setFixedSize(80, (*r.field)->sizeHint().height());
         grid->addWidget(new QLabel(QString::fromUtf8(r.caption), this), line, 0);
         grid->addWidget(*r.field, line++, 1);
     }
     ButtonStatClear = NewButton(this, "ButtonStatClear", QStringLiteral("Сброс"));
     grid->addWidget(ButtonStatClear, line, 0, 1, 2);
 
-    TimerAuto = new TTimer(this, 100);
+    TimerAuto = new QTimer(this);
     TimerAuto->setObjectName(QStringLiteral("TimerAuto"));
-    On(TimerAuto, &TTimer::timeout, this, [this] { TimerAutoTimer(); });
+    TimerAuto->setSingleShot(true);
+    TimerAuto->setTimerType(Qt::PreciseTimer);
+    TimerAuto->setInterval(100);
+    On(TimerAuto, &QTimer::timeout, this, [this] { TimerAutoTimer(); });
     On(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
     On(ButtonStatClear, &QPushButton::clicked, this, [this] { ButtonStatClearClick(); });
     On(EditAuto, &QLineEdit::textChanged, this, [this] { EditAutoChange(); });
@@ -95,6 +103,15 @@ void PollGroup::WireMaster() {
         ApdStatusLight3->setLitColor(kLampRed);
         ApdStatusLight3->setLit(false);
     });
+    // The poll is driven by the end of each exchange: never two requests in flight, and no
+    // timer ticking while an answer is awaited. It is scheduled as soon as the master is
+    // idle, so it goes on while a message box about this exchange is open.
+    On(m, &ModbusMaster::answerAccepted, this, [this] {
+        if (CheckBoxAuto->isChecked() && pollArmed) ScheduleNextPoll();
+    });
+    On(m, &ModbusMaster::timedOut, this, [this] {
+        if (CheckBoxAuto->isChecked() && pollArmed) ScheduleNextPoll();
+    });
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
         if (where == PortFailure::Send) BitBtnStart->setEnabled(true);
     });
@@ -106,7 +123,8 @@ void PollGroup::BitBtnStartClick() {
         CheckBoxAuto->setChecked(false);
         AutoPollRunning = false;
         BitBtnStart->setText(QString::fromUtf8(kReadCaption));
-        TimerAuto->setEnabled(false);
+        TimerAuto->stop();
+        pollArmed = false;
         CheckBoxAuto->setEnabled(true);
         form.BitBtnExit->setEnabled(true);
         ApdStatusLight3->setLit(false);
@@ -144,8 +162,17 @@ void PollGroup::ArmAutoPoll() {
     } else if (period < 0) {
         period = 0;
     }
+    pollPeriod = period;
+    pollArmed = true;
     TimerAuto->setInterval(period);
-    TimerAuto->setEnabled(true);
+}
+
+void PollGroup::ScheduleNextPoll() {
+    if (pollPeriod <= 0 || master.AwaitingAnswer()) return;
+    const TComPort& port = master.Port();
+    const double sinceSend = double(QDateTime::currentMSecsSinceEpoch() - master.SendTime);
+    const double wait = std::max(pollPeriod - sinceSend, SilenceMs(port.baud(), port.parity() != 0));
+    TimerAuto->start(int(std::ceil(wait)));
 }
 
 void PollGroup::TimerAutoTimer() {
@@ -166,8 +193,11 @@ void PollGroup::EditAutoChange() {
     // A period entered while the poll runs takes effect at once, so a poll that waited for
     // a valid period resumes.
     int period = 0;
-    if (AutoPollRunning && TryStrToInt(EditAuto->text(), period))
-        TimerAuto->setInterval(std::clamp(period, 0, kMaxAutoPeriod));
+    if (AutoPollRunning && TryStrToInt(EditAuto->text(), period)) {
+        pollPeriod = std::clamp(period, 0, kMaxAutoPeriod);
+        TimerAuto->setInterval(pollPeriod);
+        if (pollArmed && !TimerAuto->isActive()) ScheduleNextPoll();
+    }
 }
 
 void PollGroup::ShowAnswerTime() {

@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 class TForm1;
 class TStatusLight;
-class TTimer;
+class QTimer;
 
 class PollGroup : public QGroupBox {
     Q_OBJECT
@@ -27,7 +27,9 @@ public:
     QLabel* StaticTextNoAnsw = nullptr;
     QLabel* StaticTextErrCRC = nullptr;
     TStatusLight* ApdStatusLight3 = nullptr;
-    TTimer* TimerAuto = nullptr;
+    // The next request of the auto poll: started when an exchange ends, for the later of
+    // the period since the previous send and the line's silence after the answer.
+    QTimer* TimerAuto = nullptr;
     bool AutoPollRunning = false;
 
     void BitBtnStartClick();
@@ -40,6 +42,9 @@ public:
 
 private:
     void WireMaster();
+    void ScheduleNextPoll();
+    int pollPeriod = 0;    // ms; 0: no repetition
+    bool pollArmed = false; // a counted request armed the poll
 
     TForm1& form;
     ModbusMaster& master;

@@ -37,7 +37,8 @@ QGroupBox* NewValueGroup(QWidget* parent, const MeasuredGroupDef& def, const cha
         const QByteArray fieldName = renamed(v.field, "Edit", fieldPrefix);
         QLineEdit* field = NewEdit(box, fieldName.constData(), label);
         field->setReadOnly(true);
-        field->setFixedWidth(109);
+        // A fixed size: a new value repaints the field alone and asks for no new layout.
+        field->setFixedSize(109, field->sizeHint().height());
         form->addWidget(new QLabel(label, box), line, 0);
         form->addWidget(field, line++, 1);
         fields[size_t(n)] = field;
