@@ -1,89 +1,143 @@
-// Auto-poll throughput against the simulator with wire timing, next to the physical limit
-// of the line, and the time to decode and show one measured-values answer.
-#include "Simulator.h"
+// Auto-poll throughput of the real window against the simulator (a process of its own,
+// pacing its answers like the line), next to the line limit 1 / max(period, wire time),
+// with the tool's CPU share; and in the same run the rate of mbpoll and of a plain
+// back-to-back libmodbus read loop against the same simulator. The tool waits in a
+// blocking event loop, so no timer of the benchmark's own delays it.
+//   bench_autopoll [seconds per case] [--shown]   (--shown under a display, e.g. xvfb-run)
 #include "TestSupport.h"
 #include "main/TForm1.h"
-#include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
 #include "platform/Cp1251.h"
-#include "port/Crc16.h"
+#include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
-#include <QTest>
+#include <QRegularExpression>
+#include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 constexpr int kRequestBytes = 8, kAnswerBytes = 121;
 
-double physicalLimit(int baud) {
-    const double charSeconds = 10.0 / baud; // start, 8 data, stop
-    return 1.0 / ((kRequestBytes + kAnswerBytes + 2 * 3.5) * charSeconds);
+double wireMs(int baud) {
+    return (kRequestBytes + kAnswerBytes) * CharMs(baud, false) + 2 * SilenceMs(baud, false);
+}
+double lineLimit(int baud, int periodMs) { return 1000.0 / std::max(double(periodMs), wireMs(baud)); }
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void pollRate(int baud, int seconds) {
-    sim::Simulator s;
-    QString error;
-    if (!s.start(&error)) qFatal("%s", qPrintable(error));
-    s.setWireTiming(true);
+void waitBlocking(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The simulator as a process of its own, so the CPU figures are the tool's alone.
+struct SimProcess {
+    QProcess p;
+    QString tty;
+    SimProcess() {
+        p.start(QStringLiteral(SIM_PATH), {QStringLiteral("--wire-timing")});
+        if (!p.waitForReadyRead(5000)) qFatal("the simulator did not start");
+        tty = QString::fromUtf8(p.readLine()).trimmed();
+    }
+    ~SimProcess() {
+        p.terminate();
+        p.waitForFinished(2000);
+    }
+};
+
+struct Figures {
+    double rate = 0, cpu = 0;
+};
+
+Figures toolRate(int baud, int periodMs, int seconds, bool shown) {
+    SimProcess sim;
     TempConfig cfg;
-    cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n")
-                               .arg(s.devicePath())
-                               .arg(baud)));
+    cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n").arg(sim.tty).arg(baud)));
     MessageLog log;
     TForm1 w(cfg.ini());
+    if (shown) w.show();
+    waitBlocking(300);
     int exchanges = 0;
     ModbusMaster& m = w.Master();
     PollGroup& poll = *w.pages().poll;
     QObject::connect(&m, &ModbusMaster::exchangeEnded, [&] { ++exchanges; });
-    poll.EditAuto->setText("1");
+    poll.EditAuto->setText(QString::number(periodMs));
     poll.CheckBoxAuto->setChecked(true);
     poll.BitBtnStart->click();
-    QTest::qWait(500); // settle
+    waitBlocking(500); // settle
     const int start = exchanges;
+    const double cpu0 = cpuSeconds();
     QElapsedTimer t;
     t.start();
-    QTest::qWait(seconds * 1000);
-    const double rate = (exchanges - start) / (t.elapsed() / 1000.0);
+    waitBlocking(seconds * 1000);
+    const double wall = t.elapsed() / 1000.0;
+    Figures f{(exchanges - start) / wall, (cpuSeconds() - cpu0) / wall};
     poll.BitBtnStart->click();
-    std::printf("auto poll at %5d baud: %6.2f exchanges/s, line limit %6.2f/s, ratio %.3f"
-                " (time-outs %s, CRC errors %s)\n",
-                baud, rate, physicalLimit(baud), rate / physicalLimit(baud),
-                qPrintable(QString::number(m.NoAnswerCount)), qPrintable(QString::number(m.CrcErrorCount)));
+    if (m.NoAnswerCount || m.CrcErrorCount)
+        std::printf("  (time-outs %d, CRC errors %d)\n", m.NoAnswerCount, m.CrcErrorCount);
+    return f;
 }
 
-void decodeTime() {
-    TempConfig cfg;
-    MessageLog log;
-    TForm1 w(cfg.ini());
-    w.show();
-    uint8_t frame[kAnswerBytes] = {1, 3, 116};
-    for (int i = 3; i < kAnswerBytes - 2; ++i) frame[i] = uint8_t(0x40 + i % 7);
-    AppendCrc(frame, kAnswerBytes - 2);
-    MeasurePage& page = *w.pages().measure;
-    const int rounds = 2000;
+// Polls counted from the output of a program run for `seconds` against a fresh simulator.
+double externalRate(const QString& program, const QStringList& args, const QRegularExpression& onePoll, int seconds) {
+    SimProcess sim;
+    QStringList a = args;
+    a.replaceInStrings(QStringLiteral("%TTY%"), sim.tty);
+    QProcess p;
+    p.start(program, a);
+    if (!p.waitForStarted(3000)) return -1;
+    waitBlocking(500);
+    p.readAllStandardOutput();
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < rounds; ++i) {
-        if (Crc16(frame, kAnswerBytes) != 0) qFatal("bad frame");
-        page.DecodeMeasuredValues(frame + 3);
-        page.ClearMeasuredValues();
-    }
-    QCoreApplication::processEvents();
-    std::printf("decode and show one answer (CRC, 29 values formatted into their fields): %.1f us\n",
-                double(t.nsecsElapsed()) / rounds / 1000.0);
+    waitBlocking(seconds * 1000);
+    const QByteArray out = p.readAllStandardOutput();
+    const double wall = t.elapsed() / 1000.0;
+    p.kill();
+    p.waitForFinished(2000);
+    return QString::fromUtf8(out).count(onePoll) / wall;
 }
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    pollRate(9600, seconds);
-    pollRate(38400, seconds);
-    decodeTime();
+    int seconds = 5;
+    bool shown = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--shown") shown = true;
+        else seconds = std::max(1, atoi(argv[i]));
+    }
+    std::printf("window %s, %d s per case; limit = 1/max(period, wire time), 8N1\n", shown ? "shown" : "hidden", seconds);
+    std::printf("%6s %7s %9s %9s %6s %6s | %9s %6s | %9s %6s\n", "baud", "period", "tool /s", "limit /s", "ratio", "CPU",
+                "mbpoll/s", "ratio", "libmodbus", "tool/lm");
+    for (int baud : {9600, 19200, 38400}) {
+        const double mb = externalRate(QStringLiteral("mbpoll"),
+                                       {"-m", "rtu", "-a", "1", "-b", QString::number(baud), "-P", "none", "-t", "4",
+                                        "-0", "-r", "0", "-c", "58", "-l", "11", "-o", "1", "%TTY%"},
+                                       QRegularExpression(QStringLiteral("-- Polling slave")), seconds);
+        const double lm = externalRate(QStringLiteral(LOOP_PATH), {"%TTY%", QString::number(baud)},
+                                       QRegularExpression(QStringLiteral("^ok$"), QRegularExpression::MultilineOption), seconds);
+        for (int period : {1, 100}) {
+            const Figures f = toolRate(baud, period, seconds, shown);
+            const double limit = lineLimit(baud, period);
+            std::printf("%6d %5dms %9.2f %9.2f %6.3f %5.1f%% | %9.2f %6.3f | %9.2f %6.3f\n", baud, period, f.rate, limit,
+                        f.rate / limit, 100 * f.cpu, mb, mb / lineLimit(baud, 11), lm,
+                        lm > 0 && period == 1 ? f.rate / lm : 0.0);
+            std::fflush(stdout);
+        }
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "port/Crc16.h"
+#include "port/LineTiming.h"
 #include "port/IndicatorFrame.h"
 
 #include <QSocketNotifier>
@@ -139,9 +140,24 @@ void Simulator::setFaultRate(double p, quint32 seed) {
     rng.seed(seed);
 }
 
+bool Simulator::lineParity() const {
+    termios t{};
+    return masterFd >= 0 && ::tcgetattr(masterFd, &t) == 0 && (t.c_cflag & PARENB);
+}
+
 double Simulator::charMs() const {
-    const int baud = lineSpeed() > 0 ? lineSpeed() : 9600;
-    return 10000.0 / baud; // start, 8 data and stop bits
+    return CharMs(lineSpeed() > 0 ? lineSpeed() : 9600, lineParity());
+}
+
+int Simulator::wireDelayMs(int requestBytes, int answerBytes) {
+    // The request on the wire, the line's silence before the device answers, the answer on
+    // the wire and the device's own turnaround. Whole milliseconds for the timer, with the
+    // remainder carried to the next answer, so the pace is right on average.
+    const double ms = (requestBytes + answerBytes) * charMs() +
+                      SilenceMs(lineSpeed() > 0 ? lineSpeed() : 9600, lineParity()) + turnaround + paceCarry;
+    const int whole = int(std::lround(ms));
+    paceCarry = ms - whole;
+    return whole;
 }
 
 void Simulator::onReadable() {
@@ -219,7 +235,7 @@ void Simulator::answer(const QByteArray& request) {
     if (fault.kind != Fault::None) ++injected[faultName(fault)];
     int delay = 0;
     if (wireTiming)
-        delay = int(std::lround((request.size() + reply->size() + 7.0) * charMs())) + turnaround;
+        delay = wireDelayMs(int(request.size()), int(reply->size()));
     transmit(*reply, fault, delay);
 }
 

@@ -60,8 +60,9 @@ public:
     void setInfoLimits(float voltage, float current) { stream->setLimits(voltage, current); }
     int infoFramesSent() const { return stream->framesSent(); }
 
-    // Pace answers as a line at the speed the PC set would: request and answer characters
-    // plus the 3.5-character silences, and `turnaroundMs` of the device's own.
+    // Pace answers as a line at the speed and parity the PC set would: request and answer
+    // characters, the line's silence before the answer (3.5 characters, 1.75 ms above
+    // 19200), and `turnaroundMs` of the device's own; the master keeps the silence after it.
     void setWireTiming(bool on, int turnaroundMs = 0);
     // The speed the PC's side of the line is set to (read from the terminal settings).
     int lineSpeed() const;
@@ -106,6 +107,8 @@ private:
     void writeNow(const QByteArray& bytes);
     QString faultName(const Fault& f) const;
     double charMs() const;
+    bool lineParity() const;
+    int wireDelayMs(int requestBytes, int answerBytes);
     bool inputWaiting() const; // bytes from the PC not read yet
 
     int masterFd = -1;
@@ -128,6 +131,7 @@ private:
     bool answering = true;
     bool wireTiming = false;
     int turnaround = 0;
+    double paceCarry = 0; // ms the timer owes the line
     int requiredSpeed = 0;
     int requests = 0;
     QByteArray last;
