@@ -6,6 +6,8 @@
 //   bench_autopoll [seconds per case] [--shown]   (--shown under a display, e.g. xvfb-run)
 #include "TestSupport.h"
 #include "main/TForm1.h"
+#include "pages/energy/EnergyPage.h"
+#include "pages/energy/ProfileView.h"
 #include "pages/measure/PollGroup.h"
 #include "platform/Cp1251.h"
 #include "port/LineTiming.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
@@ -91,6 +94,30 @@ Figures toolRate(int baud, int periodMs, int seconds, bool shown) {
     return f;
 }
 
+// The 30-minute profile download: records per second against its limit, one record per
+// 100 ms pause plus the exchange on the wire.
+void profileRate(int baud, int seconds) {
+    SimProcess sim;
+    TempConfig cfg;
+    cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n").arg(sim.tty).arg(baud)));
+    MessageLog log;
+    TForm1 w(cfg.ini());
+    w.ShowAllPages();
+    w.PageControl1->setCurrentIndex(4);
+    EnergyPage& energy = *w.pages().energy;
+    energy.sPageControlEn->setCurrentIndex(1);
+    energy.sBitBtn4->click();
+    waitBlocking(1500); // the clearing date and the first records
+    const int start = energy.Profile30min->RecordCount();
+    QElapsedTimer t;
+    t.start();
+    waitBlocking(seconds * 1000);
+    const double rate = (energy.Profile30min->RecordCount() - start) / (t.elapsed() / 1000.0);
+    energy.sBitBtnStopReadEn->click();
+    const double limit = 1000.0 / (100 + (11 + 25) * CharMs(baud, false) + 2 * SilenceMs(baud, false));
+    std::printf("30-minute profile at %5d baud: %6.2f records/s, limit %6.2f/s, ratio %.3f\n", baud, rate, limit, rate / limit);
+}
+
 // Polls counted from the output of a program run for `seconds` against a fresh simulator.
 double externalRate(const QString& program, const QStringList& args, const QRegularExpression& onePoll, int seconds) {
     SimProcess sim;
@@ -123,6 +150,7 @@ int main(int argc, char* argv[]) {
     std::printf("window %s, %d s per case; limit = 1/max(period, wire time), 8N1\n", shown ? "shown" : "hidden", seconds);
     std::printf("%6s %7s %9s %9s %6s %6s | %9s %6s | %9s %6s\n", "baud", "period", "tool /s", "limit /s", "ratio", "CPU",
                 "mbpoll/s", "ratio", "libmodbus", "tool/lm");
+    for (int baud : {9600, 38400}) profileRate(baud, seconds);
     for (int baud : {9600, 19200, 38400}) {
         const double mb = externalRate(QStringLiteral("mbpoll"),
                                        {"-m", "rtu", "-a", "1", "-b", QString::number(baud), "-P", "none", "-t", "4",
