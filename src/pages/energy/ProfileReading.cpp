@@ -21,7 +21,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int kDataAt = 3;    // function-3 data behind address, function and byte count
 constexpr int kRecordsAt = 5; // function-20 records behind address, function and 3 bytes
 constexpr int kMaxProfileIndex = 32767;
 
