@@ -228,6 +228,31 @@ private slots:
         QVERIFY(!f.energy->Profile30min->table->item(32767, 1)->text().isEmpty());
     }
 
+    // A 3-minute answer whose byte 3 counts more records than were asked for: only the
+    // records asked for are in the answer, so only they are shown.
+    void threeMinuteAnswerCountingTooManyRecords() {
+        SimFixture f;
+        openEnergy(f);
+        f.energy->sPageControlEn->setCurrentIndex(0);
+        f.sim.setAnswering(false);
+        // What an earlier exchange left behind the answer in the receive buffer.
+        std::fill(f.m->RxFrame.begin() + 187, f.m->RxFrame.end(), uint8_t(0x41));
+        const QDateTime started = QDateTime::currentDateTime();
+        QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& rq) {
+            if (uint8_t(rq[1]) != 0x14) return;
+            const int first = uint8_t(rq[5]) << 8 | uint8_t(rq[6]);
+            QByteArray a = QByteArray::fromHex("0114" "0C" "FF" "06");
+            for (int i = 0; i < 10; ++i) a += f.sim.device().profileRecord(0, first + i, started).bytes();
+            f.sim.sendRaw(sim::WithCrc(a));
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        ProfileView* v = f.energy->Profile3min;
+        QCOMPARE(v->table->rowCount(), 20);
+        QCOMPARE(v->RecordCount(), 20);
+        QCOMPARE(points(v), 20);
+    }
+
     void csvThatCannotBeWritten() {
         SimFixture f;
         openEnergy(f);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int kRecordsAt = 5; // function-20 records behind address, function and 3 bytes
@@ -98,7 +99,9 @@ void EnergyPage::ShowRecordTime(const QDateTime& t) {
 
 void EnergyPage::Profile3minAnswered(const uint8_t* frame) {
     if (reading != Reading::Profile3min) return;
-    const int records = frame[3] / 16;
+    // The answer holds the records asked for (its length was checked for them); a byte 3
+    // that counts more would have the rest read from behind the answer.
+    const int records = std::min<int>(frame[3] / 16, form.MainInquiry.RecordLength);
     const int r = form.MainInquiry.RecordNumber;
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < records; ++i) {
