@@ -253,6 +253,21 @@ private slots:
         QCOMPARE(points(v), 20);
     }
 
+    // A clearing that cannot be addressed sends nothing and leaves the page as it was.
+    void clearingWithAnAddressThatIsNoNumber() {
+        SimFixture f;
+        openEnergy(f);
+        f.conn->Edit12->setText(QString());
+        Answer yes(true);
+        f.energy->sBitBtnEnClear->click();
+        QCOMPARE(f.sim.requestCount(), 0);
+        QVERIFY(!f.m->AwaitingAnswer());
+        QCOMPARE(f.log.texts.size(), 2); // the question, then the error report
+        QVERIFY(f.energy->sBitBtnEnClear->isEnabled());
+        QVERIFY(f.status() != QStringLiteral("  Ждите. Идет очистка информации..."));
+        QCOMPARE(f.m->TimerWaitAnsw->interval(), 3000);
+    }
+
     void csvThatCannotBeWritten() {
         SimFixture f;
         openEnergy(f);

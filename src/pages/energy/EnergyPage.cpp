@@ -198,10 +198,13 @@ void EnergyPage::sBitBtnEnClearClick() {
     // The clearing erases the device's energy information for good.
     if (!AskYesNo(QStringLiteral("Очистить энергетическую информацию прибора? Счетчики и профили мощности будут стерты.")))
         return;
+    // The address first: one that is no number goes to the default error report before the
+    // page says that a clearing runs.
+    const int address = StrToInt(form.Connection().Edit2->text());
     form.ShowStatusMessage(QStringLiteral("  Ждите. Идет очистка информации..."));
     sBitBtnEnClear->setEnabled(false);
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(address);
     q.StartRegister = reg::ClearEnergy;
     Prepare(q, kind::SingleWrite);
     q.WordValue = 0;
