@@ -30,6 +30,17 @@ QString cell(ProfileView* v, int row, int column) {
 int points(ProfileView* v) { return int(static_cast<QLineSeries*>(v->chart->chart()->series().value(0))->count()); }
 QString number(float v) { return FormatFloat(QStringLiteral("#,##0.000"), double(v)); }
 
+// A 30-minute reading back to a clearing in the sixth interval has ended with its six rows.
+void checkSixRecords(SimFixture& f, const QDateTime& now) {
+    ProfileView* v = f.energy->Profile30min;
+    QCOMPARE(v->RecordCount(), 6);
+    QCOMPARE(v->table->rowCount(), 6);
+    for (int row = 0; row < 6; ++row)
+        QCOMPARE(cell(v, row, 1), IntervalStart(now, k30minStep, row).time().toString(QStringLiteral("HH:mm:ss")));
+    QVERIFY(f.energy->sBitBtn4->isEnabled());
+    QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+}
+
 // Answers every question with `yes` while it lives.
 struct Answer {
     explicit Answer(bool yes) { SetQuestionAnswerer([yes](const QString&) { return yes; }); }
@@ -251,6 +262,67 @@ private slots:
         QCOMPARE(v->table->rowCount(), 20);
         QCOMPARE(v->RecordCount(), 20);
         QCOMPARE(points(v), 20);
+    }
+
+    // Another request of the page in the pause before the next record of a 30-minute
+    // reading: the reading goes on to the clearing date all the same and ends.
+    void requestInThePauseOfAReading() {
+        SimFixture f;
+        f.shortTimeOut();
+        openEnergy(f);
+        const QDateTime now = QDateTime::currentDateTime();
+        f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
+        f.energy->sPageControlEn->setCurrentIndex(1);
+        ProfileView* v = f.energy->Profile30min;
+        QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
+            if (kind == 36 && v->RecordCount() == 2) f.energy->sBitBtnReadEnergy->click();
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        checkSixRecords(f, now);
+        QVERIFY(!f.energy->EnergyLabels[0]->text().isEmpty());
+    }
+
+    // Another request of the page sent in place of a record's request in flight: the record
+    // is asked for again once the line is free, and the reading goes on to the clearing date.
+    void requestReplacingTheRequestOfAReading() {
+        SimFixture f;
+        f.shortTimeOut();
+        openEnergy(f);
+        const QDateTime now = QDateTime::currentDateTime();
+        f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
+        f.energy->sPageControlEn->setCurrentIndex(1);
+        bool replaced = false;
+        QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& rq) {
+            if (!replaced && uint8_t(rq[1]) == 0x14 && rq[6] == 4) {
+                replaced = true;
+                f.energy->sBitBtnReadClrEnergyTime->click();
+            }
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        QVERIFY(replaced);
+        checkSixRecords(f, now);
+    }
+
+    // The address field emptied while a reading runs: the next request cannot be made, and
+    // the reading ends where it stands with the default error report.
+    void addressEmptiedDuringAReading() {
+        SimFixture f;
+        openEnergy(f);
+        f.sim.device().setClearingDate(QDateTime::currentDateTime().addDays(-3));
+        f.energy->sPageControlEn->setCurrentIndex(1);
+        ProfileView* v = f.energy->Profile30min;
+        QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
+            if (kind == 36 && v->RecordCount() == 2) f.conn->Edit12->setText(QString());
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f, 5000);
+        QCOMPARE(v->RecordCount(), 2);
+        QCOMPARE(v->table->rowCount(), 2);
+        QCOMPARE(f.log.texts.size(), 1);
+        QVERIFY(f.energy->sBitBtn4->isEnabled());
+        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
     }
 
     // A clearing that cannot be addressed sends nothing and leaves the page as it was.

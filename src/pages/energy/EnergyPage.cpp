@@ -166,15 +166,16 @@ void EnergyPage::Wire() {
     On(Profile30min->saveButton, &QPushButton::clicked, this, [this] {
         SaveCsv(QStringLiteral("profile-30min.csv"), [this](QTextStream& out) { Profile30min->WriteCsv(out); });
     });
-    // The time-out of any request gives the clearing button back; a reading that loses its
-    // answer ends where it stands.
-    On(&master, &ModbusMaster::timedOut, this, [this](uint8_t kind) {
+    // The time-out of any request gives the clearing button back; a reading whose own
+    // request fails ends where it stands.
+    On(&master, &ModbusMaster::timedOut, this, [this] {
         sBitBtnEnClear->setEnabled(true);
-        if (kind == kind::ClearingDateForProfile || kind == kind::Profile3min || kind == kind::Profile30min) EndReading();
+        if (requestOut) EndReading();
     });
-    On(&master, &ModbusMaster::exceptionAnswer, this, [this](uint8_t kind, uint8_t) {
-        if (kind == kind::ClearingDateForProfile || kind == kind::Profile3min || kind == kind::Profile30min) EndReading();
+    On(&master, &ModbusMaster::exceptionAnswer, this, [this] {
+        if (requestOut) EndReading();
     });
+    On(&master, &ModbusMaster::frameSent, this, [this] { FrameSent(); });
     On(&master, &ModbusMaster::exchangeEnded, this, [this] {
         if (sendWhenIdle && !pause->isActive()) SendNext();
     });
