@@ -131,6 +131,9 @@ private slots:
             const QDateTime t = IntervalStart(started, k3minStep, row);
             QCOMPARE(cell(v, row, 1), t.time().toString(QStringLiteral("HH:mm:ss")));
             QCOMPARE(cell(v, row, 0), t.toString(QStringLiteral("dd.MM")));
+            // The cell holds the text alone; its indent is drawn.
+            QCOMPARE(v->table->item(row, 0)->text(), t.toString(QStringLiteral("dd.MM")));
+            QCOMPARE(v->table->item(row, 1)->text(), t.time().toString(QStringLiteral("HH:mm:ss")));
             const auto sent = f.sim.device().profileRecord(0, row, started);
             QCOMPARE(cell(v, row, 2), number(sent.value(0)));
             QCOMPARE(cell(v, row, 4), number(sent.value(2)));
