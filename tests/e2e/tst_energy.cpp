@@ -218,6 +218,42 @@ private slots:
         QCOMPARE(v->table->rowCount(), 2);
     }
 
+    // A failure of a reading's request ends the reading where it stands, in either profile.
+    void failureEndsTheReading_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("failing");  // the request that fails, 1 the first
+        QTest::addColumn<int>("kind");     // sim::Fault::Kind
+        QTest::addColumn<int>("rows");     // rows that stay
+        QTest::newRow("3-minute, no answer") << 0 << 2 << int(sim::Fault::Drop) << 10;
+        QTest::newRow("3-minute, bad CRC") << 0 << 2 << int(sim::Fault::BadCrc) << 10;
+        QTest::newRow("3-minute, exception") << 0 << 1 << int(sim::Fault::Exception) << 0;
+        QTest::newRow("30-minute, clearing date refused") << 1 << 1 << int(sim::Fault::Exception) << 0;
+        QTest::newRow("30-minute, no answer") << 1 << 4 << int(sim::Fault::Drop) << 2;
+        QTest::newRow("30-minute, bad CRC") << 1 << 4 << int(sim::Fault::BadCrc) << 2;
+        QTest::newRow("30-minute, exception") << 1 << 4 << int(sim::Fault::Exception) << 2;
+    }
+    void failureEndsTheReading() {
+        QFETCH(int, tab);
+        QFETCH(int, failing);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        SimFixture f;
+        f.shortTimeOut();
+        openEnergy(f);
+        f.sim.device().setClearingDate(QDateTime::currentDateTime().addDays(-3));
+        f.energy->sPageControlEn->setCurrentIndex(tab);
+        f.sim.failAfterRequests(failing, {sim::Fault::Kind(kind), 4, {}, 0, 0});
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        ProfileView* v = tab == 0 ? f.energy->Profile3min : f.energy->Profile30min;
+        QCOMPARE(v->RecordCount(), rows);
+        QCOMPARE(v->table->rowCount(), rows);
+        QCOMPARE(points(v), rows);
+        QVERIFY(f.energy->sBitBtn4->isEnabled());
+        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+        QCOMPARE(f.sim.requestCount(), failing);
+    }
+
     void invalidClearingDateAndLastRecordNumber() {
         SimFixture f;
         openEnergy(f);
