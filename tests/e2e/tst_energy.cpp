@@ -30,6 +30,17 @@ QString cell(ProfileView* v, int row, int column) {
 int points(ProfileView* v) { return int(static_cast<QLineSeries*>(v->chart->chart()->series().value(0))->count()); }
 QString number(float v) { return FormatFloat(QStringLiteral("#,##0.000"), double(v)); }
 
+// A 30-minute reading back to a clearing in the sixth interval has ended with its six rows.
+void checkSixRecords(SimFixture& f, const QDateTime& now) {
+    ProfileView* v = f.energy->Profile30min;
+    QCOMPARE(v->RecordCount(), 6);
+    QCOMPARE(v->table->rowCount(), 6);
+    for (int row = 0; row < 6; ++row)
+        QCOMPARE(cell(v, row, 1), IntervalStart(now, k30minStep, row).time().toString(QStringLiteral("HH:mm:ss")));
+    QVERIFY(f.energy->sBitBtn4->isEnabled());
+    QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+}
+
 // Answers every question with `yes` while it lives.
 struct Answer {
     explicit Answer(bool yes) { SetQuestionAnswerer([yes](const QString&) { return yes; }); }
@@ -120,6 +131,9 @@ private slots:
             const QDateTime t = IntervalStart(started, k3minStep, row);
             QCOMPARE(cell(v, row, 1), t.time().toString(QStringLiteral("HH:mm:ss")));
             QCOMPARE(cell(v, row, 0), t.toString(QStringLiteral("dd.MM")));
+            // The cell holds the text alone; its indent is drawn.
+            QCOMPARE(v->table->item(row, 0)->text(), t.toString(QStringLiteral("dd.MM")));
+            QCOMPARE(v->table->item(row, 1)->text(), t.time().toString(QStringLiteral("HH:mm:ss")));
             const auto sent = f.sim.device().profileRecord(0, row, started);
             QCOMPARE(cell(v, row, 2), number(sent.value(0)));
             QCOMPARE(cell(v, row, 4), number(sent.value(2)));
@@ -204,6 +218,42 @@ private slots:
         QCOMPARE(v->table->rowCount(), 2);
     }
 
+    // A failure of a reading's request ends the reading where it stands, in either profile.
+    void failureEndsTheReading_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("failing");  // the request that fails, 1 the first
+        QTest::addColumn<int>("kind");     // sim::Fault::Kind
+        QTest::addColumn<int>("rows");     // rows that stay
+        QTest::newRow("3-minute, no answer") << 0 << 2 << int(sim::Fault::Drop) << 10;
+        QTest::newRow("3-minute, bad CRC") << 0 << 2 << int(sim::Fault::BadCrc) << 10;
+        QTest::newRow("3-minute, exception") << 0 << 1 << int(sim::Fault::Exception) << 0;
+        QTest::newRow("30-minute, clearing date refused") << 1 << 1 << int(sim::Fault::Exception) << 0;
+        QTest::newRow("30-minute, no answer") << 1 << 4 << int(sim::Fault::Drop) << 2;
+        QTest::newRow("30-minute, bad CRC") << 1 << 4 << int(sim::Fault::BadCrc) << 2;
+        QTest::newRow("30-minute, exception") << 1 << 4 << int(sim::Fault::Exception) << 2;
+    }
+    void failureEndsTheReading() {
+        QFETCH(int, tab);
+        QFETCH(int, failing);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        SimFixture f;
+        f.shortTimeOut();
+        openEnergy(f);
+        f.sim.device().setClearingDate(QDateTime::currentDateTime().addDays(-3));
+        f.energy->sPageControlEn->setCurrentIndex(tab);
+        f.sim.failAfterRequests(failing, {sim::Fault::Kind(kind), 4, {}, 0, 0});
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        ProfileView* v = tab == 0 ? f.energy->Profile3min : f.energy->Profile30min;
+        QCOMPARE(v->RecordCount(), rows);
+        QCOMPARE(v->table->rowCount(), rows);
+        QCOMPARE(points(v), rows);
+        QVERIFY(f.energy->sBitBtn4->isEnabled());
+        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+        QCOMPARE(f.sim.requestCount(), failing);
+    }
+
     void invalidClearingDateAndLastRecordNumber() {
         SimFixture f;
         openEnergy(f);
@@ -226,6 +276,107 @@ private slots:
         QVERIFY(f.log.texts[1].contains(QStringLiteral("32768")));
         QCOMPARE(f.energy->Profile30min->table->rowCount(), 32768);
         QVERIFY(!f.energy->Profile30min->table->item(32767, 1)->text().isEmpty());
+    }
+
+    // A 3-minute answer whose byte 3 counts more records than were asked for: only the
+    // records asked for are in the answer, so only they are shown.
+    void threeMinuteAnswerCountingTooManyRecords() {
+        SimFixture f;
+        openEnergy(f);
+        f.energy->sPageControlEn->setCurrentIndex(0);
+        f.sim.setAnswering(false);
+        // What an earlier exchange left behind the answer in the receive buffer.
+        std::fill(f.m->RxFrame.begin() + 187, f.m->RxFrame.end(), uint8_t(0x41));
+        const QDateTime started = QDateTime::currentDateTime();
+        QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& rq) {
+            if (uint8_t(rq[1]) != 0x14) return;
+            const int first = uint8_t(rq[5]) << 8 | uint8_t(rq[6]);
+            QByteArray a = QByteArray::fromHex("0114" "0C" "FF" "06");
+            for (int i = 0; i < 10; ++i) a += f.sim.device().profileRecord(0, first + i, started).bytes();
+            f.sim.sendRaw(sim::WithCrc(a));
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        ProfileView* v = f.energy->Profile3min;
+        QCOMPARE(v->table->rowCount(), 20);
+        QCOMPARE(v->RecordCount(), 20);
+        QCOMPARE(points(v), 20);
+    }
+
+    // Another request of the page in the pause before the next record of a 30-minute
+    // reading: the reading goes on to the clearing date all the same and ends.
+    void requestInThePauseOfAReading() {
+        SimFixture f;
+        f.shortTimeOut();
+        openEnergy(f);
+        const QDateTime now = QDateTime::currentDateTime();
+        f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
+        f.energy->sPageControlEn->setCurrentIndex(1);
+        ProfileView* v = f.energy->Profile30min;
+        QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
+            if (kind == 36 && v->RecordCount() == 2) f.energy->sBitBtnReadEnergy->click();
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        checkSixRecords(f, now);
+        QVERIFY(!f.energy->EnergyLabels[0]->text().isEmpty());
+    }
+
+    // Another request of the page sent in place of a record's request in flight: the record
+    // is asked for again once the line is free, and the reading goes on to the clearing date.
+    void requestReplacingTheRequestOfAReading() {
+        SimFixture f;
+        f.shortTimeOut();
+        openEnergy(f);
+        const QDateTime now = QDateTime::currentDateTime();
+        f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
+        f.energy->sPageControlEn->setCurrentIndex(1);
+        bool replaced = false;
+        QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& rq) {
+            if (!replaced && uint8_t(rq[1]) == 0x14 && rq[6] == 4) {
+                replaced = true;
+                f.energy->sBitBtnReadClrEnergyTime->click();
+            }
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        QVERIFY(replaced);
+        checkSixRecords(f, now);
+    }
+
+    // The address field emptied while a reading runs: the next request cannot be made, and
+    // the reading ends where it stands with the default error report.
+    void addressEmptiedDuringAReading() {
+        SimFixture f;
+        openEnergy(f);
+        f.sim.device().setClearingDate(QDateTime::currentDateTime().addDays(-3));
+        f.energy->sPageControlEn->setCurrentIndex(1);
+        ProfileView* v = f.energy->Profile30min;
+        QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
+            if (kind == 36 && v->RecordCount() == 2) f.conn->Edit12->setText(QString());
+        });
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f, 5000);
+        QCOMPARE(v->RecordCount(), 2);
+        QCOMPARE(v->table->rowCount(), 2);
+        QCOMPARE(f.log.texts.size(), 1);
+        QVERIFY(f.energy->sBitBtn4->isEnabled());
+        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+    }
+
+    // A clearing that cannot be addressed sends nothing and leaves the page as it was.
+    void clearingWithAnAddressThatIsNoNumber() {
+        SimFixture f;
+        openEnergy(f);
+        f.conn->Edit12->setText(QString());
+        Answer yes(true);
+        f.energy->sBitBtnEnClear->click();
+        QCOMPARE(f.sim.requestCount(), 0);
+        QVERIFY(!f.m->AwaitingAnswer());
+        QCOMPARE(f.log.texts.size(), 2); // the question, then the error report
+        QVERIFY(f.energy->sBitBtnEnClear->isEnabled());
+        QVERIFY(f.status() != QStringLiteral("  Ждите. Идет очистка информации..."));
+        QCOMPARE(f.m->TimerWaitAnsw->interval(), 3000);
     }
 
     void csvThatCannotBeWritten() {

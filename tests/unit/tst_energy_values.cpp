@@ -3,6 +3,7 @@
 #include "pages/energy/ProfileValues.h"
 
 #include <QtTest>
+#include <ctime>
 
 namespace {
 QByteArray hex(const char* spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
@@ -47,6 +48,29 @@ private slots:
         QCOMPARE(IntervalStart(now, k30minStep, 0).time(), QTime(10, 0, 0));
         QCOMPARE(IntervalStart(now, k30minStep, 1).time(), QTime(9, 30, 0));
         QCOMPARE(IntervalStart(now, k30minStep, 21), QDateTime(QDate(2026, 3, 4), QTime(23, 30)));
+    }
+
+    // The night summer time ends in Berlin (26.10.2025, 03:00 summer time becomes 02:00):
+    // the intervals go back through both hours that the clock shows as 02:00 to 03:00.
+    void intervalsThroughTheRepeatedHour() {
+        const QByteArray previous = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        auto restore = qScopeGuard([&] {
+            if (hadZone) qputenv("TZ", previous);
+            else qunsetenv("TZ");
+            tzset();
+        });
+        const auto utc = [](int h, int m) {
+            return QDateTime(QDate(2025, 10, 26), QTime(h, m), Qt::UTC).toSecsSinceEpoch();
+        };
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(utc(1, 40)); // 02:40 winter time
+        if (now.offsetFromUtc() != 3600) QSKIP("no time zone data for Europe/Berlin");
+        const qint64 starts[] = {utc(1, 30), utc(1, 0), utc(0, 30), utc(0, 0), utc(0, 0) - 1800};
+        for (int k = 0; k < 5; ++k) QCOMPARE(IntervalStart(now, k30minStep, k).toSecsSinceEpoch(), starts[k]);
+        QCOMPARE(IntervalStart(now, k30minStep, 3).time(), QTime(2, 0));
+        QCOMPARE(IntervalStart(now, k3minStep, 21).toSecsSinceEpoch(), utc(1, 39) - 21 * 180);
     }
 
     void clearingDate() {

@@ -166,15 +166,16 @@ void EnergyPage::Wire() {
     On(Profile30min->saveButton, &QPushButton::clicked, this, [this] {
         SaveCsv(QStringLiteral("profile-30min.csv"), [this](QTextStream& out) { Profile30min->WriteCsv(out); });
     });
-    // The time-out of any request gives the clearing button back; a reading that loses its
-    // answer ends where it stands.
-    On(&master, &ModbusMaster::timedOut, this, [this](uint8_t kind) {
+    // The time-out of any request gives the clearing button back; a reading whose own
+    // request fails ends where it stands.
+    On(&master, &ModbusMaster::timedOut, this, [this] {
         sBitBtnEnClear->setEnabled(true);
-        if (kind == kind::ClearingDateForProfile || kind == kind::Profile3min || kind == kind::Profile30min) EndReading();
+        if (requestOut) EndReading();
     });
-    On(&master, &ModbusMaster::exceptionAnswer, this, [this](uint8_t kind, uint8_t) {
-        if (kind == kind::ClearingDateForProfile || kind == kind::Profile3min || kind == kind::Profile30min) EndReading();
+    On(&master, &ModbusMaster::exceptionAnswer, this, [this] {
+        if (requestOut) EndReading();
     });
+    On(&master, &ModbusMaster::frameSent, this, [this] { FrameSent(); });
     On(&master, &ModbusMaster::exchangeEnded, this, [this] {
         if (sendWhenIdle && !pause->isActive()) SendNext();
     });
@@ -198,10 +199,13 @@ void EnergyPage::sBitBtnEnClearClick() {
     // The clearing erases the device's energy information for good.
     if (!AskYesNo(QStringLiteral("Очистить энергетическую информацию прибора? Счетчики и профили мощности будут стерты.")))
         return;
+    // The address first: one that is no number goes to the default error report before the
+    // page says that a clearing runs.
+    const int address = StrToInt(form.Connection().Edit2->text());
     form.ShowStatusMessage(QStringLiteral("  Ждите. Идет очистка информации..."));
     sBitBtnEnClear->setEnabled(false);
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(address);
     q.StartRegister = reg::ClearEnergy;
     Prepare(q, kind::SingleWrite);
     q.WordValue = 0;

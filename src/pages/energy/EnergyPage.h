@@ -71,9 +71,13 @@ private:
     QWidget* BuildProfiles();
     void Wire();
     void ShowRecordTime(const QDateTime& t);
-    // Sends the main inquiry record after `pauseMs`, once no other exchange is in flight.
+    // Sends the reading's next request after `pauseMs`, once no other exchange is in flight.
     void SendAfterPause(int pauseMs);
     void SendNext();
+    // Fills the main inquiry record with the request the reading is at and sends it; the
+    // reading ends when it cannot go out.
+    bool SendRequest();
+    void FrameSent();
     void EndReading();
     void UpdateProgress(int done, int total);
     void SaveCsv(const QString& suggested, const std::function<void(QTextStream&)>& write);
@@ -83,7 +87,9 @@ private:
     ModbusMaster& master;
     Reading reading = Reading::None;
     QTimer* pause = nullptr;
-    bool sendWhenIdle = false;
+    bool sendWhenIdle = false; // the next request waits for its pause and a free line
+    bool requestOut = false;   // the request in flight is the reading's own
+    bool ownSend = false;      // the reading is sending its request
     QElapsedTimer readingClock;
     int expectedRecords = 0;
     std::array<float, 4> counters{};

@@ -19,9 +19,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
-constexpr int kDataAt = 3;    // function-3 data behind address, function and byte count
 constexpr int kRecordsAt = 5; // function-20 records behind address, function and 3 bytes
 constexpr int kMaxProfileIndex = 32767;
 
@@ -49,23 +49,19 @@ void EnergyPage::Prepare30minInquiry() {
 }
 
 void EnergyPage::sBitBtnRead30minAllClick() {
-    TInquiry& q = form.MainInquiry;
+    // An address that is no number goes to the default error report before anything changes.
+    StrToInt(form.Connection().Edit1->text());
     if (sPageControlEn->currentIndex() == 0) {
-        Prepare3minInquiry(0);
         Profile3minBlock = 0;
         Profile3min->StartReading();
         reading = Reading::Profile3min;
         expectedRecords = 20;
-        if (!master.SendInquiryRead20(q)) return EndReading();
     } else {
-        q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
-        q.ProfileIndex = 0;
-        q.ProfileBase = 0;
+        form.MainInquiry.ProfileIndex = 0;
+        form.MainInquiry.ProfileBase = 0;
         Profile30min->StartReading();
-        Prepare(q, kind::ClearingDateForProfile);
         reading = Reading::ClearingDate;
         expectedRecords = 0;
-        if (!master.SendInquiry(q)) return EndReading();
     }
     ProfileStopRequested = false;
     sBitBtnStopReadEn->setEnabled(true);
@@ -75,12 +71,14 @@ void EnergyPage::sBitBtnRead30minAllClick() {
     sLabelTimeReadEn->clear();
     readingClock.start();
     UpdateProgress(0, expectedRecords);
+    SendRequest();
 }
 
 void EnergyPage::sBitBtnStopReadEnClick() { ProfileStopRequested = true; }
 
 void EnergyPage::ClearingDateForProfile(const uint8_t* data) {
-    if (reading != Reading::ClearingDate) return;
+    if (reading != Reading::ClearingDate || !requestOut) return;
+    requestOut = false;
     std::array<uint16_t, 7> w{};
     for (int i = 0; i < 7; ++i) w[size_t(i)] = RegisterWord(data, i);
     sLabelClrEnergyTime->setText(ClearingDateText(w));
@@ -88,8 +86,7 @@ void EnergyPage::ClearingDateForProfile(const uint8_t* data) {
     expectedRecords = ExpectedRecords(QDateTime::currentDateTime(), EnergyClearTime);
     UpdateProgress(0, expectedRecords);
     reading = Reading::Profile30min;
-    Prepare30minInquiry();
-    SendAfterPause(500);
+    SendAfterPause(500); // the request for record 0, made when it goes out
 }
 
 void EnergyPage::ShowRecordTime(const QDateTime& t) {
@@ -98,8 +95,11 @@ void EnergyPage::ShowRecordTime(const QDateTime& t) {
 }
 
 void EnergyPage::Profile3minAnswered(const uint8_t* frame) {
-    if (reading != Reading::Profile3min) return;
-    const int records = frame[3] / 16;
+    if (reading != Reading::Profile3min || !requestOut) return;
+    requestOut = false;
+    // The answer holds the records asked for (its length was checked for them); a byte 3
+    // that counts more would have the rest read from behind the answer.
+    const int records = std::min<int>(frame[3] / 16, form.MainInquiry.RecordLength);
     const int r = form.MainInquiry.RecordNumber;
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < records; ++i) {
@@ -111,12 +111,12 @@ void EnergyPage::Profile3minAnswered(const uint8_t* frame) {
     if (ProfileStopRequested) ++Profile3minBlock;
     if (Profile3minBlock >= 1) return EndReading();
     ++Profile3minBlock;
-    Prepare3minInquiry(Profile3minBlock * 10);
-    SendAfterPause(500);
+    SendAfterPause(500); // the request for block Profile3minBlock, made when it goes out
 }
 
 void EnergyPage::Profile30minAnswered(const uint8_t* frame) {
-    if (reading != Reading::Profile30min) return;
+    if (reading != Reading::Profile30min || !requestOut) return;
+    requestOut = false;
     if (ProfileStopRequested) return EndReading(); // this answer is not shown
     TInquiry& q = form.MainInquiry;
     const int k = q.ProfileBase + q.ProfileIndex;
@@ -136,8 +136,7 @@ void EnergyPage::Profile30minAnswered(const uint8_t* frame) {
         return;
     }
     ++q.ProfileIndex;
-    Prepare30minInquiry();
-    SendAfterPause(100);
+    SendAfterPause(100); // the request for the next record, made when it goes out
 }
 
 void EnergyPage::SendAfterPause(int pauseMs) {
@@ -150,7 +149,58 @@ void EnergyPage::SendNext() {
     // Another page's exchange in flight: the request goes out when it has ended.
     if (master.AwaitingAnswer()) return;
     sendWhenIdle = false;
-    if (!master.SendInquiryRead20(form.MainInquiry)) EndReading();
+    SendRequest();
+}
+
+bool EnergyPage::SendRequest() {
+    // The record is filled now, from the reading's own state: other requests fill the same
+    // main inquiry record while the reading pauses or waits for the line.
+    TInquiry& q = form.MainInquiry;
+    bool sent = false;
+    ownSend = true;
+    try {
+        switch (reading) {
+        case Reading::ClearingDate:
+            q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+            Prepare(q, kind::ClearingDateForProfile);
+            sent = master.SendInquiry(q);
+            break;
+        case Reading::Profile3min:
+            Prepare3minInquiry(Profile3minBlock * 10);
+            sent = master.SendInquiryRead20(q);
+            break;
+        case Reading::Profile30min:
+            Prepare30minInquiry();
+            sent = master.SendInquiryRead20(q);
+            break;
+        case Reading::None:
+            break;
+        }
+    } catch (...) {
+        // No request can be made (an address that is no number): the reading ends here, and
+        // the default error report shows why.
+        ownSend = false;
+        EndReading();
+        throw;
+    }
+    ownSend = false;
+    if (!sent) EndReading();
+    return sent;
+}
+
+void EnergyPage::FrameSent() {
+    if (reading == Reading::None) return;
+    if (ownSend) {
+        ownSend = false;
+        requestOut = true;
+        return;
+    }
+    // Another request took the line from the reading's own, whose answer is then lost: it
+    // is asked for again once the line is free.
+    if (requestOut) {
+        requestOut = false;
+        sendWhenIdle = true;
+    }
 }
 
 void EnergyPage::EndReading() {
@@ -158,6 +208,7 @@ void EnergyPage::EndReading() {
     const bool thirty = reading != Reading::Profile3min;
     reading = Reading::None;
     sendWhenIdle = false;
+    requestOut = false;
     pause->stop();
     (thirty ? Profile30min : Profile3min)->EndReading();
     sBitBtnStopReadEn->setEnabled(false);

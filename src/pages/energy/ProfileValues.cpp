@@ -25,9 +25,11 @@ QString ProfileNote(uint16_t status, bool withId) {
 }
 
 QDateTime IntervalStart(const QDateTime& now, int stepSecs, int k) {
-    const int secs = now.time().msecsSinceStartOfDay() / 1000;
-    const QDateTime start(now.date(), QTime(0, 0).addSecs(secs - secs % stepSecs));
-    return start.addSecs(-qint64(k) * stepSecs);
+    // Counted in seconds since the epoch: a local date and time is ambiguous in the hour
+    // the clock repeats when summer time ends, and stepping from it can skip an hour.
+    const qint64 secsOfDay = now.time().msecsSinceStartOfDay() / 1000;
+    const qint64 start = now.toSecsSinceEpoch() - secsOfDay % stepSecs;
+    return QDateTime::fromSecsSinceEpoch(start - qint64(k) * stepSecs);
 }
 
 QString ClearingDateText(const std::array<uint16_t, 7>& w) {

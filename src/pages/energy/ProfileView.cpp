@@ -1,5 +1,6 @@
 #include "pages/energy/ProfileView.h"
 
+#include "pages/energy/IndentedCells.h"
 #include "pages/measure/MeasuredValues.h"
 #include "platform/Controls.h"
 
@@ -18,6 +19,7 @@
 namespace {
 const char* const kTitles[7] = {"Дата", "Время", "А +", "А -", "Р +", "Р -", "Примечание"};
 constexpr int kDefaultRowHeight = 20;
+constexpr int kDateTimeIndent = 10;
 
 QString csvField(const QString& text) {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n')) return text;
@@ -63,6 +65,10 @@ void ProfileView::SetUpTable(int columnWidth) {
     header->setStretchLastSection(true);
     table->setColumnWidth(0, 50);
     table->setColumnWidth(1, 70);
+    // Date and time 10 pixels from the cell's left edge.
+    auto* indented = new IndentedCells(kDateTimeIndent, table);
+    table->setItemDelegateForColumn(0, indented);
+    table->setItemDelegateForColumn(1, indented);
 }
 
 void ProfileView::SetUpChart() {
@@ -106,7 +112,7 @@ void ProfileView::SetRecord(int row, const QDateTime& t, const ProfileRecord& re
         ProfileNote(record.status, withId),
     };
     for (int c = 0; c < 7; ++c) {
-        auto* item = new QTableWidgetItem(c < 2 ? QStringLiteral("  ") + texts[c] : texts[c]);
+        auto* item = new QTableWidgetItem(texts[c]);
         item->setTextAlignment(Qt::AlignVCenter | (c < 2 ? Qt::AlignLeft : Qt::AlignHCenter));
         table->setItem(row, c, item);
     }
