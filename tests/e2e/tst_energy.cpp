@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(cell(v, 3, 1), IntervalStart(now, k30minStep, 3).time().toString(QStringLiteral("HH:mm:ss")));
         QCOMPARE(cell(v, 1, 2), QStringLiteral("нет информ."));
         QVERIFY(cell(v, 0, 6).contains(QStringLiteral("сезон:")) && !cell(v, 0, 6).contains(QStringLiteral("id:")));
-        QCOMPARE(points(v), 3); // the record without information leaves a gap
+        QCOMPARE(points(v), 3); // the record without information is left out
         QCOMPARE(f.energy->ProgressBarProfile->value(), f.energy->ProgressBarProfile->maximum());
         QVERIFY(!f.energy->sLabelClrEnergyTime->text().isEmpty());
 
@@ -183,7 +183,7 @@ private slots:
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
         QVERIFY(lines[0].startsWith(QStringLiteral("Дата и время,А +")));
-        QVERIFY(lines[1].startsWith(IntervalStart(now, k30minStep, 0).toString(Qt::ISODate) + u','));
+        QVERIFY(lines[1].startsWith(CsvTime(IntervalStart(now, k30minStep, 0)) + u','));
         QVERIFY(lines[2].contains(QStringLiteral(",,"))); // no information: an empty field
     }
 

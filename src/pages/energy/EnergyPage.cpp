@@ -249,7 +249,7 @@ void EnergyPage::SaveCsv(const QString& suggested, const std::function<void(QTex
 void EnergyPage::WriteCountersCsv(QTextStream& out) const {
     out << "Время чтения,А+ (Втч),А- (Втч),Р+ (варч),Р- (варч)\n";
     if (!countersReadAt.isValid()) return;
-    out << countersReadAt.toString(Qt::ISODate);
+    out << CsvTime(countersReadAt);
     for (float v : counters) out << ',' << QString::number(double(v), 'f', 4);
     out << '\n';
 }

@@ -14,6 +14,7 @@
 #include <QTextStream>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -152,8 +153,8 @@ void ProfileView::EndReading() {
 }
 
 void ProfileView::Redraw() {
-    // The chart shows exactly the rows of the table; a value without information leaves a
-    // gap in its line rather than a false zero.
+    // The chart shows exactly the rows of the table; a value without information is left
+    // out of its line rather than drawn as a false zero.
     for (QLineSeries* line : series) line->clear();
     first = last = QDateTime();
     low = high = 0;
@@ -161,11 +162,17 @@ void ProfileView::Redraw() {
     for (const Row& r : rows) AddPoints(r);
 }
 
+int ProfileView::RecordCount() const {
+    return int(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.t.isValid(); }));
+}
+
+QString CsvTime(const QDateTime& t) { return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate); }
+
 void ProfileView::WriteCsv(QTextStream& out) const {
     out << "Дата и время,А +,А -,Р +,Р -,Примечание\n";
     for (const Row& r : rows) {
         if (!r.t.isValid()) continue;
-        out << r.t.toString(Qt::ISODate);
+        out << CsvTime(r.t);
         for (int i = 0; i < 4; ++i)
             out << ',' << (r.record.noInfo[size_t(i)] ? QString() : QString::number(r.record.values[size_t(i)], 'f', 3));
         out << ',' << csvField(ProfileNote(r.record.status, withId)) << '\n';

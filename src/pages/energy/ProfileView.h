@@ -17,6 +17,9 @@ class QTableWidget;
 class QTextStream;
 class QValueAxis;
 
+// A date and time in ISO 8601 with its offset from UTC, as the CSV files hold them.
+QString CsvTime(const QDateTime& t);
+
 class ProfileView : public QTabWidget {
     Q_OBJECT
 public:
@@ -40,9 +43,10 @@ public:
     void SetRecord(int row, const QDateTime& t, const ProfileRecord& record);
     // Removes the empty last row at the end of a reading.
     void EndReading();
-    // The rows with a record, in table order.
-    int RecordCount() const { return int(rows.size()); }
-    // The records as CSV: a header row, ISO dates, one line per table row with a record.
+    // How many rows hold a record.
+    int RecordCount() const;
+    // The records as CSV: a header row, ISO dates with their offset from UTC (the repeated
+    // hour of autumn stays apart), one line per table row with a record.
     void WriteCsv(QTextStream& out) const;
 
 private:
