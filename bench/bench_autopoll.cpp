@@ -8,6 +8,10 @@
 #include "main/TForm1.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/energy/ProfileView.h"
+#include "pages/calibration/CalibrationSequence.h"
+#include "pages/calibration/MetrologyTab.h"
+#include "pages/settings/SettingsPage.h"
+#include "platform/TTimer.h"
 #include "pages/measure/PollGroup.h"
 #include "platform/Cp1251.h"
 #include "port/LineTiming.h"
@@ -118,6 +122,30 @@ void profileRate(int baud, int seconds) {
     std::printf("30-minute profile at %5d baud: %6.2f records/s, limit %6.2f/s, ratio %.3f\n", baud, rate, limit, rate / limit);
 }
 
+// The metrology link's poll of the values: one request per tick of the sequence timer.
+void metrologyRate(int baud, int seconds) {
+    SimProcess sim;
+    TempConfig cfg;
+    cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n").arg(sim.tty).arg(baud)));
+    MessageLog log;
+    TForm1 w(cfg.ini());
+    w.PageControl1->setCurrentIndex(1);
+    MetrologyTab& metrology = *w.pages().metrology;
+    w.pages().settings->PageControlSetAllParam->setCurrentWidget(&metrology);
+    int polls = 0;
+    QObject::connect(&w.Master(), &ModbusMaster::answerHandled, [&](uint8_t kind) { polls += kind == 29; });
+    metrology.BitBtnSetNet->click();
+    waitBlocking(2500); // the link opens
+    const int start = polls;
+    QElapsedTimer t;
+    t.start();
+    waitBlocking(seconds * 1000);
+    const double rate = (polls - start) / (t.elapsed() / 1000.0);
+    metrology.BitBtnSetNet->click();
+    const double limit = 1000.0 / std::max(double(w.pages().sequence->TimerSetAuto->interval()), wireMs(baud));
+    std::printf("metrology poll at %5d baud:   %6.2f polls/s, limit %6.2f/s, ratio %.3f\n", baud, rate, limit, rate / limit);
+}
+
 // Polls counted from the output of a program run for `seconds` against a fresh simulator.
 double externalRate(const QString& program, const QStringList& args, const QRegularExpression& onePoll, int seconds) {
     SimProcess sim;
@@ -151,6 +179,7 @@ int main(int argc, char* argv[]) {
     std::printf("%6s %7s %9s %9s %6s %6s | %9s %6s | %9s %6s\n", "baud", "period", "tool /s", "limit /s", "ratio", "CPU",
                 "mbpoll/s", "ratio", "libmodbus", "tool/lm");
     for (int baud : {9600, 38400}) profileRate(baud, seconds);
+    metrologyRate(9600, seconds);
     for (int baud : {9600, 19200, 38400}) {
         const double mb = externalRate(QStringLiteral("mbpoll"),
                                        {"-m", "rtu", "-a", "1", "-b", QString::number(baud), "-P", "none", "-t", "4",
