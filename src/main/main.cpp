@@ -13,15 +13,21 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("it4416"));
+    QApplication::setApplicationVersion(QStringLiteral(IT4416_VERSION));
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Setup, poll and calibration of the ИТ4416 transducer."));
     cli.addHelpOption();
+    cli.addVersionOption();
+    const QCommandLineOption settingsFile(QStringLiteral("settings"),
+                                          QStringLiteral("Use <file> as the settings file instead of 4416.ini in the user's configuration folder."),
+                                          QStringLiteral("file"));
+    cli.addOption(settingsFile);
     const QCommandLineOption allPages(QStringLiteral("all-pages"),
                                       QStringLiteral("Also show the tabs hidden by default: the device clock and the energy page."));
     cli.addOption(allPages);
     cli.process(app);
     try {
-        TForm1 Form1;
+        TForm1 Form1(cli.value(settingsFile));
         TForm2 Form2;
         Form1.pages().metrology->Form2 = &Form2;
         if (cli.isSet(allPages)) Form1.ShowAllPages();
