@@ -13,6 +13,7 @@
 #include "pages/measure/InfoChannelPage.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
+#include "pages/monitor/FrameMonitor.h"
 #include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/Controls.h"
@@ -91,6 +92,7 @@ void TForm1::BuildWindow() {
     connection = new ConnectionGroups(*this);
     master->setAddressSource([this] { return connection->Edit2->text(); });
     BuildPages();
+    new FrameMonitor(*this); // a window of its own, opened from the top strip
     On(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (!programmaticPageSwitch) PageControl1Change();
     });

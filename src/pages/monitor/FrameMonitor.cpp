@@ -1,0 +1,165 @@
+#include "pages/monitor/FrameMonitor.h"
+
+#include "main/TForm1.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "port/DeviceErrors.h"
+#include "port/ModbusMaster.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+namespace {
+constexpr FrameOutcome kFilters[] = {FrameOutcome::Request,  FrameOutcome::Answer,   FrameOutcome::Exception,
+                                     FrameOutcome::CrcError, FrameOutcome::NoAnswer, FrameOutcome::Foreign,
+                                     FrameOutcome::InfoFrame, FrameOutcome::Indicator};
+
+// Rows of the log that pass the monitor's filter.
+class OutcomeFilter : public QSortFilterProxyModel {
+public:
+    explicit OutcomeFilter(FrameMonitor* monitor) : QSortFilterProxyModel(monitor), monitor(monitor) {}
+    void refresh() { invalidateFilter(); }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override {
+        return monitor->Shown(static_cast<FrameLog*>(sourceModel())->entry(row));
+    }
+
+private:
+    FrameMonitor* monitor;
+};
+} // namespace
+
+FrameMonitor::FrameMonitor(TForm1& form) : QWidget(&form, Qt::Window), master(form.Master()) {
+    Named(this, "FrameMonitor", QStringLiteral("Монитор линии"));
+    setWindowTitle(QStringLiteral("Монитор линии"));
+    resize(760, 480);
+    Log = new FrameLog(20000, this);
+    filter = new OutcomeFilter(this);
+    filter->setSourceModel(Log);
+
+    auto* column = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    CheckPause = Named(new QCheckBox(QStringLiteral("Пауза"), this), "CheckPause");
+    BtnClear = NewButton(this, "BtnClear", QStringLiteral("Очистить"));
+    QStringList filters{QStringLiteral("Все кадры")};
+    for (FrameOutcome o : kFilters) filters << OutcomeText(o);
+    ComboFilter = NewCombo(this, "ComboFilter", QStringLiteral("Показывать"), filters);
+    ComboFilter->setCurrentIndex(0);
+    BtnSave = NewButton(this, "BtnSave", QStringLiteral("Сохранить…"));
+    bar->addWidget(CheckPause);
+    bar->addWidget(BtnClear);
+    bar->addWidget(NewCaption(this, QStringLiteral("Показывать:")));
+    bar->addWidget(ComboFilter);
+    bar->addStretch(1);
+    bar->addWidget(BtnSave);
+    column->addLayout(bar);
+
+    FrameTable = Named(new QTableView(this), "FrameTable");
+    FrameTable->setModel(filter);
+    FrameTable->verticalHeader()->hide();
+    FrameTable->verticalHeader()->setDefaultSectionSize(18);
+    FrameTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FrameTable->horizontalHeader()->setStretchLastSection(true);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    FrameTable->setFont(mono);
+    const QFontMetrics m(mono);
+    FrameTable->setColumnWidth(0, m.horizontalAdvance(QStringLiteral("00:00:00.000")) + 12);
+    FrameTable->setColumnWidth(1, m.horizontalAdvance(QStringLiteral("Напр.")) + 12);
+    FrameTable->setColumnWidth(2, 420);
+    column->addWidget(FrameTable, 1);
+
+    On(BtnClear, &QPushButton::clicked, this, [this] { Log->clear(); });
+    On(ComboFilter, &QComboBox::currentIndexChanged, this, [this] { static_cast<OutcomeFilter*>(filter)->refresh(); });
+    On(BtnSave, &QPushButton::clicked, this, [this] { Save(); });
+    // New rows keep the view at the bottom when it was there.
+    On(filter, &QAbstractItemModel::rowsInserted, this, [this] {
+        QScrollBar* s = FrameTable->verticalScrollBar();
+        if (s->value() >= s->maximum() - 2 * FrameTable->verticalHeader()->defaultSectionSize()) FrameTable->scrollToBottom();
+    });
+
+    BtnOpen = NewButton(form.TopStrip, "BtnFrameMonitor", QStringLiteral("Монитор линии"));
+    static_cast<QBoxLayout*>(form.TopStrip->layout())->insertWidget(1, BtnOpen);
+    On(BtnOpen, &QPushButton::clicked, this, [this] {
+        show();
+        raise();
+        activateWindow();
+    });
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), &form);
+    On(shortcut, &QShortcut::activated, this, [this] { BtnOpen->click(); });
+}
+
+bool FrameMonitor::Shown(const FrameEntry& e) const {
+    const int k = ComboFilter->currentIndex();
+    return k <= 0 || e.outcome == kFilters[k - 1];
+}
+
+void FrameMonitor::showEvent(QShowEvent* event) {
+    Listen(true);
+    QWidget::showEvent(event);
+}
+
+void FrameMonitor::hideEvent(QHideEvent* event) {
+    Listen(false);
+    QWidget::hideEvent(event);
+}
+
+void FrameMonitor::Listen(bool on) {
+    for (const auto& c : connections) disconnect(c);
+    connections.clear();
+    if (!on) return;
+    ModbusMaster* m = &master;
+    connections << connect(m, &ModbusMaster::frameSent, this, [this](const QByteArray& f) {
+        // The indicator's frames carry no Modbus function.
+        indicatorExchange = f.size() > 1 && f[1] == 0;
+        Add(true, f, indicatorExchange ? FrameOutcome::Indicator : FrameOutcome::Request);
+    });
+    connections << connect(m, &ModbusMaster::frameReceived, this, [this](const QByteArray& f) { Add(false, f, FrameOutcome::Pending); });
+    connections << connect(m, &ModbusMaster::crcError, this, [this] { Settle(FrameOutcome::CrcError); });
+    connections << connect(m, &ModbusMaster::answered, this, [this](uint8_t, const QByteArray&) {
+        Settle(indicatorExchange ? FrameOutcome::Indicator : FrameOutcome::Answer);
+    });
+    connections << connect(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) {
+        Settle(FrameOutcome::Exception, DeviceErrorText(code).value_or(QStringLiteral("код %1").arg(code)));
+    });
+    connections << connect(m, &ModbusMaster::frameIgnored, this, [this](const QByteArray& f) { Add(false, f, FrameOutcome::Foreign); });
+    connections << connect(m, &ModbusMaster::timedOut, this, [this] { Add(false, {}, FrameOutcome::NoAnswer); });
+    connections << connect(m, &ModbusMaster::infoFrameReceived, this, [this](const QByteArray& f) { Add(false, f, FrameOutcome::InfoFrame); });
+    connections << connect(m, &ModbusMaster::infoFrameCrcError, this,
+                           [this] { Add(false, {}, FrameOutcome::CrcError, QStringLiteral("информационный поток")); });
+}
+
+void FrameMonitor::Add(bool sent, const QByteArray& bytes, FrameOutcome outcome, const QString& detail) {
+    if (CheckPause->isChecked()) return;
+    Log->append({QDateTime::currentDateTime(), sent, bytes, outcome, detail});
+}
+
+void FrameMonitor::Settle(FrameOutcome outcome, const QString& detail) {
+    if (!CheckPause->isChecked()) Log->settleLast(outcome, detail);
+}
+
+void FrameMonitor::Save() {
+    const QString path = ChooseSaveFile(QStringLiteral("Сохранить кадры"), QStringLiteral("frames.txt"),
+                                        QStringLiteral("Текст (*.txt);;CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        Log->write(out, path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive), [this](const FrameEntry& e) { return Shown(e); });
+        out.flush();
+        if (out.status() == QTextStream::Ok && file.commit()) return;
+    }
+    ShowMessage(QStringLiteral("Не удалось сохранить файл \r%1 \r%2").arg(path, file.errorString()));
+}

@@ -1,0 +1,87 @@
+// The frame monitor against the simulator: requests and answers listed with their bytes,
+// a CRC error, an exception and a time-out injected by the simulator, the filter, the
+// pause, saving as CSV, and nothing listed while the window is closed.
+#include "SimFixture.h"
+#include "pages/monitor/FrameMonitor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+namespace {
+void readOnce(SimFixture& f) {
+    f.poll->BitBtnStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
+}
+QStringList outcomes(FrameMonitor* mon) {
+    QStringList s;
+    for (int r = 0; r < mon->Log->rowCount(); ++r) s << mon->Log->data(mon->Log->index(r, 3), Qt::DisplayRole).toString();
+    return s;
+}
+struct SaveTo {
+    explicit SaveTo(const QString& path) { SetSaveFileChooser([path](const QString&) { return path; }); }
+    ~SaveTo() { SetSaveFileChooser({}); }
+};
+} // namespace
+
+class TestFrameMonitor : public QObject {
+    Q_OBJECT
+private slots:
+    void listsTheLine() {
+        SimFixture f;
+        f.shortTimeOut();
+        auto* mon = Find<FrameMonitor>(*f.w, "FrameMonitor");
+        readOnce(f);
+        QCOMPARE(mon->Log->rowCount(), 0); // closed: nothing listened to
+
+        mon->BtnOpen->click();
+        QVERIFY(mon->isVisible());
+        readOnce(f);
+        QCOMPARE(outcomes(mon), QStringList({"запрос", "ответ"}));
+        QCOMPARE(mon->Log->data(mon->Log->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("01 03 00 00 00 3A C5 D9"));
+        QCOMPARE(mon->Log->data(mon->Log->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("←"));
+        QCOMPARE(mon->Log->entry(1).bytes.size(), 121);
+
+        f.sim.queueFault({sim::Fault::BadCrc, 0, {}, 0, 0});
+        readOnce(f); // the CRC error, then the time-out
+        f.sim.queueFault({sim::Fault::Exception, 2, {}, 0, 0});
+        readOnce(f);
+        QCOMPARE(outcomes(mon).mid(2), QStringList({"запрос", "ошибка CRC", "нет ответа", "запрос",
+                                                    "исключение: Адрес данных указанный в запросе недоступен"}));
+
+        // The filter, and the file holds what the filter shows.
+        mon->ComboFilter->setCurrentIndex(mon->ComboFilter->findText(QStringLiteral("ошибка CRC")));
+        QCOMPARE(mon->FrameTable->model()->rowCount(), 1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("frames.csv"));
+        {
+            SaveTo to(path);
+            mon->BtnSave->click();
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[1].endsWith(QStringLiteral(",ошибка CRC")));
+        QCOMPARE(lines[1].split(u',')[2].split(u' ').size(), 121);
+
+        // Paused, then closed: nothing more is listed.
+        mon->ComboFilter->setCurrentIndex(0);
+        mon->CheckPause->setChecked(true);
+        const int rows = mon->Log->rowCount();
+        readOnce(f);
+        QCOMPARE(mon->Log->rowCount(), rows);
+        mon->CheckPause->setChecked(false);
+        mon->close();
+        readOnce(f);
+        QCOMPARE(mon->Log->rowCount(), rows);
+        mon->BtnClear->click();
+        QCOMPARE(mon->Log->rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestFrameMonitor)
+#include "tst_frame_monitor.moc"
