@@ -4,6 +4,7 @@
 #include "main/TForm1.h"
 #include "pages/measure/PollGroup.h"
 #include "pages/measure/ValueGroup.h"
+#include "pages/measure/ValueLogger.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "port/ModbusMaster.h"
@@ -18,6 +19,7 @@
 MeasurePage::MeasurePage(TForm1& form) {
     Named(this, "TS_4416", QStringLiteral("Измеряемая информация"));
     Poll = new PollGroup(form, this);
+    Logger = new ValueLogger(*this, *Poll);
     QHBoxLayout* row = form.Connection().LayOutPage(this, 0, Poll);
     auto* right = new QVBoxLayout;
     right->addLayout(BuildValueGrid());
@@ -48,12 +50,17 @@ QString MeasurePage::FormatMeasured(int style, double x) {
 }
 
 void MeasurePage::DecodeMeasuredValues(const uint8_t* data) {
+    std::array<float, kMeasuredValueCount> values{};
+    std::array<bool, kMeasuredValueCount> noInfo{};
     for (int n = 0; n < kMeasuredValueCount; ++n) {
         const float x = RegisterFloat(data, n);
+        values[size_t(n)] = x;
+        noInfo[size_t(n)] = NoInfoFlag;
         const QString text = FormatMeasured(MeasuredValueIndex[size_t(n)].style, x);
         // Only a changed text is set: an unchanged field is not repainted.
         if (MeasuredFields[size_t(n)]->text() != text) MeasuredFields[size_t(n)]->setText(text);
     }
+    emit valuesDecoded(values, noInfo);
 }
 
 void MeasurePage::ClearMeasuredValues() {

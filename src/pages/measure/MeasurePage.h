@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class PollGroup;
+class ValueLogger;
 class QLineEdit;
 class TForm1;
 
@@ -20,6 +21,7 @@ public:
 
     std::array<QLineEdit*, kMeasuredValueCount> MeasuredFields{};
     PollGroup* Poll = nullptr;
+    ValueLogger* Logger = nullptr; // the values to a CSV file
     // Whether the value RegisterFloat took last was the no-information pattern.
     bool NoInfoFlag = false;
 
@@ -27,6 +29,11 @@ public:
     QString FormatMeasured(int style, double x);
     void DecodeMeasuredValues(const uint8_t* data);
     void ClearMeasuredValues();
+
+signals:
+    // The 29 values of an answer just shown; `noInfo` marks those without information.
+    void valuesDecoded(const std::array<float, kMeasuredValueCount>& values,
+                       const std::array<bool, kMeasuredValueCount>& noInfo);
 
 private:
     QLayout* BuildValueGrid();

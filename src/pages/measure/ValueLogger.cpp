@@ -1,0 +1,70 @@
+#include "pages/measure/ValueLogger.h"
+
+#include "pages/measure/MeasurePage.h"
+#include "pages/measure/PollGroup.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QPushButton>
+
+ValueLogger::ValueLogger(MeasurePage& page, PollGroup& poll) : QObject(&poll) {
+    BtnLogCsv = NewButton(&poll, "BtnLogCsv", QStringLiteral("Запись в CSV…"));
+    BtnLogCsv->setCheckable(true);
+    auto* grid = static_cast<QGridLayout*>(poll.layout());
+    grid->addWidget(BtnLogCsv, grid->rowCount(), 0, 1, 2);
+    On(BtnLogCsv, &QPushButton::clicked, this, [this](bool on) {
+        if (!on) return Stop();
+        const QString path = ChooseSaveFile(QStringLiteral("Запись измеряемых величин"), QStringLiteral("values.csv"),
+                                            QStringLiteral("CSV (*.csv);;Все файлы (*)"));
+        if (path.isEmpty() || !Start(path)) BtnLogCsv->setChecked(false);
+    });
+    connect(&page, &MeasurePage::valuesDecoded, this, &ValueLogger::Write);
+}
+
+bool ValueLogger::Start(const QString& path) {
+    Stop();
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        ShowMessage(QStringLiteral("Не удалось открыть файл \r%1 \r%2").arg(path, file.errorString()));
+        return false;
+    }
+    QByteArray header = "Время";
+    for (const MeasuredValueDef& v : MeasuredValueIndex) header += ',' + QByteArray(v.field).mid(4);
+    header += '\n';
+    lines = 0;
+    if (file.write(header) != header.size() || !file.flush()) {
+        Fail();
+        return false;
+    }
+    BtnLogCsv->setChecked(true);
+    return true;
+}
+
+void ValueLogger::Stop() {
+    if (file.isOpen()) file.close();
+    BtnLogCsv->setChecked(false);
+}
+
+void ValueLogger::Write(const std::array<float, kMeasuredValueCount>& values,
+                        const std::array<bool, kMeasuredValueCount>& noInfo) {
+    if (!file.isOpen()) return;
+    const QDateTime now = QDateTime::currentDateTime();
+    QByteArray line = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toUtf8();
+    for (int n = 0; n < kMeasuredValueCount; ++n) {
+        line += ',';
+        if (!noInfo[size_t(n)]) line += QByteArray::number(double(values[size_t(n)]), 'f', MeasuredValueIndex[size_t(n)].style);
+    }
+    line += '\n';
+    if (file.write(line) != line.size() || !file.flush()) return Fail();
+    ++lines;
+}
+
+void ValueLogger::Fail() {
+    const QString text = QStringLiteral("Запись в файл остановлена: \r%1 \r%2").arg(file.fileName(), file.errorString());
+    file.close();
+    BtnLogCsv->setChecked(false);
+    ShowMessage(text);
+}
