@@ -8,6 +8,8 @@
 #include "main/TForm1.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/energy/ProfileView.h"
+#include "pages/measure/MeasurePage.h"
+#include "pages/measure/ValueLogger.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/settings/SettingsPage.h"
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
@@ -69,7 +72,8 @@ struct Figures {
     double rate = 0, cpu = 0;
 };
 
-Figures toolRate(int baud, int periodMs, int seconds, bool shown) {
+// `tools`: the frame monitor open and the values logged to a file during the run.
+Figures toolRate(int baud, int periodMs, int seconds, bool shown, bool tools = false) {
     SimProcess sim;
     TempConfig cfg;
     cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n").arg(sim.tty).arg(baud)));
@@ -81,6 +85,11 @@ Figures toolRate(int baud, int periodMs, int seconds, bool shown) {
     ModbusMaster& m = w.Master();
     PollGroup& poll = *w.pages().poll;
     QObject::connect(&m, &ModbusMaster::exchangeEnded, [&] { ++exchanges; });
+    QTemporaryDir logDir;
+    if (tools) {
+        w.findChild<QWidget*>(QStringLiteral("FrameMonitor"))->show();
+        w.pages().measure->Logger->Start(logDir.filePath(QStringLiteral("values.csv")));
+    }
     poll.EditAuto->setText(QString::number(periodMs));
     poll.CheckBoxAuto->setChecked(true);
     poll.BitBtnStart->click();
@@ -179,6 +188,11 @@ int main(int argc, char* argv[]) {
     std::printf("%6s %7s %9s %9s %6s %6s | %9s %6s | %9s %6s\n", "baud", "period", "tool /s", "limit /s", "ratio", "CPU",
                 "mbpoll/s", "ratio", "libmodbus", "tool/lm");
     for (int baud : {9600, 38400}) profileRate(baud, seconds);
+    for (bool tools : {false, true}) {
+        const Figures f = toolRate(38400, 1, seconds, shown, tools);
+        std::printf("38400 baud, 1 ms, frame monitor and value log %s: %6.2f exchanges/s, CPU %.1f%%\n",
+                    tools ? "on " : "off", f.rate, 100 * f.cpu);
+    }
     metrologyRate(9600, seconds);
     for (int baud : {9600, 19200, 38400}) {
         const double mb = externalRate(QStringLiteral("mbpoll"),
