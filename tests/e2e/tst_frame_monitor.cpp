@@ -17,6 +17,7 @@ void readOnce(SimFixture& f) {
     QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
 }
 QStringList outcomes(FrameMonitor* mon) {
+    mon->FlushPending();
     QStringList s;
     for (int r = 0; r < mon->Log->rowCount(); ++r) s << mon->Log->data(mon->Log->index(r, 3), Qt::DisplayRole).toString();
     return s;
@@ -41,6 +42,7 @@ private slots:
         QVERIFY(mon->isVisible());
         readOnce(f);
         QCOMPARE(outcomes(mon), QStringList({"запрос", "ответ"}));
+        mon->FlushPending();
         QCOMPARE(mon->Log->data(mon->Log->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("01 03 00 00 00 3A C5 D9"));
         QCOMPARE(mon->Log->data(mon->Log->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("←"));
         QCOMPARE(mon->Log->entry(1).bytes.size(), 121);
@@ -53,6 +55,7 @@ private slots:
                                                     "исключение: Адрес данных указанный в запросе недоступен"}));
 
         // The filter, and the file holds what the filter shows.
+        mon->FlushPending();
         mon->ComboFilter->setCurrentIndex(mon->ComboFilter->findText(QStringLiteral("ошибка CRC")));
         QCOMPARE(mon->FrameTable->model()->rowCount(), 1);
         QTemporaryDir dir;
@@ -71,12 +74,15 @@ private slots:
         // Paused, then closed: nothing more is listed.
         mon->ComboFilter->setCurrentIndex(0);
         mon->CheckPause->setChecked(true);
+        mon->FlushPending();
         const int rows = mon->Log->rowCount();
         readOnce(f);
+        mon->FlushPending();
         QCOMPARE(mon->Log->rowCount(), rows);
         mon->CheckPause->setChecked(false);
         mon->close();
         readOnce(f);
+        mon->FlushPending();
         QCOMPARE(mon->Log->rowCount(), rows);
         mon->BtnClear->click();
         QCOMPARE(mon->Log->rowCount(), 0);

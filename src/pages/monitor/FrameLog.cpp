@@ -55,16 +55,22 @@ QVariant FrameLog::headerData(int section, Qt::Orientation orientation, int role
     return QString::fromUtf8(kHeaders[section]);
 }
 
-void FrameLog::append(FrameEntry entry) {
-    if (entries.size() >= capacity) {
-        // The oldest tenth goes at once, so the list is not shifted on every frame.
-        const int drop = std::max(1, capacity / 10);
-        beginRemoveRows({}, 0, drop - 1);
-        entries.remove(0, drop);
-        endRemoveRows();
+void FrameLog::append(FrameEntry entry) { append(QList<FrameEntry>{std::move(entry)}); }
+
+void FrameLog::append(const QList<FrameEntry>& more) {
+    if (more.isEmpty()) return;
+    if (entries.size() + more.size() > capacity) {
+        // At least the oldest tenth goes at once, so the list is not shifted on every frame.
+        const int drop = int(std::min<qsizetype>(entries.size(),
+                                                 std::max<qsizetype>(capacity / 10, entries.size() + more.size() - capacity)));
+        if (drop > 0) {
+            beginRemoveRows({}, 0, drop - 1);
+            entries.remove(0, drop);
+            endRemoveRows();
+        }
     }
-    beginInsertRows({}, int(entries.size()), int(entries.size()));
-    entries.append(std::move(entry));
+    beginInsertRows({}, int(entries.size()), int(entries.size() + more.size()) - 1);
+    entries.append(more);
     endInsertRows();
 }
 

@@ -43,6 +43,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void append(FrameEntry entry);
+    // Several at once: the view updates once for them.
+    void append(const QList<FrameEntry>& more);
     // Gives the last received frame still pending its outcome.
     void settleLast(FrameOutcome outcome, const QString& detail = QString());
     void clear();

@@ -17,6 +17,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,7 +81,14 @@ FrameMonitor::FrameMonitor(TForm1& form) : QWidget(&form, Qt::Window), master(fo
     FrameTable->setColumnWidth(2, 420);
     column->addWidget(FrameTable, 1);
 
-    On(BtnClear, &QPushButton::clicked, this, [this] { Log->clear(); });
+    pendingTimer = new QTimer(this);
+    pendingTimer->setSingleShot(true);
+    pendingTimer->setInterval(100);
+    On(pendingTimer, &QTimer::timeout, this, [this] { FlushPending(); });
+    On(BtnClear, &QPushButton::clicked, this, [this] {
+        pending.clear();
+        Log->clear();
+    });
     On(ComboFilter, &QComboBox::currentIndexChanged, this, [this] { static_cast<OutcomeFilter*>(filter)->refresh(); });
     On(BtnSave, &QPushButton::clicked, this, [this] { Save(); });
     // New rows keep the view at the bottom when it was there.
@@ -112,6 +120,7 @@ void FrameMonitor::showEvent(QShowEvent* event) {
 
 void FrameMonitor::hideEvent(QHideEvent* event) {
     Listen(false);
+    FlushPending();
     QWidget::hideEvent(event);
 }
 
@@ -142,14 +151,29 @@ void FrameMonitor::Listen(bool on) {
 
 void FrameMonitor::Add(bool sent, const QByteArray& bytes, FrameOutcome outcome, const QString& detail) {
     if (CheckPause->isChecked()) return;
-    Log->append({QDateTime::currentDateTime(), sent, bytes, outcome, detail});
+    pending.append({QDateTime::currentDateTime(), sent, bytes, outcome, detail});
+    if (!pendingTimer->isActive()) pendingTimer->start();
 }
 
 void FrameMonitor::Settle(FrameOutcome outcome, const QString& detail) {
-    if (!CheckPause->isChecked()) Log->settleLast(outcome, detail);
+    if (CheckPause->isChecked()) return;
+    for (auto e = pending.rbegin(); e != pending.rend(); ++e) {
+        if (e->sent || e->outcome != FrameOutcome::Pending) continue;
+        e->outcome = outcome;
+        e->detail = detail;
+        return;
+    }
+    Log->settleLast(outcome, detail);
+}
+
+void FrameMonitor::FlushPending() {
+    pendingTimer->stop();
+    Log->append(pending);
+    pending.clear();
 }
 
 void FrameMonitor::Save() {
+    FlushPending();
     const QString path = ChooseSaveFile(QStringLiteral("Сохранить кадры"), QStringLiteral("frames.txt"),
                                         QStringLiteral("Текст (*.txt);;CSV (*.csv)"));
     if (path.isEmpty()) return;

@@ -15,6 +15,7 @@ class QComboBox;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
+class QTimer;
 class TForm1;
 
 class FrameMonitor : public QWidget {
@@ -31,6 +32,9 @@ public:
     QPushButton* BtnSave = nullptr;
     QPushButton* BtnOpen = nullptr;   // in the main window's top strip
 
+    // Puts the frames gathered since the last update into the list. The list is updated ten
+    // times a second at most, so a fast line does not make the window repaint per frame.
+    void FlushPending();
     // Whether a frame passes the filter chosen.
     bool Shown(const FrameEntry& e) const;
     void Save();
@@ -48,4 +52,6 @@ private:
     QSortFilterProxyModel* filter = nullptr;
     QList<QMetaObject::Connection> connections;
     bool indicatorExchange = false;
+    QList<FrameEntry> pending;
+    QTimer* pendingTimer = nullptr;
 };
