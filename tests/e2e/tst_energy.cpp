@@ -46,10 +46,6 @@ struct Answer {
     explicit Answer(bool yes) { SetQuestionAnswerer([yes](const QString&) { return yes; }); }
     ~Answer() { SetQuestionAnswerer({}); }
 };
-struct SaveTo {
-    explicit SaveTo(const QString& path) { SetSaveFileChooser([path](const QString&) { return path; }); }
-    ~SaveTo() { SetSaveFileChooser({}); }
-};
 } // namespace
 
 class TestEnergy : public QObject {

@@ -22,10 +22,6 @@ QStringList outcomes(FrameMonitor* mon) {
     for (int r = 0; r < mon->Log->rowCount(); ++r) s << mon->Log->data(mon->Log->index(r, 3), Qt::DisplayRole).toString();
     return s;
 }
-struct SaveTo {
-    explicit SaveTo(const QString& path) { SetSaveFileChooser([path](const QString&) { return path; }); }
-    ~SaveTo() { SetSaveFileChooser({}); }
-};
 } // namespace
 
 class TestFrameMonitor : public QObject {

@@ -9,10 +9,6 @@
 #include <QPushButton>
 
 namespace {
-struct SaveTo {
-    explicit SaveTo(const QString& path) { SetSaveFileChooser([path](const QString&) { return path; }); }
-    ~SaveTo() { SetSaveFileChooser({}); }
-};
 QStringList readLines(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};

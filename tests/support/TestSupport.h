@@ -41,6 +41,12 @@ inline void choose(QComboBox* combo, int index) {
     emit combo->activated(index);
 }
 
+// Chooses `path` in every save dialog while it lives.
+struct SaveTo {
+    explicit SaveTo(const QString& path) { SetSaveFileChooser([path](const QString&) { return path; }); }
+    ~SaveTo() { SetSaveFileChooser({}); }
+};
+
 // A settings folder of the test's own; ini() is the settings file in it.
 struct TempConfig {
     QTemporaryDir dir;

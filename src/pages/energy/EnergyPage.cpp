@@ -9,6 +9,7 @@
 #include "platform/FormatFloat.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
+#include "platform/TextFiles.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 #include "port/RegisterData.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
@@ -48,11 +48,6 @@ QLabel* valueLabel(QWidget* parent, const char* name, int width, int height) {
     return l;
 }
 
-std::array<uint16_t, 7> dateWords(const uint8_t* data) {
-    std::array<uint16_t, 7> w{};
-    for (int i = 0; i < 7; ++i) w[size_t(i)] = RegisterWord(data, i);
-    return w;
-}
 } // namespace
 
 EnergyPage::EnergyPage(TForm1& form) : form(form), master(form.Master()) {
@@ -227,23 +222,13 @@ void EnergyPage::EnergyCountersAnswered(const uint8_t* data) {
 }
 
 void EnergyPage::ClearingDateAnswered(const uint8_t* data) {
-    sLabelClrEnergyTime->setText(ClearingDateText(dateWords(data)));
+    sLabelClrEnergyTime->setText(ClearingDateText(ClearingWords(data)));
 }
 
 void EnergyPage::SaveCsv(const QString& suggested, const std::function<void(QTextStream&)>& write) {
     const QString path = ChooseSaveFile(QStringLiteral("Сохранить в CSV"), suggested,
                                         QStringLiteral("CSV (*.csv);;Все файлы (*)"));
-    if (path.isEmpty()) return;
-    // Written aside and moved into place: a failed save leaves any earlier file whole.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        QTextStream out(&file);
-        out.setEncoding(QStringConverter::Utf8);
-        write(out);
-        out.flush();
-        if (out.status() == QTextStream::Ok && file.commit()) return;
-    }
-    ShowMessage(QStringLiteral("Не удалось сохранить файл \r%1 \r%2").arg(path, file.errorString()));
+    if (!path.isEmpty()) WriteTextFile(path, write);
 }
 
 void EnergyPage::WriteCountersCsv(QTextStream& out) const {

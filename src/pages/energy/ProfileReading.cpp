@@ -79,8 +79,7 @@ void EnergyPage::sBitBtnStopReadEnClick() { ProfileStopRequested = true; }
 void EnergyPage::ClearingDateForProfile(const uint8_t* data) {
     if (reading != Reading::ClearingDate || !requestOut) return;
     requestOut = false;
-    std::array<uint16_t, 7> w{};
-    for (int i = 0; i < 7; ++i) w[size_t(i)] = RegisterWord(data, i);
+    const std::array<uint16_t, 7> w = ClearingWords(data);
     sLabelClrEnergyTime->setText(ClearingDateText(w));
     EnergyClearTime = ClearingDateTime(w);
     expectedRecords = ExpectedRecords(QDateTime::currentDateTime(), EnergyClearTime);

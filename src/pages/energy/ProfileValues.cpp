@@ -32,6 +32,12 @@ QDateTime IntervalStart(const QDateTime& now, int stepSecs, int k) {
     return QDateTime::fromSecsSinceEpoch(start - qint64(k) * stepSecs);
 }
 
+std::array<uint16_t, 7> ClearingWords(const uint8_t* data) {
+    std::array<uint16_t, 7> w{};
+    for (int i = 0; i < 7; ++i) w[size_t(i)] = RegisterWord(data, i);
+    return w;
+}
+
 QString ClearingDateText(const std::array<uint16_t, 7>& w) {
     auto two = [](uint16_t v) { return LeadingZero(QString::number(v)); };
     return two(w[3]) + u'.' + two(w[4]) + u'.' + two(w[5]) + QStringLiteral("  ") + two(w[2]) + u':' + two(w[1]) +

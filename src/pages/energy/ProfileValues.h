@@ -27,6 +27,8 @@ QString ProfileNote(uint16_t status, bool withId);
 // `stepSecs` of the local time of day, less k steps.
 QDateTime IntervalStart(const QDateTime& now, int stepSecs, int k);
 
+// The seven clearing-date words of a function-3 answer's data.
+std::array<uint16_t, 7> ClearingWords(const uint8_t* data);
 // The seven date words (second, minute, hour, day, month, full year, unused) as
 // "dd.mm.yyyy  hh:mm:ss", each part at least two digits.
 QString ClearingDateText(const std::array<uint16_t, 7>& words);

@@ -3,6 +3,7 @@
 #include "pages/energy/IndentedCells.h"
 #include "pages/measure/MeasuredValues.h"
 #include "platform/Controls.h"
+#include "platform/TextFiles.h"
 
 #include <QChart>
 #include <QChartView>
@@ -22,10 +23,6 @@ const char* const kTitles[7] = {"Дата", "Время", "А +", "А -", "Р +"
 constexpr int kDefaultRowHeight = 20;
 constexpr int kDateTimeIndent = 10;
 
-QString csvField(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n')) return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
 } // namespace
 
 ProfileView::ProfileView(const Names& names, int columnWidth, bool withId, QWidget* parent)
@@ -175,6 +172,6 @@ void ProfileView::WriteCsv(QTextStream& out) const {
         out << CsvTime(r.t);
         for (int i = 0; i < 4; ++i)
             out << ',' << (r.record.noInfo[size_t(i)] ? QString() : QString::number(r.record.values[size_t(i)], 'f', 3));
-        out << ',' << csvField(ProfileNote(r.record.status, withId)) << '\n';
+        out << ',' << CsvField(ProfileNote(r.record.status, withId)) << '\n';
     }
 }

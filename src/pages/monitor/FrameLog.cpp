@@ -1,5 +1,7 @@
 #include "pages/monitor/FrameLog.h"
 
+#include "platform/TextFiles.h"
+
 #include <QTextStream>
 
 QString OutcomeText(FrameOutcome outcome) {
@@ -27,10 +29,6 @@ QString direction(const FrameEntry& e) {
 }
 QString outcome(const FrameEntry& e) {
     return e.detail.isEmpty() ? OutcomeText(e.outcome) : OutcomeText(e.outcome) + QStringLiteral(": ") + e.detail;
-}
-QString csvField(QString text) {
-    if (!text.contains(u',') && !text.contains(u'"')) return text;
-    return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 } // namespace
 
@@ -97,7 +95,7 @@ void FrameLog::write(QTextStream& out, bool csv, const std::function<bool(const 
         if (!shown(e)) continue;
         const QString bytes = QString::fromLatin1(e.bytes.toHex(' ').toUpper());
         if (csv)
-            out << e.time.toString(Qt::ISODateWithMs) << ',' << direction(e) << ',' << bytes << ',' << csvField(outcome(e)) << '\n';
+            out << e.time.toString(Qt::ISODateWithMs) << ',' << direction(e) << ',' << bytes << ',' << CsvField(outcome(e)) << '\n';
         else
             out << timeText(e.time) << ' ' << (direction(e).isEmpty() ? QStringLiteral(" ") : direction(e)) << ' ' << bytes
                 << "  " << outcome(e) << '\n';

@@ -4,6 +4,7 @@
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
+#include "platform/TextFiles.h"
 #include "port/DeviceErrors.h"
 #include "port/ModbusMaster.h"
 
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
@@ -177,13 +177,6 @@ void FrameMonitor::Save() {
     const QString path = ChooseSaveFile(QStringLiteral("Сохранить кадры"), QStringLiteral("frames.txt"),
                                         QStringLiteral("Текст (*.txt);;CSV (*.csv)"));
     if (path.isEmpty()) return;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        QTextStream out(&file);
-        out.setEncoding(QStringConverter::Utf8);
-        Log->write(out, path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive), [this](const FrameEntry& e) { return Shown(e); });
-        out.flush();
-        if (out.status() == QTextStream::Ok && file.commit()) return;
-    }
-    ShowMessage(QStringLiteral("Не удалось сохранить файл \r%1 \r%2").arg(path, file.errorString()));
+    const bool csv = path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    WriteTextFile(path, [this, csv](QTextStream& out) { Log->write(out, csv, [this](const FrameEntry& e) { return Shown(e); }); });
 }
