@@ -145,6 +145,12 @@ bool Simulator::lineParity() const {
     return masterFd >= 0 && ::tcgetattr(masterFd, &t) == 0 && (t.c_cflag & PARENB);
 }
 
+bool Simulator::lineOddParity() const {
+    // A pseudo-terminal clears PARENB whatever the PC sets, but keeps PARODD.
+    termios t{};
+    return masterFd >= 0 && ::tcgetattr(masterFd, &t) == 0 && (t.c_cflag & PARODD);
+}
+
 double Simulator::charMs() const {
     return CharMs(lineSpeed() > 0 ? lineSpeed() : 9600, lineParity());
 }
@@ -208,6 +214,8 @@ std::optional<QByteArray> Simulator::replyTo(const QByteArray& request) {
     // At another speed than the device's the request would be garbage to it.
     const int deviceSpeed = requiredSpeed ? requiredSpeed : model.writtenSpeed();
     if (deviceSpeed && lineSpeed() != deviceSpeed) return std::nullopt;
+    // So is a request with another parity: the device sees parity errors.
+    if (requiredParity >= 0 && lineOddParity() != (requiredParity == 1)) return std::nullopt;
     return model.handle(request);
 }
 

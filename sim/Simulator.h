@@ -68,6 +68,12 @@ public:
     int lineSpeed() const;
     // The answers are sent only while the PC's speed is this one (0: any speed).
     void setRequiredSpeed(int baud) { requiredSpeed = baud; }
+    // Whether the PC's side is set to odd parity.
+    bool lineOddParity() const;
+    // The answers are sent only while the PC's parity is this one (0 none, 1 odd, 2 even;
+    // -1: any parity). A pseudo-terminal keeps only the odd flag of the PC's setting, so
+    // none and even cannot be told apart there: each is taken for the other.
+    void setRequiredParity(int code) { requiredParity = code; }
 
     void queueFault(const Fault& f) { oneShot.enqueue(f); }
     // The n-th request from now (1: the next) gets fault f, ahead of any other fault; for
@@ -133,6 +139,7 @@ private:
     int turnaround = 0;
     double paceCarry = 0; // ms the timer owes the line
     int requiredSpeed = 0;
+    int requiredParity = -1;
     int requests = 0;
     QByteArray last;
 };

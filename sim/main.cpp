@@ -19,6 +19,8 @@ int main(int argc, char* argv[]) {
     cli.addOptions({
         {"link", "Keep a symbolic link to the device at <path>.", "path"},
         {"address", "Modbus address (default 1).", "n", "1"},
+        {"speed", "Answer only while the PC's side runs at this baud rate (default: any).", "baud"},
+        {"parity", "Answer only while the PC's side has this parity: none, odd or even (default: any; on the pseudo-terminal none and even look alike).", "parity"},
         {"version", "Program version register (199: one RS-485 channel, 200: two).", "n", "200"},
         {"wire-timing", "Pace answers like a real line at the PC's speed."},
         {"turnaround", "Device turnaround in ms with --wire-timing.", "ms", "0"},
@@ -39,6 +41,22 @@ int main(int argc, char* argv[]) {
     }
     s.device().setAddress(uint8_t(cli.value("address").toInt()));
     s.device().setVersion(uint16_t(cli.value("version").toInt()));
+    if (cli.isSet("speed")) {
+        const int baud = cli.value("speed").toInt();
+        if (baud <= 0) {
+            std::fprintf(stderr, "it4416-sim: no baud rate '%s'\n", qPrintable(cli.value("speed")));
+            return 2;
+        }
+        s.setRequiredSpeed(baud);
+    }
+    if (cli.isSet("parity")) {
+        const int code = QStringList{"none", "odd", "even"}.indexOf(cli.value("parity"));
+        if (code < 0) {
+            std::fprintf(stderr, "it4416-sim: no parity '%s'\n", qPrintable(cli.value("parity")));
+            return 2;
+        }
+        s.setRequiredParity(code);
+    }
     s.setWireTiming(cli.isSet("wire-timing"), cli.value("turnaround").toInt());
     if (cli.isSet("fault")) {
         const auto f = sim::Fault::parse(cli.value("fault"));

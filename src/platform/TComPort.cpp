@@ -72,6 +72,10 @@ bool TComPort::open() {
     return true;
 }
 
+void TComPort::close() {
+    if (port.isOpen()) port.close();
+}
+
 bool TComPort::flushInput() {
     if (!open()) return false;
     return port.clear(QSerialPort::Input);

@@ -33,6 +33,11 @@ public:
     QString deviceName() const;
     // Opens the port if it is not open; clears stale input after opening.
     bool open();
+    // Closes the port; it opens itself again when next used.
+    void close();
+    // Why the last open or transfer failed.
+    QSerialPort::SerialPortError lastError() const { return port.error(); }
+    QString lastErrorText() const { return port.errorString(); }
     bool flushInput();
     bool flushOutput();
     // Hands the bytes to the driver at once. False if the port cannot be used.

@@ -181,6 +181,12 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
     emit exchangeEnded();
 }
 
+void ModbusMaster::AbandonExchange() {
+    TimerWaitAnsw->setEnabled(false);
+    TimerWaitAnsw->setInterval(timeoutMs);
+    exchangeState = ExchangeState::Idle;
+}
+
 void ModbusMaster::TimerWaitAnswTimer() {
     TimerWaitAnsw->setEnabled(false);
     ++NoAnswerCount;

@@ -62,6 +62,9 @@ public:
     bool ComPortFailed();
     // Drops unread input and pushes out pending output; portFailed when that fails.
     void FlushComPort();
+    // Gives up the request in flight without a time-out or any other signal: the timer
+    // stops and the master is idle. For an owner that stops using the line.
+    void AbandonExchange();
 
     // The answer time-out in force; an exchange may lengthen its own through the timer's
     // interval, which falls back to this value when the answer or the time-out comes.

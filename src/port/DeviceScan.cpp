@@ -1,0 +1,189 @@
+#include "port/DeviceScan.h"
+
+#include "platform/TComPort.h"
+#include "port/Inquiry.h"
+#include "port/LineTiming.h"
+#include "port/ModbusMaster.h"
+#include "port/RegisterData.h"
+#include "port/Registers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The scan's own request kinds (its master is its own, so they meet no page).
+constexpr uint8_t kProbeKind = 1;
+constexpr uint8_t kIdentityKind = 2;
+constexpr int kProbeRequestBytes = 8;
+constexpr int kProbeAnswerBytes = 7; // one register
+constexpr int kIdentityRegisters = 10;
+constexpr int kIdentityAnswerBytes = 5 + 2 * kIdentityRegisters;
+constexpr int kTypeOffset = 9;
+constexpr int kData = 3; // answer data behind address, function and byte count
+} // namespace
+
+qint64 ScanPlan::silentLineMs() const {
+    qint64 ms = 0;
+    const int addresses = std::max(0, lastAddress - firstAddress + 1);
+    for (const ScanLine& l : lines) ms += qint64(addresses) * DeviceScan::ProbeTimeoutMs(l, marginMs);
+    return ms;
+}
+
+ScanPlan ScanPlan::Quick(ScanLine current) {
+    ScanPlan p;
+    p.lines = {current};
+    p.firstAddress = 1;
+    p.lastAddress = 10;
+    return p;
+}
+
+ScanPlan ScanPlan::Full(ScanLine current, const QList<int>& bauds, const QList<int>& parities) {
+    QList<int> speeds = bauds;
+    std::sort(speeds.begin(), speeds.end(), std::greater<int>());
+    QList<int> order;
+    if (parities.contains(current.parity)) order << current.parity;
+    for (int p : parities)
+        if (!order.contains(p)) order << p;
+    ScanPlan plan;
+    if (bauds.contains(current.baud) && parities.contains(current.parity)) plan.lines << current;
+    for (int p : order)
+        for (int b : speeds)
+            if (!plan.lines.contains(ScanLine{b, p})) plan.lines << ScanLine{b, p};
+    return plan;
+}
+
+int DeviceScan::ProbeTimeoutMs(ScanLine line, int marginMs) {
+    const bool parity = line.parity != 0;
+    const double wire = (kProbeRequestBytes + kProbeAnswerBytes) * CharMs(line.baud, parity) +
+                        SilenceMs(line.baud, parity);
+    return int(std::ceil(wire)) + std::max(0, marginMs);
+}
+
+DeviceScan::DeviceScan(QString device, QObject* parent)
+    : QObject(parent), deviceName(std::move(device)),
+      master(std::make_unique<ModbusMaster>([this](int) { return deviceName; })) {
+    pause.setSingleShot(true);
+    connect(&pause, &QTimer::timeout, this, &DeviceScan::sendNext);
+    ModbusMaster* m = master.get();
+    connect(m, &ModbusMaster::answered, this, [this](uint8_t kind, const QByteArray& frame) {
+        if (!active) return;
+        const auto* rx = reinterpret_cast<const uint8_t*>(frame.constData());
+        if (kind == kProbeKind) candidate.version = RegisterWord(rx + kData, 0);
+        if (kind == kIdentityKind) candidate.type = RegisterWord(rx + kData, kTypeOffset);
+    });
+    connect(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t kind, uint8_t code) {
+        if (active && kind == kProbeKind) candidate.exception = code;
+    });
+    connect(m, &ModbusMaster::exchangeEnded, this, [this] {
+        if (active) probeEnded();
+    });
+    connect(m, &ModbusMaster::portFailed, this, [this] {
+        if (!active) return;
+        const QString reason = master->Port().lastErrorText();
+        finish(false);
+        emit failed(reason);
+    });
+}
+
+DeviceScan::~DeviceScan() = default;
+
+bool DeviceScan::start(const ScanPlan& p) {
+    if (active) return false;
+    plan = p;
+    devices.clear();
+    probesDone = 0;
+    lineIndex = 0;
+    address = plan.firstAddress;
+    step = Step::Probe;
+    TComPort& port = master->Port();
+    if (plan.probes() == 0) {
+        emit finished(false);
+        return true;
+    }
+    port.setBaud(plan.lines[0].baud);
+    port.setParity(plan.lines[0].parity);
+    if (!port.open()) {
+        emit failed(port.lastErrorText());
+        return false;
+    }
+    active = true;
+    emit progress(0, total());
+    sendNext();
+    return true;
+}
+
+void DeviceScan::cancel() {
+    if (active) finish(true);
+}
+
+qint64 DeviceScan::remainingMs() const {
+    if (!active) return 0;
+    const int perLine = plan.lastAddress - plan.firstAddress + 1;
+    qint64 ms = qint64(plan.lastAddress - address + 1) * ProbeTimeoutMs(plan.lines[lineIndex], plan.marginMs);
+    for (int i = lineIndex + 1; i < plan.lines.size(); ++i)
+        ms += qint64(perLine) * ProbeTimeoutMs(plan.lines[i], plan.marginMs);
+    return ms;
+}
+
+void DeviceScan::sendNext() {
+    if (!active) return;
+    const ScanLine line = plan.lines[lineIndex];
+    TInquiry q;
+    q.Address = uint16_t(address);
+    q.StartRegister = reg::MainParams;
+    if (step == Step::Probe) {
+        candidate = FoundDevice{address, line};
+        q.RegisterCount = 1;
+        q.AnswerLength = kProbeAnswerBytes;
+        q.Kind = kProbeKind;
+        emit probing(address, line);
+    } else {
+        q.RegisterCount = kIdentityRegisters;
+        q.AnswerLength = kIdentityAnswerBytes;
+        q.Kind = kIdentityKind;
+    }
+    // The identity block is longer than the probe's answer: its own time on the line.
+    const int answerBytes = step == Step::Probe ? kProbeAnswerBytes : kIdentityAnswerBytes;
+    const int extra = int(std::ceil((answerBytes - kProbeAnswerBytes) * CharMs(line.baud, line.parity != 0)));
+    master->setAnswerTimeout(ProbeTimeoutMs(line, plan.marginMs) + extra);
+    master->SendInquiry(q); // a port failure ends the scan through portFailed
+}
+
+void DeviceScan::probeEnded() {
+    const bool answered = candidate.version >= 0 || candidate.exception != 0;
+    if (step == Step::Probe && answered && candidate.exception == 0) {
+        // A transducer answers: its identity block next, after the line's silence.
+        step = Step::Identity;
+        const ScanLine line = plan.lines[lineIndex];
+        pause.start(int(std::ceil(SilenceMs(line.baud, line.parity != 0))));
+        return;
+    }
+    if (answered) {
+        devices << candidate;
+        emit deviceFound(candidate);
+    }
+    step = Step::Probe;
+    ++probesDone;
+    emit progress(probesDone, total());
+    if (++address > plan.lastAddress) {
+        address = plan.firstAddress;
+        if (++lineIndex >= plan.lines.size()) {
+            finish(false);
+            return;
+        }
+        TComPort& port = master->Port();
+        port.setBaud(plan.lines[lineIndex].baud);
+        port.setParity(plan.lines[lineIndex].parity);
+    }
+    // After an answer the line keeps its silence; after a time-out it has been silent.
+    const ScanLine line = plan.lines[lineIndex];
+    pause.start(answered ? int(std::ceil(SilenceMs(line.baud, line.parity != 0))) : 0);
+}
+
+void DeviceScan::finish(bool cancelled) {
+    active = false;
+    pause.stop();
+    master->AbandonExchange();
+    master->Port().close();
+    emit finished(cancelled);
+}
