@@ -14,6 +14,7 @@
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
 #include "pages/monitor/FrameMonitor.h"
+#include "pages/scan/DeviceScanDialog.h"
 #include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/Controls.h"
@@ -93,6 +94,7 @@ void TForm1::BuildWindow() {
     master->setAddressSource([this] { return connection->Edit2->text(); });
     BuildPages();
     new FrameMonitor(*this); // a window of its own, opened from the top strip
+    new DeviceScanDialog(*this); // the same
     On(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (!programmaticPageSwitch) PageControl1Change();
     });
@@ -105,6 +107,16 @@ void TForm1::BuildWindow() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+}
+
+QString TForm1::LineInUse() const {
+    if (master->InfoChannelMode()) return QStringLiteral("открыт информационный канал");
+    if (pageSet.poll->AutoPollRunning || pageSet.poll->PollArmed()) return QStringLiteral("включен автоопрос");
+    if (pageSet.sequence->LinkOpen() || pageSet.sequence->TimerSetAuto->enabled())
+        return QStringLiteral("установлена связь с прибором");
+    if (pageSet.energy->ReadingRunning()) return QStringLiteral("идет чтение профиля мощности");
+    if (master->AwaitingAnswer()) return QStringLiteral("идет обмен с прибором");
+    return QString();
 }
 
 void TForm1::BuildTopStrip(QWidget* parent) {

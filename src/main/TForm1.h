@@ -65,6 +65,9 @@ public:
     void ShowStatusMessage(const QString& text);
     void TimerMessTimer();
     void ShowDeviceError(uint8_t code);
+    // What keeps the line busy now (an exchange, a poll, a link, a profile reading, the
+    // information channel), or an empty text when nothing does and the port may be lent.
+    QString LineInUse() const;
     // Locks or unlocks the pages and "Выход" that a running metrology link keeps away.
     void LockOtherPages(bool locked);
 

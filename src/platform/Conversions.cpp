@@ -47,3 +47,7 @@ double StrToFloat(const QString& text) {
         throw EError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return v;
 }
+
+QString DurationText(qint64 secs) {
+    return QStringLiteral("%1:%2").arg(secs / 60).arg(secs % 60, 2, 10, QLatin1Char('0'));
+}

@@ -24,3 +24,6 @@ bool TryStrToInt(const QString& text, int& value);
 double StrToFloat(const QString& text);
 // As StrToFloat, but returns false instead of throwing; infinities and NaN are no numbers.
 bool TryStrToFloat(const QString& text, double& value);
+
+// A duration of whole seconds as "m:ss" (minutes unbounded), for the time left of a long task.
+QString DurationText(qint64 secs);

@@ -57,6 +57,8 @@ public:
     // The answer time-out of one probe.
     static int ProbeTimeoutMs(ScanLine line, int marginMs);
 
+    // The device the next start opens.
+    void setDevice(const QString& device) { deviceName = device; }
     // Starts the plan; false (and `failed`) when the port cannot be opened.
     bool start(const ScanPlan& plan);
     // Stops at once; nothing more is sent and `finished(true)` follows.

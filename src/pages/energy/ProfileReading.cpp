@@ -24,10 +24,6 @@
 namespace {
 constexpr int kRecordsAt = 5; // function-20 records behind address, function and 3 bytes
 constexpr int kMaxProfileIndex = 32767;
-
-QString durationText(qint64 secs) {
-    return QStringLiteral("%1:%2").arg(secs / 60).arg(secs % 60, 2, 10, QLatin1Char('0'));
-}
 } // namespace
 
 void EnergyPage::Prepare3minInquiry(int recordNumber) {
@@ -229,7 +225,7 @@ void EnergyPage::UpdateProgress(int done, int total) {
     QString text = QStringLiteral("%1 из %2").arg(done).arg(total);
     if (done > 0 && done < total) {
         const qint64 left = readingClock.elapsed() * (total - done) / done / 1000;
-        text += QStringLiteral(", осталось около ") + durationText(left);
+        text += QStringLiteral(", осталось около ") + DurationText(left);
     }
     ProgressBarProfile->setFormat(text);
 }

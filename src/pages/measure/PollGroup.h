@@ -31,6 +31,8 @@ public:
     // the period since the previous send and the line's silence after the answer.
     QTimer* TimerAuto = nullptr;
     bool AutoPollRunning = false;
+    // A counted request armed the poll while "Авто опрос" is ticked: it sends on its own.
+    bool PollArmed() const { return pollArmed; }
 
     void BitBtnStartClick();
     void TimerAutoTimer();

@@ -1,0 +1,266 @@
+#include "pages/scan/DeviceScanDialog.h"
+
+#include "main/ConnectionGroups.h"
+#include "main/LineSettings.h"
+#include "main/TForm1.h"
+#include "platform/Controls.h"
+#include "platform/Conversions.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TComPort.h"
+#include "port/DeviceErrors.h"
+#include "port/ModbusMaster.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace {
+const char* const kColumns[] = {"Адрес", "Скорость", "Паритет", "Версия программы", "Тип прибора"};
+
+QString lineText(ScanLine l) {
+    return QStringLiteral("%1, %2").arg(l.baud).arg(kParityItems.value(l.parity));
+}
+
+QString typeText(const FoundDevice& d) {
+    if (d.exception)
+        return QStringLiteral("ответ с исключением: ") +
+               DeviceErrorText(uint8_t(d.exception)).value_or(QStringLiteral("код %1").arg(d.exception)).trimmed();
+    if (d.type < 0) return QStringLiteral("нет ответа на чтение");
+    // As the main-parameter tab shows the device type.
+    return d.type == 0 ? QStringLiteral("ИТ4416") : QStringLiteral("4416");
+}
+
+QSpinBox* newSpin(QWidget* parent, const char* name, const QString& caption, int min, int max, int value) {
+    auto* spin = Named(new QSpinBox(parent), name, caption);
+    spin->setRange(min, max);
+    spin->setValue(value);
+    return spin;
+}
+} // namespace
+
+DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
+    Named(this, "DeviceScanDialog", QStringLiteral("Поиск прибора"));
+    setWindowTitle(QStringLiteral("Поиск прибора"));
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+
+    auto* area = NewGroup(this, "GroupScanArea", QStringLiteral("Область поиска"));
+    auto* grid = new QGridLayout(area);
+    grid->addWidget(NewCaption(area, QStringLiteral("Адреса с")), 0, 0);
+    SpinFirst = newSpin(area, "SpinFirst", QStringLiteral("Адреса с"), 1, 247, 1);
+    grid->addWidget(SpinFirst, 0, 1);
+    grid->addWidget(NewCaption(area, QStringLiteral("по")), 0, 2);
+    SpinLast = newSpin(area, "SpinLast", QStringLiteral("по"), 1, 247, 247);
+    grid->addWidget(SpinLast, 0, 3);
+    grid->addWidget(NewCaption(area, QStringLiteral("Запас ожидания ответа, мс")), 0, 4, 1, 2);
+    SpinMargin = newSpin(area, "SpinMargin", QStringLiteral("Запас ожидания ответа, мс"), 5, 2000, 50);
+    grid->addWidget(SpinMargin, 0, 6);
+    grid->addWidget(NewCaption(area, QStringLiteral("Скорости:")), 1, 0);
+    for (int i = 0; i < kSpeedItems.size(); ++i) {
+        const QByteArray name = "CheckSpeed" + kSpeedItems[i].toLatin1();
+        auto* check = Named(new QCheckBox(kSpeedItems[i], area), name.constData());
+        check->setChecked(true);
+        grid->addWidget(check, 1, 1 + i);
+        SpeedChecks << check;
+    }
+    grid->addWidget(NewCaption(area, QStringLiteral("Паритет:")), 2, 0);
+    for (int i = 0; i < kParityItems.size(); ++i) {
+        const QByteArray name = "CheckParity" + QByteArray::number(i);
+        auto* check = Named(new QCheckBox(kParityItems[i], area), name.constData());
+        check->setChecked(true);
+        grid->addWidget(check, 2, 1 + 2 * i, 1, 2);
+        ParityChecks << check;
+    }
+    column->addWidget(area);
+
+    auto* buttons = new QHBoxLayout;
+    BtnQuickScan = NewButton(this, "BtnQuickScan", QStringLiteral("Быстрый поиск (адреса 1–10)"));
+    BtnFullScan = NewButton(this, "BtnFullScan", QStringLiteral("Искать"));
+    BtnCancelScan = NewButton(this, "BtnCancelScan", QStringLiteral("Остановить"));
+    BtnCancelScan->setEnabled(false);
+    buttons->addWidget(BtnQuickScan);
+    buttons->addWidget(BtnFullScan);
+    buttons->addWidget(BtnCancelScan);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    ProgressScan = Named(new QProgressBar(this), "ProgressScan");
+    ProgressScan->setRange(0, 1);
+    ProgressScan->setValue(0);
+    column->addWidget(ProgressScan);
+    LabelScanState = NewValueLabel(this, "LabelScanState");
+    column->addWidget(LabelScanState);
+
+    TableFound = Named(new QTableWidget(0, 5, this), "TableFound", QStringLiteral("Найденные приборы"));
+    QStringList titles;
+    for (const char* t : kColumns) titles << QString::fromUtf8(t);
+    TableFound->setHorizontalHeaderLabels(titles);
+    TableFound->horizontalHeader()->setStretchLastSection(true);
+    TableFound->verticalHeader()->hide();
+    TableFound->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TableFound->setSelectionMode(QAbstractItemView::SingleSelection);
+    TableFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    column->addWidget(TableFound, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    BtnApplyFound = NewButton(this, "BtnApplyFound", QStringLiteral("Подключиться к выбранному"));
+    BtnApplyFound->setEnabled(false);
+    bottom->addWidget(BtnApplyFound);
+    auto* close = NewButton(this, "BtnCloseScan", QStringLiteral("Закрыть"));
+    bottom->addWidget(close);
+    column->addLayout(bottom);
+    resize(640, 420);
+
+    On(BtnQuickScan, &QPushButton::clicked, this, [this] { StartQuick(); });
+    On(BtnFullScan, &QPushButton::clicked, this, [this] { StartFull(); });
+    On(BtnCancelScan, &QPushButton::clicked, this, [this] {
+        if (scan) scan->cancel();
+    });
+    On(BtnApplyFound, &QPushButton::clicked, this, [this] { ApplySelected(); });
+    On(close, &QPushButton::clicked, this, [this] { reject(); });
+    On(TableFound, &QTableWidget::itemSelectionChanged, this, [this] {
+        BtnApplyFound->setEnabled(!scan->running() && !TableFound->selectedItems().isEmpty());
+    });
+    On(TableFound, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (!scan->running()) ApplySelected();
+    });
+
+    scan = new DeviceScan(QString(), this);
+    On(scan, &DeviceScan::probing, this, [this](int address, ScanLine line) {
+        probeText = QStringLiteral("Адрес %1, %2").arg(address).arg(lineText(line));
+    });
+    On(scan, &DeviceScan::progress, this, [this](int done, int total) { ShowProgress(done, total); });
+    On(scan, &DeviceScan::deviceFound, this, [this](const FoundDevice& d) { AddFound(d); });
+    On(scan, &DeviceScan::finished, this, [this](bool cancelled) { Finished(cancelled); });
+    On(scan, &DeviceScan::failed, this, [this](const QString& reason) {
+        SetScanning(false);
+        const QString device = this->form.Master().Port().deviceName();
+        LabelScanState->setText(QStringLiteral("Поиск прерван: порт %1 недоступен").arg(device));
+        ShowMessage(QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
+    });
+
+    BtnOpen = NewButton(form.TopStrip, "BtnFindDevice", QStringLiteral("Поиск прибора"));
+    static_cast<QBoxLayout*>(form.TopStrip->layout())->insertWidget(1, BtnOpen);
+    On(BtnOpen, &QPushButton::clicked, this, [this] { open(); });
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), &form);
+    On(shortcut, &QShortcut::activated, this, [this] { BtnOpen->click(); });
+}
+
+ScanLine DeviceScanDialog::CurrentLine() const {
+    const TComPort& port = form.Master().Port();
+    return {port.baud(), port.parity()};
+}
+
+bool DeviceScanDialog::StartQuick() { return Start(ScanPlan::Quick(CurrentLine())); }
+
+bool DeviceScanDialog::StartFull() {
+    QList<int> bauds, parities;
+    for (int i = 0; i < SpeedChecks.size(); ++i)
+        if (SpeedChecks[i]->isChecked()) bauds << kSpeedItems[i].toInt();
+    for (int i = 0; i < ParityChecks.size(); ++i)
+        if (ParityChecks[i]->isChecked()) parities << i;
+    if (bauds.isEmpty() || parities.isEmpty()) {
+        ShowMessage(QStringLiteral("Выберите хотя бы одну скорость и один паритет"));
+        return false;
+    }
+    if (SpinFirst->value() > SpinLast->value()) {
+        ShowMessage(QStringLiteral("Начальный адрес больше конечного"));
+        return false;
+    }
+    ScanPlan plan = ScanPlan::Full(CurrentLine(), bauds, parities);
+    plan.firstAddress = SpinFirst->value();
+    plan.lastAddress = SpinLast->value();
+    return Start(plan);
+}
+
+bool DeviceScanDialog::Start(ScanPlan plan) {
+    if (scan->running()) return false;
+    const QString busy = form.LineInUse();
+    if (!busy.isEmpty()) {
+        ShowMessage(QStringLiteral("Поиск сейчас невозможен: %1. \rОстановите обмен и повторите поиск.").arg(busy));
+        return false;
+    }
+    TComPort& port = form.Master().Port();
+    if (port.portNumber() < 1) {
+        ShowMessage(QStringLiteral("Порт не выбран"));
+        return false;
+    }
+    plan.marginMs = SpinMargin->value();
+    // The window's port gives the line to the scan and opens itself again when next used.
+    port.close();
+    scan->setDevice(port.deviceName());
+    TableFound->setRowCount(0);
+    probeText.clear();
+    SetScanning(true);
+    return scan->start(plan);
+}
+
+void DeviceScanDialog::SetScanning(bool on) {
+    BtnQuickScan->setEnabled(!on);
+    BtnFullScan->setEnabled(!on);
+    BtnCancelScan->setEnabled(on);
+    BtnApplyFound->setEnabled(!on && !TableFound->selectedItems().isEmpty());
+}
+
+void DeviceScanDialog::ShowProgress(int done, int total) {
+    ProgressScan->setRange(0, std::max(1, total));
+    ProgressScan->setValue(done);
+    QString text = QStringLiteral("%1 — %2 из %3").arg(probeText).arg(done).arg(total);
+    if (done < total) text += QStringLiteral(", осталось не более ") + DurationText((scan->remainingMs() + 999) / 1000);
+    LabelScanState->setText(text);
+}
+
+void DeviceScanDialog::AddFound(const FoundDevice& d) {
+    const int row = TableFound->rowCount();
+    TableFound->insertRow(row);
+    const QString cells[] = {QString::number(d.address), QString::number(d.line.baud), kParityItems.value(d.line.parity),
+                             d.version >= 0 ? QString::number(d.version) : QStringLiteral("—"), typeText(d)};
+    for (int c = 0; c < 5; ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        if (c == 0) item->setData(Qt::UserRole, row);
+        TableFound->setItem(row, c, item);
+    }
+    if (row == 0) TableFound->selectRow(0);
+}
+
+void DeviceScanDialog::Finished(bool cancelled) {
+    SetScanning(false);
+    const int n = TableFound->rowCount();
+    QString text = cancelled ? QStringLiteral("Поиск остановлен. ") : QStringLiteral("Поиск закончен. ");
+    text += n ? QStringLiteral("Найдено приборов: %1").arg(n) : QStringLiteral("Приборы не найдены");
+    LabelScanState->setText(text);
+}
+
+void DeviceScanDialog::ApplySelected() {
+    const QList<QTableWidgetItem*> selected = TableFound->selectedItems();
+    if (selected.isEmpty() || scan->running()) return;
+    const int row = selected.first()->row();
+    const FoundDevice d = scan->found().value(row);
+    if (d.address == 0) return;
+    ConnectionGroups& c = form.Connection();
+    // Through the selectors' own handlers: the settings file and the port follow as when
+    // the user picks them.
+    const int speedItem = SpeedItemOfRate(d.line.baud);
+    if (speedItem >= 0) {
+        c.ComboBoxBaud1->setCurrentIndex(speedItem);
+        RunGuarded([&c] { c.ComboBoxBaud1Change(); });
+    }
+    c.ComboBoxPar1->setCurrentIndex(d.line.parity);
+    RunGuarded([&c] { c.ComboBoxPar1Change(); });
+    c.Edit1->setText(QString::number(d.address));
+    form.ShowStatusMessage(QStringLiteral("Прибор: адрес %1, %2").arg(d.address).arg(lineText(d.line)));
+    accept();
+}
+
+void DeviceScanDialog::reject() {
+    // Closing stops a running scan; the window's connection stays as it was.
+    if (scan->running()) scan->cancel();
+    QDialog::reject();
+}
