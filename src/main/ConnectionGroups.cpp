@@ -58,6 +58,7 @@ ConnectionGroups::ConnectionGroups(TForm1& form) : QObject(&form), form(form) {
     ComboBoxPort4 = PortSelectors[3];
     ComboBoxPort5 = PortSelectors[4];
     Wire();
+    ShowPortDevices();
 }
 
 QGroupBox* ConnectionGroups::BuildGroup(int page) {
@@ -146,9 +147,10 @@ void ConnectionGroups::PortSelectorChanged(int page, bool zeroOnFailure) {
     const int item = PortSelectors[size_t(page)]->currentIndex();
     if (!port.setPortNumber(item + 1)) {
         if (!zeroOnFailure)
-            throw EError(QStringLiteral("Не удалось открыть порт COM%1 (%2)")
-                             .arg(item + 1)
-                             .arg(port.deviceName()));
+            throw EError(port.accessDenied() ? PortAccessText(item + 1, port.deviceName())
+                                             : QStringLiteral("Не удалось открыть порт COM%1 (%2)")
+                                                   .arg(item + 1)
+                                                   .arg(port.deviceName()));
         port.setPortNumber(0);
     }
     for (QComboBox* c : PortSelectors) c->setCurrentIndex(item);

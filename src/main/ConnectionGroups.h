@@ -55,8 +55,15 @@ public:
     void Edit2Change();
     void Edit12Change();
     void ControlInfoEdit(QLineEdit* field);
-    // "Ошибка при чтении номера порта: COM " with the port's number.
+    // "Ошибка при чтении номера порта: COM " with the port's number; when the user may not
+    // use the device, PortAccessText instead.
     QString PortErrorText() const;
+    // The port could not be opened for lack of permission: which device, and how to fix it.
+    static QString PortAccessText(int number, const QString& device);
+    // The device port number n stands for: the settings file's map, else the default.
+    QString PortDevice(int n) const;
+    // Shows in each port list's drop-down which device each item stands for.
+    void ShowPortDevices();
 
 private:
     QGroupBox* BuildGroup(int page);

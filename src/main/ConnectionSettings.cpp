@@ -3,6 +3,7 @@
 // parity for the external-devices and information-channel pages.
 #include "main/ConnectionGroups.h"
 #include "main/LineSettings.h"
+#include "main/PortItemDelegate.h"
 #include "main/Settings.h"
 #include "main/TForm1.h"
 #include "platform/MessageBoxes.h"
@@ -10,12 +11,41 @@
 #include "platform/TIniFile.h"
 #include "port/ModbusMaster.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QTabWidget>
 
 QString ConnectionGroups::PortErrorText() const {
-    return QStringLiteral("Ошибка при чтении номера порта: COM ") +
-           QString::number(form.Master().Port().portNumber());
+    const TComPort& port = form.Master().Port();
+    if (port.accessDenied()) return PortAccessText(port.portNumber(), port.deviceName());
+    return QStringLiteral("Ошибка при чтении номера порта: COM ") + QString::number(port.portNumber());
+}
+
+QString ConnectionGroups::PortAccessText(int number, const QString& device) {
+    return QStringLiteral("Нет доступа к порту COM%1 (%2): недостаточно прав. \r"
+                          "В Linux пользователь должен входить в группу dialout: \r"
+                          "sudo usermod -aG dialout $USER \r"
+                          "затем выйдите из системы и войдите снова.")
+        .arg(number)
+        .arg(device);
+}
+
+void ConnectionGroups::ShowPortDevices() {
+    for (QComboBox* combo : PortSelectors) {
+        if (!qobject_cast<PortItemDelegate*>(combo->itemDelegate())) combo->setItemDelegate(new PortItemDelegate(combo));
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString device = PortDevice(i + 1);
+            combo->setItemData(i, device, PortItemDelegate::kDeviceRole);
+            combo->setItemData(i, device, Qt::ToolTipRole);
+        }
+        // The drop-down is as wide as its longest item with its device.
+        combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
+    }
+}
+
+QString ConnectionGroups::PortDevice(int n) const {
+    const QString mapped = form.Ini().ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {});
+    return mapped.isEmpty() ? DefaultComDevice(n) : mapped;
 }
 
 int ConnectionGroups::ReadPortNumber() {

@@ -14,6 +14,7 @@
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
 #include "pages/monitor/FrameMonitor.h"
+#include "pages/ports/PortsDialog.h"
 #include "pages/scan/DeviceScanDialog.h"
 #include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsPage.h"
@@ -95,6 +96,7 @@ void TForm1::BuildWindow() {
     BuildPages();
     new FrameMonitor(*this); // a window of its own, opened from the top strip
     new DeviceScanDialog(*this); // the same
+    new PortsDialog(*this);
     On(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (!programmaticPageSwitch) PageControl1Change();
     });

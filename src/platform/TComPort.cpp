@@ -1,5 +1,10 @@
 #include "platform/TComPort.h"
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 TComPort::TComPort(Resolver resolver, QObject* parent)
     : QObject(parent), resolve(std::move(resolver)) {
     // The notification runs after QSerialPort's own signal has returned: QSerialPort does
@@ -70,6 +75,17 @@ bool TComPort::open() {
     }
     port.clear(QSerialPort::Input);
     return true;
+}
+
+bool TComPort::accessDenied() const {
+    if (port.error() != QSerialPort::PermissionError) return false;
+#ifdef Q_OS_WIN
+    return false; // Windows says "access denied" for a port another program holds
+#else
+    // QSerialPort says PermissionError for a locked device too; only the device's own
+    // permissions call for the user's groups.
+    return ::access(deviceName().toLocal8Bit().constData(), R_OK | W_OK) != 0 && errno == EACCES;
+#endif
 }
 
 void TComPort::close() {

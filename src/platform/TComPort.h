@@ -38,6 +38,9 @@ public:
     // Why the last open or transfer failed.
     QSerialPort::SerialPortError lastError() const { return port.error(); }
     QString lastErrorText() const { return port.errorString(); }
+    // The last open failed because the user may not use the device (not because another
+    // program holds it).
+    bool accessDenied() const;
     bool flushInput();
     bool flushOutput();
     // Hands the bytes to the driver at once. False if the port cannot be used.

@@ -141,9 +141,12 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
     On(scan, &DeviceScan::finished, this, [this](bool cancelled) { Finished(cancelled); });
     On(scan, &DeviceScan::failed, this, [this](const QString& reason) {
         SetScanning(false);
-        const QString device = this->form.Master().Port().deviceName();
+        const TComPort& port = this->form.Master().Port();
+        const QString device = port.deviceName();
         LabelScanState->setText(QStringLiteral("Поиск прерван: порт %1 недоступен").arg(device));
-        ShowMessage(QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
+        ShowMessage(scan->Master().Port().accessDenied()
+                        ? ConnectionGroups::PortAccessText(port.portNumber(), device)
+                        : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
     });
 
     BtnOpen = NewButton(form.TopStrip, "BtnFindDevice", QStringLiteral("Поиск прибора"));

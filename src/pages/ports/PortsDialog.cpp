@@ -1,0 +1,152 @@
+#include "pages/ports/PortsDialog.h"
+
+#include "main/ConnectionGroups.h"
+#include "main/Settings.h"
+#include "main/TForm1.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TComPort.h"
+#include "platform/TIniFile.h"
+#include "port/ModbusMaster.h"
+
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace {
+const char* const kColumns[] = {"Устройство", "Постоянный путь", "Производитель", "Изделие", "Серийный номер",
+                                "Порт программы"};
+constexpr int kPortColumn = 5;
+
+QString comKey(int n) { return QStringLiteral("COM%1").arg(n); }
+
+// Two names of the same device node (a by-id link and its ttyUSB node).
+bool sameDevice(const QString& a, const QString& b) {
+    if (a == b) return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+} // namespace
+
+PortsDialog::PortsDialog(TForm1& form) : QDialog(&form), form(form) {
+    Named(this, "PortsDialog", QStringLiteral("Порты"));
+    setWindowTitle(QStringLiteral("Порты"));
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+
+    TablePorts = Named(new QTableWidget(0, 6, this), "TablePorts", QStringLiteral("Последовательные порты"));
+    QStringList titles;
+    for (const char* t : kColumns) titles << QString::fromUtf8(t);
+    TablePorts->setHorizontalHeaderLabels(titles);
+    TablePorts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TablePorts->horizontalHeader()->setStretchLastSection(true);
+    TablePorts->verticalHeader()->hide();
+    TablePorts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TablePorts->setSelectionMode(QAbstractItemView::SingleSelection);
+    TablePorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    column->addWidget(TablePorts, 1);
+
+    auto* assign = new QHBoxLayout;
+    assign->addWidget(NewCaption(this, QStringLiteral("Порт программы:")));
+    QStringList numbers;
+    for (int n = 1; n <= 16; ++n) numbers << comKey(n);
+    ComboComNumber = NewCombo(this, "ComboComNumber", QStringLiteral("Порт программы:"), numbers);
+    assign->addWidget(ComboComNumber);
+    LabelPortMap = NewValueLabel(this, "LabelPortMap");
+    assign->addWidget(LabelPortMap, 1);
+    column->addLayout(assign);
+
+    auto* buttons = new QHBoxLayout;
+    BtnAssignPort = NewButton(this, "BtnAssignPort", QStringLiteral("Назначить выбранное устройство"));
+    BtnClearPort = NewButton(this, "BtnClearPort", QStringLiteral("Снять назначение"));
+    BtnRefreshPorts = NewButton(this, "BtnRefreshPorts", QStringLiteral("Обновить"));
+    auto* close = NewButton(this, "BtnClosePorts", QStringLiteral("Закрыть"));
+    buttons->addWidget(BtnAssignPort);
+    buttons->addWidget(BtnClearPort);
+    buttons->addWidget(BtnRefreshPorts);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+    resize(760, 320);
+
+    On(BtnAssignPort, &QPushButton::clicked, this, [this] { AssignSelected(); });
+    On(BtnClearPort, &QPushButton::clicked, this, [this] { ClearAssignment(); });
+    On(BtnRefreshPorts, &QPushButton::clicked, this, [this] { Refresh(); });
+    On(close, &QPushButton::clicked, this, [this] { reject(); });
+    On(ComboComNumber, &QComboBox::currentIndexChanged, this, [this] { ShowMapOfChosen(); });
+
+    BtnOpen = NewButton(form.TopStrip, "BtnPorts", QStringLiteral("Порты"));
+    static_cast<QBoxLayout*>(form.TopStrip->layout())->insertWidget(1, BtnOpen);
+    On(BtnOpen, &QPushButton::clicked, this, [this] {
+        // The window's own port number is the likeliest to assign.
+        ComboComNumber->setCurrentIndex(std::clamp(this->form.Master().Port().portNumber(), 1, 16) - 1);
+        Refresh();
+        open();
+    });
+}
+
+void PortsDialog::setDeviceSource(std::function<QList<SerialDevice>()> source) { devices = std::move(source); }
+
+void PortsDialog::Refresh() {
+    shown = devices();
+    const ConnectionGroups& c = form.Connection();
+    TablePorts->setRowCount(int(shown.size()));
+    for (int row = 0; row < shown.size(); ++row) {
+        const SerialDevice& d = shown[row];
+        QStringList ports;
+        for (int n = 1; n <= 16; ++n) {
+            const QString device = c.PortDevice(n);
+            if (sameDevice(device, d.location) || (!d.stablePath.isEmpty() && sameDevice(device, d.stablePath)))
+                ports << QStringLiteral("Comm%1").arg(n);
+        }
+        const QString cells[] = {d.location, d.stablePath, d.manufacturer, d.description, d.serialNumber,
+                                 ports.join(QStringLiteral(", "))};
+        for (int col = 0; col < 6; ++col) TablePorts->setItem(row, col, new QTableWidgetItem(cells[col]));
+    }
+    if (!shown.isEmpty() && TablePorts->selectedItems().isEmpty()) TablePorts->selectRow(0);
+    BtnAssignPort->setEnabled(!shown.isEmpty());
+    ShowMapOfChosen();
+}
+
+void PortsDialog::ShowMapOfChosen() {
+    const int n = ComboComNumber->currentIndex() + 1;
+    const bool mapped = !form.Ini().ReadString(settings::kPorts, comKey(n), {}).isEmpty();
+    LabelPortMap->setText(QStringLiteral("Comm%1 — %2%3")
+                              .arg(n)
+                              .arg(form.Connection().PortDevice(n))
+                              .arg(mapped ? QString() : QStringLiteral(" (по умолчанию)")));
+    BtnClearPort->setEnabled(mapped);
+}
+
+bool PortsDialog::AssignSelected() {
+    const QList<QTableWidgetItem*> selected = TablePorts->selectedItems();
+    if (selected.isEmpty()) {
+        ShowMessage(QStringLiteral("Выберите устройство в списке"));
+        return false;
+    }
+    const SerialDevice& d = shown[selected.first()->row()];
+    return Store(ComboComNumber->currentIndex() + 1, d.stablePath.isEmpty() ? d.location : d.stablePath);
+}
+
+bool PortsDialog::ClearAssignment() { return Store(ComboComNumber->currentIndex() + 1, QString()); }
+
+bool PortsDialog::Store(int number, const QString& device) {
+    TComPort& port = form.Master().Port();
+    const bool current = number == port.portNumber();
+    if (current) {
+        const QString busy = form.LineInUse();
+        if (!busy.isEmpty()) {
+            ShowMessage(QStringLiteral("Порт COM%1 сейчас занят: %2. \rОстановите обмен и повторите.").arg(number).arg(busy));
+            return false;
+        }
+    }
+    // An empty value leaves the number to its default device.
+    if (!form.Ini().WriteString(settings::kPorts, comKey(number), device)) return false;
+    // The open port is the old device: it opens the new one when next used.
+    if (current) port.close();
+    form.Connection().ShowPortDevices();
+    Refresh();
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// "Порты": the serial devices present (path, stable path, maker, product, serial number)
+// and which of the tool's ports Comm1…Comm16 stands for each. A device is assigned to a
+// port number in the settings file's section "Порты" (by its stable path where it has
+// one, so a USB adapter keeps its number when it is plugged in elsewhere); an assignment
+// can be removed, and the port then means its default device again. Reached from the
+// window's top strip.
+#include "platform/SerialDevices.h"
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class TForm1;
+
+class PortsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Creates the dialog (hidden) and its button in the main window's top strip.
+    explicit PortsDialog(TForm1& form);
+
+    QTableWidget* TablePorts = nullptr;
+    QComboBox* ComboComNumber = nullptr; // COM1 … COM16
+    QLabel* LabelPortMap = nullptr;      // what the chosen number stands for now
+    QPushButton* BtnAssignPort = nullptr;
+    QPushButton* BtnClearPort = nullptr;
+    QPushButton* BtnRefreshPorts = nullptr;
+    QPushButton* BtnOpen = nullptr;      // in the main window's top strip
+
+    // Where the list of devices comes from (the system's by default).
+    void setDeviceSource(std::function<QList<SerialDevice>()> source);
+    void Refresh();
+    // Assigns the selected device to the chosen port number; false with a message when
+    // nothing is selected, the port is busy or the settings file cannot be written.
+    bool AssignSelected();
+    bool ClearAssignment();
+
+private:
+    bool Store(int number, const QString& device);
+    void ShowMapOfChosen();
+
+    TForm1& form;
+    std::function<QList<SerialDevice>()> devices = ListSerialDevices;
+    QList<SerialDevice> shown;
+};

@@ -1,0 +1,22 @@
+#include "platform/SerialDevices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+QString StablePathOf(const QString& location, const QString& byIdDir) {
+    const QString target = QFileInfo(location).canonicalFilePath();
+    if (target.isEmpty()) return QString();
+    const QDir dir(byIdDir);
+    for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (link.isSymLink() && link.canonicalFilePath() == target) return link.absoluteFilePath();
+    return QString();
+}
+
+QList<SerialDevice> ListSerialDevices() {
+    QList<SerialDevice> list;
+    for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts())
+        list << SerialDevice{p.systemLocation(), StablePathOf(p.systemLocation()), p.manufacturer(),
+                             p.description(), p.serialNumber()};
+    return list;
+}

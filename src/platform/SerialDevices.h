@@ -1,0 +1,18 @@
+#pragma once
+// The serial devices present on this computer, as the system reports them, with the stable
+// path of each (Linux's /dev/serial/by-id link, which keeps naming the same USB adapter
+// whichever ttyUSB number it gets).
+#include <QList>
+#include <QString>
+
+struct SerialDevice {
+    QString location;     // /dev/ttyUSB0, COM3
+    QString stablePath;   // /dev/serial/by-id/usb-FTDI_…-port0, or empty
+    QString manufacturer;
+    QString description;  // the product
+    QString serialNumber;
+};
+
+QList<SerialDevice> ListSerialDevices();
+// The link in `byIdDir` that leads to `location`, or an empty text.
+QString StablePathOf(const QString& location, const QString& byIdDir = QStringLiteral("/dev/serial/by-id"));

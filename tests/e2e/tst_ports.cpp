@@ -1,0 +1,98 @@
+// "Порты" in the real window against the simulator: the devices listed with the tool's
+// ports they stand for, a device assigned to a port number by its stable path and used
+// through it, the assignment removed again; the port lists show each item's device.
+#include "SimFixture.h"
+#include "main/PortItemDelegate.h"
+#include "main/Settings.h"
+#include "pages/ports/PortsDialog.h"
+#include "platform/TComPort.h"
+#include "platform/TIniFile.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+
+class TestPorts : public QObject {
+    Q_OBJECT
+private slots:
+    void assignUseAndClear() {
+        SimFixture f;
+        QTemporaryDir byId;
+        const QString link = byId.filePath(QStringLiteral("usb-FTDI_USB-RS485_A1B2-if00-port0"));
+        QVERIFY(QFile::link(f.sim.devicePath(), link));
+        QCOMPARE(StablePathOf(f.sim.devicePath(), byId.path()), link);
+        QVERIFY(StablePathOf(QStringLiteral("/dev/null"), byId.path()).isEmpty());
+
+        auto* d = Find<PortsDialog>(*f.w, "PortsDialog");
+        d->setDeviceSource([&] {
+            return QList<SerialDevice>{{f.sim.devicePath(), link, "FTDI", "USB-RS485", "A1B2"},
+                                       {"/dev/ttyS7", "", "", "", ""}};
+        });
+        Find<QPushButton>(*f.w, "BtnPorts")->click();
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->TablePorts->rowCount(), 2);
+        const QStringList first = {f.sim.devicePath(), link, "FTDI", "USB-RS485", "A1B2", "Comm1"};
+        for (int c = 0; c < 6; ++c) QCOMPARE(d->TablePorts->item(0, c)->text(), first[c]);
+        QCOMPARE(d->TablePorts->item(1, 5)->text(), QStringLiteral("Comm8")); // its default number
+        QCOMPARE(d->ComboComNumber->currentText(), QStringLiteral("COM1")); // the window's port
+
+        d->ComboComNumber->setCurrentIndex(2);
+        QCOMPARE(d->LabelPortMap->text(), QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
+        QVERIFY(!d->BtnClearPort->isEnabled());
+        d->TablePorts->selectRow(0);
+        d->BtnAssignPort->click();
+        QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM3", {}), link);
+        QCOMPARE(d->LabelPortMap->text(), QStringLiteral("Comm3 — ") + link);
+        QCOMPARE(d->TablePorts->item(0, 5)->text(), QStringLiteral("Comm1, Comm3"));
+        // Every port list says which device each item stands for; the texts stay.
+        for (QComboBox* combo : f.conn->PortSelectors) {
+            QCOMPARE(combo->itemText(2), QStringLiteral("Comm3"));
+            QCOMPARE(combo->itemData(2, PortItemDelegate::kDeviceRole).toString(), link);
+            QCOMPARE(combo->itemData(2, Qt::ToolTipRole).toString(), link);
+            QCOMPARE(combo->itemData(3, PortItemDelegate::kDeviceRole).toString(), QStringLiteral("/dev/ttyS3"));
+        }
+        Find<QPushButton>(*d, "BtnClosePorts")->click();
+
+        // The window talks to the device through its new number.
+        choose(f.conn->ComboBoxPort1, 2);
+        QCOMPARE(f.m->Port().deviceName(), link);
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(!f.field(0).isEmpty());
+        QVERIFY(f.log.texts.isEmpty());
+
+        // Removed again: the number means its default device, and the open port lets go.
+        d->open();
+        d->ComboComNumber->setCurrentIndex(2);
+        QVERIFY(d->BtnClearPort->isEnabled());
+        d->BtnClearPort->click();
+        QCOMPARE(d->LabelPortMap->text(), QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
+        QCOMPARE(f.conn->ComboBoxPort1->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS2"));
+        QVERIFY(!f.m->Port().isOpen());
+        QCOMPARE(f.m->Port().deviceName(), QStringLiteral("/dev/ttyS2"));
+    }
+
+    void busyPortIsNotReassigned() {
+        SimFixture f;
+        auto* d = Find<PortsDialog>(*f.w, "PortsDialog");
+        d->setDeviceSource([] { return QList<SerialDevice>{{"/dev/ttyS5", "", "", "", ""}}; });
+        f.poll->EditAuto->setText("200");
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(!f.field(0).isEmpty());
+        d->BtnOpen->click();
+        d->TablePorts->selectRow(0);
+        QVERIFY(!d->AssignSelected()); // COM1, the port the poll uses
+        QCOMPARE(f.log.texts.value(0),
+                 QStringLiteral("Порт COM1 сейчас занят: включен автоопрос. \rОстановите обмен и повторите."));
+        QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM1", {}), f.sim.devicePath());
+        // Another number is free to assign.
+        d->ComboComNumber->setCurrentIndex(4);
+        QVERIFY(d->AssignSelected());
+        QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM5", {}), QStringLiteral("/dev/ttyS5"));
+        f.poll->BitBtnStart->click();
+    }
+};
+
+QTEST_MAIN(TestPorts)
+#include "tst_ports.moc"
