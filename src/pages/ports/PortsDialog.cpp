@@ -40,8 +40,12 @@ PortsDialog::PortsDialog(TForm1& form) : QDialog(&form), form(form) {
     QStringList titles;
     for (const char* t : kColumns) titles << QString::fromUtf8(t);
     TablePorts->setHorizontalHeaderLabels(titles);
+    // The stable path takes the room left and is shortened in its middle, where by-id
+    // names differ least.
     TablePorts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    TablePorts->horizontalHeader()->setStretchLastSection(true);
+    TablePorts->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    TablePorts->setTextElideMode(Qt::ElideMiddle);
+    TablePorts->setWordWrap(false);
     TablePorts->verticalHeader()->hide();
     TablePorts->setSelectionBehavior(QAbstractItemView::SelectRows);
     TablePorts->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -69,7 +73,7 @@ PortsDialog::PortsDialog(TForm1& form) : QDialog(&form), form(form) {
     buttons->addStretch(1);
     buttons->addWidget(close);
     column->addLayout(buttons);
-    resize(760, 320);
+    resize(900, 320);
 
     On(BtnAssignPort, &QPushButton::clicked, this, [this] { AssignSelected(); });
     On(BtnClearPort, &QPushButton::clicked, this, [this] { ClearAssignment(); });

@@ -24,7 +24,7 @@ namespace {
 const char* const kColumns[] = {"Адрес", "Скорость", "Паритет", "Версия программы", "Тип прибора"};
 
 QString lineText(ScanLine l) {
-    return QStringLiteral("%1, %2").arg(l.baud).arg(kParityItems.value(l.parity));
+    return QStringLiteral("%1, паритет %2").arg(l.baud).arg(kParityItems.value(l.parity));
 }
 
 QString typeText(const FoundDevice& d) {
@@ -101,6 +101,7 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
     QStringList titles;
     for (const char* t : kColumns) titles << QString::fromUtf8(t);
     TableFound->setHorizontalHeaderLabels(titles);
+    TableFound->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     TableFound->horizontalHeader()->setStretchLastSection(true);
     TableFound->verticalHeader()->hide();
     TableFound->setSelectionBehavior(QAbstractItemView::SelectRows);
