@@ -8,6 +8,7 @@
 #include "pages/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
+#include "pages/calibration/SchemeGroup.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/extdev/ExtDevPage.h"
 #include "pages/measure/InfoChannelPage.h"
@@ -116,6 +117,8 @@ QString TForm1::LineInUse() const {
     if (pageSet.poll->AutoPollRunning || pageSet.poll->PollArmed()) return QStringLiteral("включен автоопрос");
     if (pageSet.sequence->LinkOpen() || pageSet.sequence->TimerSetAuto->enabled())
         return QStringLiteral("установлена связь с прибором");
+    if (pageSet.metrology->GroupBoxNetSchKp->TimerSaveMaxVal->enabled())
+        return QStringLiteral("идет запись коэффициентов трансформации");
     if (pageSet.energy->ReadingRunning()) return QStringLiteral("идет чтение профиля мощности");
     if (master->AwaitingAnswer()) return QStringLiteral("идет обмен с прибором");
     return QString();
