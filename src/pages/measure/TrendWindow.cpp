@@ -87,6 +87,9 @@ void TrendWindow::BuildChart() {
     timeAxis->setFormat(QStringLiteral("hh:mm:ss"));
     timeAxis->setTitleText(QStringLiteral("Время"));
     timeAxis->setTickCount(7);
+    // A range from the start: an axis first laid out with the default one draws no labels.
+    const QDateTime now = QDateTime::currentDateTime();
+    timeAxis->setRange(now.addSecs(-kDefaultWindow), now);
     valueAxis = new QValueAxis;
     chart->addAxis(timeAxis, Qt::AlignBottom);
     chart->addAxis(valueAxis, Qt::AlignLeft);
@@ -137,6 +140,7 @@ void TrendWindow::Redraw(bool force) {
     }
     const TrendHistory::Range y = AxisRange(history.ValueRange(checked, from, now));
     valueAxis->setRange(y.low, y.high);
+    valueAxis->applyNiceNumbers();
 }
 
 void TrendWindow::SetLines(int n, const QList<QList<QPointF>>& runs, bool shown) {
