@@ -33,13 +33,13 @@ TrendHistory fromPattern(const QString& pattern) {
 
 // The segments as "3 5 | 7": values of each line, lines divided by "|".
 QString shown(const QList<QList<QPointF>>& lines) {
-    QStringList parts;
+    QStringList texts;
     for (const auto& line : lines) {
         QStringList ys;
         for (const QPointF& p : line) ys << QString::number(p.y());
-        parts << ys.join(u' ');
+        texts << ys.join(u' ');
     }
-    return parts.join(QStringLiteral(" | "));
+    return texts.join(QStringLiteral(" | "));
 }
 } // namespace
 
