@@ -57,6 +57,21 @@ private slots:
         QCOMPARE(RegisterWord(data + 12, 0), uint16_t(0xFFFF));
     }
 
+    void namesAsThePageShowsThem_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Ua") << 0 << "Ua, B";
+        QTest::newRow("Ia") << 3 << "Ia, A";
+        QTest::newRow("P, doubled space") << 21 << "P, Bт";
+        QTest::newRow("Kp, no unit") << 24 << "Kp";
+        QTest::newRow("Uфср") << 26 << "Uфср, B";
+    }
+    void namesAsThePageShowsThem() {
+        QFETCH(int, n);
+        QFETCH(QString, name);
+        QCOMPARE(MeasuredValueName(n), name);
+    }
+
     void tableIsComplete() {
         // Every value sits in exactly one group box; the currents use four decimals.
         QList<int> seen;

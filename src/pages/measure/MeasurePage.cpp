@@ -3,6 +3,7 @@
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
 #include "pages/measure/PollGroup.h"
+#include "pages/measure/TrendWindow.h"
 #include "pages/measure/ValueGroup.h"
 #include "pages/measure/ValueLogger.h"
 #include "platform/Controls.h"
@@ -20,6 +21,7 @@ MeasurePage::MeasurePage(TForm1& form) {
     Named(this, "TS_4416", QStringLiteral("Измеряемая информация"));
     Poll = new PollGroup(form, this);
     Logger = new ValueLogger(*this, *Poll);
+    Trend = new TrendWindow(form, *this, *Poll);
     QHBoxLayout* row = form.Connection().LayOutPage(this, 0, Poll);
     auto* right = new QVBoxLayout;
     right->addLayout(BuildValueGrid());
@@ -66,4 +68,5 @@ void MeasurePage::DecodeMeasuredValues(const uint8_t* data) {
 void MeasurePage::ClearMeasuredValues() {
     for (QLineEdit* field : MeasuredFields)
         if (!field->text().isEmpty()) field->clear();
+    emit valuesCleared();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class PollGroup;
+class TrendWindow;
 class ValueLogger;
 class QLineEdit;
 class TForm1;
@@ -22,6 +23,7 @@ public:
     std::array<QLineEdit*, kMeasuredValueCount> MeasuredFields{};
     PollGroup* Poll = nullptr;
     ValueLogger* Logger = nullptr; // the values to a CSV file
+    TrendWindow* Trend = nullptr;  // the values plotted against time
     // Whether the value RegisterFloat took last was the no-information pattern.
     bool NoInfoFlag = false;
 
@@ -34,6 +36,8 @@ signals:
     // The 29 values of an answer just shown; `noInfo` marks those without information.
     void valuesDecoded(const std::array<float, kMeasuredValueCount>& values,
                        const std::array<bool, kMeasuredValueCount>& noInfo);
+    // The page was emptied after a failed exchange: no values until the next answer.
+    void valuesCleared();
 
 private:
     QLayout* BuildValueGrid();

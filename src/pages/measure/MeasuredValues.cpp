@@ -33,3 +33,9 @@ QString FormatMeasured(int style, double x, bool noInfo) {
     if (noInfo) return QString::fromUtf8(kNoInfoText);
     return FormatFloat(style == 4 ? QStringLiteral("#,##0.0000") : QStringLiteral("#,##0.000"), x);
 }
+
+QString MeasuredValueName(int n) {
+    QString name = QString::fromUtf8(MeasuredValueIndex[size_t(n)].label).simplified();
+    if (name.endsWith(u'=')) name.chop(1);
+    return name.trimmed();
+}

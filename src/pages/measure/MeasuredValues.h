@@ -27,3 +27,7 @@ extern const std::array<MeasuredGroupDef, kMeasuredGroupCount> MeasuredGroups;
 QString FormatMeasured(int style, double x, bool noInfo);
 
 extern const char* const kNoInfoText;
+
+// The value's caption as the page shows it, without the "=" and doubled spaces: "Ua, B",
+// "P, Bт", "Kp"; the name of its line in the trend window.
+QString MeasuredValueName(int n);

@@ -1,0 +1,180 @@
+#include "pages/measure/TrendWindow.h"
+
+#include "main/TForm1.h"
+#include "pages/measure/MeasurePage.h"
+#include "pages/measure/PollGroup.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTimer>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+// Checked when the window is first opened: the phase voltages Ua, Ub, Uc.
+constexpr int kFirstChecked = 3;
+constexpr int kDefaultWindow = 60; // s
+} // namespace
+
+TrendWindow::TrendWindow(TForm1& form, MeasurePage& page, PollGroup& poll) : QWidget(&form, Qt::Window) {
+    Named(this, "TrendWindow", QStringLiteral("Тренд измеряемых величин"));
+    setWindowTitle(QStringLiteral("Тренд измеряемых величин"));
+    resize(900, 520);
+
+    ListValues = Named(new QListWidget(this), "ListValues", QStringLiteral("Величины"));
+    for (int n = 0; n < kMeasuredValueCount; ++n) {
+        auto* item = new QListWidgetItem(MeasuredValueName(n), ListValues);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(n < kFirstChecked ? Qt::Checked : Qt::Unchecked);
+    }
+    ListValues->setFixedWidth(ListValues->sizeHintForColumn(0) + 40);
+    SpinWindow = Named(new QSpinBox(this), "SpinWindow", QStringLiteral("Окно, с"));
+    SpinWindow->setRange(10, 3600);
+    SpinWindow->setValue(kDefaultWindow);
+    BtnTrendClear = NewButton(this, "BtnTrendClear", QStringLiteral("Очистить"));
+    ChartTrend = Named(new QChartView(this), "ChartTrend");
+    ChartTrend->setRenderHint(QPainter::Antialiasing);
+    BuildChart();
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(ListValues, 1);
+    auto* windowRow = new QHBoxLayout;
+    windowRow->addWidget(NewCaption(this, QStringLiteral("Окно, с")));
+    windowRow->addWidget(SpinWindow, 1);
+    left->addLayout(windowRow);
+    left->addWidget(BtnTrendClear);
+    auto* row = new QHBoxLayout(this);
+    row->addLayout(left);
+    row->addWidget(ChartTrend, 1);
+
+    redrawTimer = new QTimer(this);
+    redrawTimer->setInterval(1000 / kRedrawsPerSecond);
+    On(redrawTimer, &QTimer::timeout, this, [this] { Redraw(); });
+    On(ListValues, &QListWidget::itemChanged, this, [this] { Redraw(true); });
+    On(SpinWindow, &QSpinBox::valueChanged, this, [this] { Redraw(true); });
+    On(BtnTrendClear, &QPushButton::clicked, this, [this] {
+        history.Clear();
+        Redraw(true);
+    });
+    connect(&page, &MeasurePage::valuesDecoded, this, &TrendWindow::Record);
+    On(&page, &MeasurePage::valuesCleared, this, [this] { history.AddGap(QDateTime::currentMSecsSinceEpoch()); });
+
+    BtnTrend = NewButton(&poll, "BtnTrend", QStringLiteral("Тренд…"));
+    auto* grid = static_cast<QGridLayout*>(poll.layout());
+    grid->addWidget(BtnTrend, grid->rowCount(), 0, 1, 2);
+    On(BtnTrend, &QPushButton::clicked, this, [this] {
+        show();
+        raise();
+        activateWindow();
+    });
+}
+
+void TrendWindow::BuildChart() {
+    auto* chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    timeAxis = new QDateTimeAxis;
+    timeAxis->setFormat(QStringLiteral("hh:mm:ss"));
+    timeAxis->setTitleText(QStringLiteral("Время"));
+    timeAxis->setTickCount(7);
+    // A range from the start: an axis first laid out with the default one draws no labels.
+    const QDateTime now = QDateTime::currentDateTime();
+    timeAxis->setRange(now.addSecs(-kDefaultWindow), now);
+    valueAxis = new QValueAxis;
+    chart->addAxis(timeAxis, Qt::AlignBottom);
+    chart->addAxis(valueAxis, Qt::AlignLeft);
+    ChartTrend->setChart(chart);
+}
+
+void TrendWindow::Record(const std::array<float, kMeasuredValueCount>& values,
+                         const std::array<bool, kMeasuredValueCount>& noInfo) {
+    // Only plain arrays here: the chart is redrawn by the timer while the window is shown.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    history.Add(now, values, noInfo);
+    history.Trim(now - WindowMs());
+}
+
+qint64 TrendWindow::WindowMs() const { return qint64(SpinWindow->value()) * 1000; }
+
+std::vector<int> TrendWindow::Checked() const {
+    std::vector<int> checked;
+    for (int n = 0; n < kMeasuredValueCount; ++n)
+        if (ListValues->item(n)->checkState() == Qt::Checked) checked.push_back(n);
+    return checked;
+}
+
+void TrendWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Redraw(true);
+    redrawTimer->start();
+}
+
+void TrendWindow::hideEvent(QHideEvent* event) {
+    redrawTimer->stop();
+    QWidget::hideEvent(event);
+}
+
+void TrendWindow::Redraw(bool force) {
+    if (!isVisible()) return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 from = now - WindowMs();
+    history.Trim(from);
+    timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(now));
+    if (!force && history.Revision() == drawnRevision) return;
+    drawnRevision = history.Revision();
+    const std::vector<int> checked = Checked();
+    const int columns = std::max(100, int(ChartTrend->chart()->plotArea().width()));
+    for (int n = 0; n < kMeasuredValueCount; ++n) {
+        const bool shown = std::find(checked.begin(), checked.end(), n) != checked.end();
+        SetLines(n, shown ? history.Segments(n, from, now, columns) : QList<QList<QPointF>>(), shown);
+    }
+    const TrendHistory::Range y = AxisRange(history.ValueRange(checked, from, now));
+    valueAxis->setRange(y.low, y.high);
+    valueAxis->applyNiceNumbers();
+}
+
+void TrendWindow::SetLines(int n, const QList<QList<QPointF>>& runs, bool shown) {
+    std::vector<QLineSeries*>& mine = lines[size_t(n)];
+    QChart* chart = ChartTrend->chart();
+    // A checked value keeps its first series, and so its legend entry, with nothing to draw.
+    const size_t wanted = shown ? std::max<size_t>(1, size_t(runs.size())) : 0;
+    while (mine.size() > wanted) {
+        chart->removeSeries(mine.back());
+        delete mine.back();
+        mine.pop_back();
+    }
+    for (size_t k = 0; k < wanted; ++k) {
+        if (k == mine.size()) mine.push_back(NewLine(n));
+        const QList<QPointF> run = k < size_t(runs.size()) ? runs[qsizetype(k)] : QList<QPointF>();
+        mine[k]->replace(run);
+        // A lone value between gaps has no line to draw: it is shown as a dot.
+        mine[k]->setPointsVisible(run.size() == 1);
+    }
+}
+
+QLineSeries* TrendWindow::NewLine(int n) {
+    std::vector<QLineSeries*>& mine = lines[size_t(n)];
+    QChart* chart = ChartTrend->chart();
+    auto* s = new QLineSeries;
+    s->setName(MeasuredValueName(n));
+    chart->addSeries(s);
+    s->attachAxis(timeAxis);
+    s->attachAxis(valueAxis);
+    if (!mine.empty()) {
+        // A further run of the same value: its colour, no legend entry of its own.
+        s->setPen(mine.front()->pen());
+        for (QLegendMarker* marker : chart->legend()->markers(s)) marker->setVisible(false);
+    }
+    s->setMarkerSize(5);
+    return s;
+}

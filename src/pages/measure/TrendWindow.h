@@ -1,0 +1,67 @@
+#pragma once
+// The trend of the measured values: a window with the 29 values to choose from (check boxes)
+// and a chart of the chosen ones against time over the last "Окно, с" seconds. Opened by
+// "Тренд…" in the poll group. Every answer the page shows is recorded for all 29 values
+// (TrendHistory), shown or not, so a value checked later shows its recent past at once.
+// The chart is touched only while the window is shown, and then at most kRedrawsPerSecond
+// times a second, not per answer. A value without information, or the page emptied after a
+// failed exchange, breaks the line: each run of values is a line series of its own, the first
+// named as the value in the legend, the rest in its colour without a legend entry.
+#include "pages/measure/TrendHistory.h"
+
+#include <QWidget>
+#include <array>
+#include <vector>
+
+class MeasurePage;
+class PollGroup;
+class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QValueAxis;
+class TForm1;
+
+class TrendWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRedrawsPerSecond = 8;
+
+    // Creates the window (hidden) and its button "Тренд…" in the poll group.
+    TrendWindow(TForm1& form, MeasurePage& page, PollGroup& poll);
+
+    QPushButton* BtnTrend = nullptr; // in the poll group
+    QListWidget* ListValues = nullptr;
+    QSpinBox* SpinWindow = nullptr;
+    QPushButton* BtnTrendClear = nullptr;
+    QChartView* ChartTrend = nullptr;
+
+    const TrendHistory& History() const { return history; }
+    // The values checked in the list, in their order.
+    std::vector<int> Checked() const;
+    // Drops what left the time window and, when anything changed, redraws the chosen lines
+    // and fits the axes; the timer calls it while the window is shown.
+    void Redraw(bool force = false);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void BuildChart();
+    void Record(const std::array<float, kMeasuredValueCount>& values, const std::array<bool, kMeasuredValueCount>& noInfo);
+    // The lines of value n: one series per run given; none when not shown.
+    void SetLines(int n, const QList<QList<QPointF>>& runs, bool shown);
+    QLineSeries* NewLine(int n);
+    qint64 WindowMs() const;
+
+    TrendHistory history;
+    std::array<std::vector<QLineSeries*>, kMeasuredValueCount> lines;
+    QDateTimeAxis* timeAxis = nullptr;
+    QValueAxis* valueAxis = nullptr;
+    QTimer* redrawTimer = nullptr;
+    quint64 drawnRevision = 0;
+};

@@ -1,0 +1,164 @@
+// The trend window against the simulator: the values are recorded while it is hidden and
+// drawn at once when it opens, the points are the values the page shows, unchecking and
+// checking change the lines at once, and a value without information breaks its line.
+#include "SimFixture.h"
+#include "pages/measure/TrendWindow.h"
+
+#include <QChart>
+#include <QCheckBox>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace {
+QChart* chartOf(const SimFixture& f) { return Find<QChartView>(*f.w, "ChartTrend")->chart(); }
+
+// The series of the value named `name`, oldest run first.
+QList<QLineSeries*> linesOf(const SimFixture& f, const QString& name) {
+    QList<QLineSeries*> found;
+    for (QAbstractSeries* s : chartOf(f)->series())
+        if (s->name() == name) found << static_cast<QLineSeries*>(s);
+    std::sort(found.begin(), found.end(), [](QLineSeries* a, QLineSeries* b) {
+        const qreal ax = a->count() ? a->at(0).x() : 0, bx = b->count() ? b->at(0).x() : 0;
+        return ax < bx;
+    });
+    return found;
+}
+
+int pointsOf(const QList<QLineSeries*>& lines) {
+    int n = 0;
+    for (QLineSeries* s : lines) n += s->count();
+    return n;
+}
+
+void startPoll(SimFixture& f) {
+    f.poll->EditAuto->setText("20");
+    f.poll->CheckBoxAuto->setChecked(true);
+    f.poll->BitBtnStart->click();
+}
+
+void stopPoll(SimFixture& f) {
+    f.poll->BitBtnStart->click();
+    QTRY_VERIFY(!f.m->AwaitingAnswer());
+}
+
+// The page's field n as the chart's last point of value n would show it.
+void lastPointIsShown(const SimFixture& f, int n) {
+    const QList<QLineSeries*> lines = linesOf(f, MeasuredValueName(n));
+    QVERIFY(!lines.isEmpty() && lines.last()->count() > 0);
+    const double y = lines.last()->at(lines.last()->count() - 1).y();
+    QCOMPARE(QString::number(y, 'f', MeasuredValueIndex[size_t(n)].style), f.field(n).remove(u','));
+}
+
+void waitForSamples(const TrendWindow* trend, int more) {
+    const int target = trend->History().Size() + more;
+    QTRY_VERIFY_WITH_TIMEOUT(trend->History().Size() >= target, 5000);
+}
+} // namespace
+
+class TestTrend : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void recordsHiddenDrawsTheChosenValuesShown() {
+        SimFixture f;
+        const float sent[4] = {231.25f, 229.5f, 230.125f, 4.9876f};
+        for (int n = 0; n < 4; ++n) f.sim.device().setMeasured(n, sent[n]);
+        TrendWindow* trend = f.measure->Trend;
+        QVERIFY(trend->isWindow());
+        QVERIFY(!trend->isVisible());
+        const qint64 started = QDateTime::currentMSecsSinceEpoch();
+        startPoll(f);
+        waitForSamples(trend, 5);
+        // Hidden, it records but leaves the chart alone.
+        QVERIFY(chartOf(f)->series().isEmpty());
+
+        Find<QPushButton>(*f.w, "BtnTrend")->click();
+        QVERIFY(trend->isVisible());
+        QCOMPARE(trend->windowTitle(), QStringLiteral("Тренд измеряемых величин"));
+        QCOMPARE(trend->Checked(), (std::vector<int>{0, 1, 2}));
+        QCOMPARE(Find<QSpinBox>(*trend, "SpinWindow")->value(), 60);
+        // Drawn at once, the recorded past included, one line for each value checked.
+        QStringList names;
+        for (QAbstractSeries* s : chartOf(f)->series()) names << s->name();
+        QCOMPARE(names, (QStringList{"Ua, B", "Ub, B", "Uc, B"}));
+        for (int n = 0; n < 3; ++n) {
+            QVERIFY(pointsOf(linesOf(f, MeasuredValueName(n))) >= 5);
+            lastPointIsShown(f, n);
+            QCOMPARE(linesOf(f, MeasuredValueName(n)).last()->points().last().y(), double(sent[n]));
+        }
+        const auto* timeAxis = static_cast<QDateTimeAxis*>(chartOf(f)->axes(Qt::Horizontal).value(0));
+        const auto* valueAxis = static_cast<QValueAxis*>(chartOf(f)->axes(Qt::Vertical).value(0));
+        QCOMPARE(timeAxis->min().msecsTo(timeAxis->max()), 60000);
+        QVERIFY(timeAxis->max().toMSecsSinceEpoch() >= started);
+        QVERIFY(valueAxis->min() < 229.5 && valueAxis->max() > 231.25 && valueAxis->max() < 240);
+
+        // Unchecked: its line goes at once; checked: the recorded past of the value at once.
+        auto* list = Find<QListWidget>(*trend, "ListValues");
+        list->item(1)->setCheckState(Qt::Unchecked);
+        QVERIFY(linesOf(f, "Ub, B").isEmpty());
+        const qint64 checkedAt = QDateTime::currentMSecsSinceEpoch();
+        list->item(3)->setCheckState(Qt::Checked);
+        const QList<QLineSeries*> ia = linesOf(f, "Ia, A");
+        QCOMPARE(ia.size(), 1);
+        QVERIFY(ia[0]->count() >= 5);
+        QVERIFY(ia[0]->at(0).x() < double(checkedAt));
+        lastPointIsShown(f, 3);
+
+        // A shorter window: older points leave the chart and the axis.
+        waitForSamples(trend, 2);
+        Find<QSpinBox>(*trend, "SpinWindow")->setValue(10);
+        QCOMPARE(timeAxis->min().msecsTo(timeAxis->max()), 10000);
+        QVERIFY(ia[0]->at(0).x() >= double(timeAxis->min().toMSecsSinceEpoch()));
+
+        stopPoll(f);
+        Find<QPushButton>(*trend, "BtnTrendClear")->click();
+        QCOMPARE(trend->History().Size(), 0);
+        QCOMPARE(pointsOf(linesOf(f, "Ua, B")), 0);
+        trend->close();
+        QVERIFY(!trend->isVisible());
+    }
+
+    void noInformationBreaksTheLine() {
+        SimFixture f;
+        TrendWindow* trend = f.measure->Trend;
+        Find<QPushButton>(*f.w, "BtnTrend")->click();
+        startPoll(f);
+        waitForSamples(trend, 3);
+        f.sim.device().setNoInfo(0, true);
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(0), QStringLiteral("нет информ."), 5000);
+        const qint64 gapAt = QDateTime::currentMSecsSinceEpoch();
+        waitForSamples(trend, 3);
+        f.sim.device().setNoInfo(0, false);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(0) != QStringLiteral("нет информ."), 5000);
+        waitForSamples(trend, 3);
+        stopPoll(f);
+        trend->Redraw(true);
+
+        // Ua: two runs, one before and one after the gap, no line across it.
+        const QList<QLineSeries*> ua = linesOf(f, "Ua, B");
+        QCOMPARE(ua.size(), 2);
+        for (QLineSeries* s : ua)
+            for (const QPointF& p : s->points()) QCOMPARE(p.x() < double(gapAt), s == ua[0]);
+        lastPointIsShown(f, 0);
+        // One legend entry for Ua, and Ub, never without information, one unbroken line.
+        int shownMarkers = 0;
+        for (QLegendMarker* m : chartOf(f)->legend()->markers())
+            if (m->label() == u"Ua, B" && m->isVisible()) ++shownMarkers;
+        QCOMPARE(shownMarkers, 1);
+        QCOMPARE(ua[1]->pen().color(), ua[0]->pen().color());
+        const QList<QLineSeries*> ub = linesOf(f, "Ub, B");
+        QCOMPARE(ub.size(), 1);
+        QVERIFY(ub[0]->at(0).x() < double(gapAt) && ub[0]->points().last().x() > double(gapAt));
+    }
+};
+
+QTEST_MAIN(TestTrend)
+#include "tst_trend.moc"
