@@ -90,7 +90,9 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
     }
 
     const QString parityCaption = QStringLiteral("Паритет:");
-    rows->addRow(parityCaption, new QLabel(kParityItems[0], portGroup));
+    auto* parityText = new QLabel(kParityItems[0], portGroup);
+    rows->addRow(parityCaption, parityText);
+    if (d.parity) ParityLabels << parityText;
     if (d.speedAsField) {
         // The parity as a read-only field like the speed's, kept hidden.
         auto* field = Named(new QLineEdit(QStringLiteral("        нет"), portGroup), "sEdit2", parityCaption);
@@ -174,7 +176,12 @@ void ConnectionGroups::ComboBoxBaud1Change() { SpeedSelected(ComboBoxBaud1); }
 void ConnectionGroups::ComboBoxBaud2Change() { SpeedSelected(ComboBoxBaud2); }
 void ConnectionGroups::ComboBoxBaud4Change() { SpeedSelected(ComboBoxBaud4); }
 
+void ConnectionGroups::ShowParity() {
+    for (QLabel* l : ParityLabels) l->setText(kParityItems.value(ComboBoxPar1->currentIndex(), kParityItems[0]));
+}
+
 void ConnectionGroups::ApplyParity(int parity) {
+    ShowParity();
     form.Master().Port().setParity(parity);
     form.Ini().WriteInteger(settings::kConnection, settings::kParity, parity);
 }

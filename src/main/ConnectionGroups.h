@@ -4,11 +4,13 @@
 // selectors that always show the same choice, and the three logical-number fields that
 // always hold the same text.
 #include <QObject>
+#include <QList>
 #include <array>
 
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class TForm1;
 
@@ -35,6 +37,8 @@ public:
     QComboBox* ComboBoxPar1 = nullptr;
     QComboBox* ComboBoxPar2 = nullptr;
     QComboBox* ComboBoxPar4 = nullptr;
+    // The "Паритет:" texts of the pages that follow the settings file's parity (0, 1, 4).
+    QList<QLabel*> ParityLabels;
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QLineEdit* Edit12 = nullptr;
@@ -72,6 +76,8 @@ private:
     void PortSelectorChanged(int page, bool zeroOnFailure);
     void SpeedSelected(QComboBox* chosen);
     void ApplyParity(int parity);
+    // The parity texts show the parity selected.
+    void ShowParity();
     void AddressFieldChanged(QLineEdit* field);
 
     TForm1& form;

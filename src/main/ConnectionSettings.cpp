@@ -13,6 +13,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTabWidget>
 
 QString ConnectionGroups::PortErrorText() const {
@@ -22,12 +24,15 @@ QString ConnectionGroups::PortErrorText() const {
 }
 
 QString ConnectionGroups::PortAccessText(int number, const QString& device) {
+    // The group the device belongs to: dialout on Debian, uucp on some other systems.
+    QString group = QFileInfo(device).group();
+    if (group.isEmpty() || group == QLatin1String("root")) group = QStringLiteral("dialout");
     return QStringLiteral("Нет доступа к порту COM%1 (%2): недостаточно прав. \r"
-                          "В Linux пользователь должен входить в группу dialout: \r"
-                          "sudo usermod -aG dialout $USER \r"
+                          "В Linux пользователь должен входить в группу %3: \r"
+                          "sudo usermod -aG %3 $USER \r"
                           "затем выйдите из системы и войдите снова.")
         .arg(number)
-        .arg(device);
+        .arg(device, group);
 }
 
 void ConnectionGroups::ShowPortDevices() {
@@ -93,6 +98,7 @@ void ConnectionGroups::LoadConnection() {
         com.setParity(0);
     }
     for (QComboBox* c : {ComboBoxPar1, ComboBoxPar2, ComboBoxPar4}) c->setCurrentIndex(parity);
+    ShowParity();
 }
 
 void ConnectionGroups::LoadFixedConnection() {

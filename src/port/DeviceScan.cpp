@@ -25,7 +25,11 @@ constexpr int kData = 3; // answer data behind address, function and byte count
 qint64 ScanPlan::silentLineMs() const {
     qint64 ms = 0;
     const int addresses = std::max(0, lastAddress - firstAddress + 1);
-    for (const ScanLine& l : lines) ms += qint64(addresses) * DeviceScan::ProbeTimeoutMs(l, marginMs);
+    for (int i = 0; i < lines.size(); ++i) {
+        // Each line change waits one more time-out of the line left.
+        const int waits = addresses + (i + 1 < lines.size() ? 1 : 0);
+        ms += qint64(waits) * DeviceScan::ProbeTimeoutMs(lines[i], marginMs);
+    }
     return ms;
 }
 
@@ -72,7 +76,8 @@ DeviceScan::DeviceScan(QString device, QObject* parent)
         if (kind == kIdentityKind) candidate.type = RegisterWord(rx + kData, kTypeOffset);
     });
     connect(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t kind, uint8_t code) {
-        if (active && kind == kProbeKind) candidate.exception = code;
+        if (!active) return;
+        (kind == kProbeKind ? candidate.exception : candidate.identityException) = code;
     });
     connect(m, &ModbusMaster::exchangeEnded, this, [this] {
         if (active) probeEnded();
@@ -80,7 +85,7 @@ DeviceScan::DeviceScan(QString device, QObject* parent)
     connect(m, &ModbusMaster::portFailed, this, [this] {
         if (!active) return;
         const QString reason = master->Port().lastErrorText();
-        finish(false);
+        stop();
         emit failed(reason);
     });
 }
@@ -107,8 +112,8 @@ bool DeviceScan::start(const ScanPlan& p) {
         return false;
     }
     active = true;
-    emit progress(0, total());
     sendNext();
+    if (active) emit progress(0, total());
     return true;
 }
 
@@ -119,9 +124,11 @@ void DeviceScan::cancel() {
 qint64 DeviceScan::remainingMs() const {
     if (!active) return 0;
     const int perLine = plan.lastAddress - plan.firstAddress + 1;
-    qint64 ms = qint64(plan.lastAddress - address + 1) * ProbeTimeoutMs(plan.lines[lineIndex], plan.marginMs);
-    for (int i = lineIndex + 1; i < plan.lines.size(); ++i)
-        ms += qint64(perLine) * ProbeTimeoutMs(plan.lines[i], plan.marginMs);
+    const int last = int(plan.lines.size()) - 1;
+    qint64 ms = qint64(plan.lastAddress - address + 1 + (lineIndex < last ? 1 : 0)) *
+                ProbeTimeoutMs(plan.lines[lineIndex], plan.marginMs);
+    for (int i = lineIndex + 1; i <= last; ++i)
+        ms += qint64(perLine + (i < last ? 1 : 0)) * ProbeTimeoutMs(plan.lines[i], plan.marginMs);
     return ms;
 }
 
@@ -165,25 +172,34 @@ void DeviceScan::probeEnded() {
     step = Step::Probe;
     ++probesDone;
     emit progress(probesDone, total());
+    const ScanLine previous = plan.lines[lineIndex];
     if (++address > plan.lastAddress) {
         address = plan.firstAddress;
         if (++lineIndex >= plan.lines.size()) {
             finish(false);
             return;
         }
+        // A late answer to the last probe could come in the new line's wait and, at the
+        // same address, be taken for its answer: the line's own time-out passes first, and
+        // the next send drops what came in it.
         TComPort& port = master->Port();
         port.setBaud(plan.lines[lineIndex].baud);
         port.setParity(plan.lines[lineIndex].parity);
+        pause.start(ProbeTimeoutMs(previous, plan.marginMs));
+        return;
     }
     // After an answer the line keeps its silence; after a time-out it has been silent.
-    const ScanLine line = plan.lines[lineIndex];
-    pause.start(answered ? int(std::ceil(SilenceMs(line.baud, line.parity != 0))) : 0);
+    pause.start(answered ? int(std::ceil(SilenceMs(previous.baud, previous.parity != 0))) : 0);
 }
 
-void DeviceScan::finish(bool cancelled) {
+void DeviceScan::stop() {
     active = false;
     pause.stop();
     master->AbandonExchange();
     master->Port().close();
+}
+
+void DeviceScan::finish(bool cancelled) {
+    stop();
     emit finished(cancelled);
 }

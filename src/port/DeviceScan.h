@@ -46,6 +46,7 @@ struct FoundDevice {
     int version = -1;   // program version; -1 when the probe got an exception
     int type = -1;      // device type word; -1 when the identity read got no answer
     int exception = 0;  // the exception code the probe got, 0 for a normal answer
+    int identityException = 0; // the exception code the identity read got
 };
 
 class DeviceScan : public QObject {
@@ -76,8 +77,10 @@ signals:
     void probing(int address, ScanLine line);
     void progress(int done, int total);
     void deviceFound(const FoundDevice& device);
+    // The plan ran to its end, or was cancelled.
     void finished(bool cancelled);
-    // The port could not be opened or failed; the scan is over. `reason` is the port's own.
+    // The port could not be opened or failed; the scan is over (no `finished`). `reason`
+    // is the port's own.
     void failed(const QString& reason);
 
 private:
@@ -85,6 +88,7 @@ private:
     void sendNext();
     void probeEnded();
     void report();
+    void stop();
     void finish(bool cancelled);
 
     QString deviceName;

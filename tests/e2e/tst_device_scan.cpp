@@ -75,6 +75,43 @@ private slots:
         QCOMPARE(d->TableFound->item(0, 1)->text(), QStringLiteral("9600"));
     }
 
+    void externalDevicePageKeepsItsFixedLine() {
+        // The window is set to 19200; the external-device page runs the port at 9600.
+        SimFixture f(QStringLiteral("Скорость=19200\r\n"));
+        f.sim.device().setAddress(7);
+        f.sim.setRequiredSpeed(19200);
+        f.w->PageControl1->setCurrentIndex(2);
+        QCOMPARE(f.m->Port().baud(), 9600);
+        auto* d = Find<DeviceScanDialog>(*f.w, "DeviceScanDialog");
+        d->open();
+        d->SpinMargin->setValue(15);
+        QVERIFY(d->StartQuick()); // at the window's speed, not the page's
+        QTRY_VERIFY_WITH_TIMEOUT(!d->Scan()->running(), 20000);
+        QCOMPARE(d->TableFound->rowCount(), 1);
+        QCOMPARE(d->TableFound->item(0, 1)->text(), QStringLiteral("19200"));
+        d->BtnApplyFound->click();
+        QCOMPARE(f.conn->Edit1->text(), QStringLiteral("7"));
+        QCOMPARE(f.m->Port().baud(), 9600);
+    }
+
+    void appliedParityIsShown() {
+        SimFixture f;
+        f.sim.device().setAddress(3);
+        f.sim.setRequiredParity(1);
+        auto* d = Find<DeviceScanDialog>(*f.w, "DeviceScanDialog");
+        d->open();
+        narrow(d, 3, 3, {9600});
+        d->ParityChecks[1]->setChecked(true);
+        QVERIFY(d->StartFull());
+        QTRY_VERIFY_WITH_TIMEOUT(!d->Scan()->running(), 20000);
+        QCOMPARE(d->TableFound->rowCount(), 1);
+        QCOMPARE(d->TableFound->item(0, 2)->text(), QStringLiteral("нечетный"));
+        d->BtnApplyFound->click();
+        QCOMPARE(f.m->Port().parity(), 1);
+        QCOMPARE(f.conn->ParityLabels.size(), 3);
+        for (QLabel* l : f.conn->ParityLabels) QCOMPARE(l->text(), QStringLiteral("нечетный"));
+    }
+
     void cancelLeavesConnectionAsItWas() {
         SimFixture f;
         f.sim.device().setAddress(200);

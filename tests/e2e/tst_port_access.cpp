@@ -5,6 +5,7 @@
 #include "platform/TComPort.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QPushButton>
 #include <grp.h>
 #include <unistd.h>
@@ -26,11 +27,15 @@ private slots:
 
         f.poll->BitBtnStart->click();
         QCOMPARE(f.log.texts.size(), 1);
+        // The group named is the device's own (tty for a terminal where devpts gives it
+        // one), dialout where the device is root's alone.
+        QString group = QFileInfo(f.sim.devicePath()).group();
+        if (group.isEmpty() || group == QLatin1String("root")) group = QStringLiteral("dialout");
         QCOMPARE(f.log.texts[0], QStringLiteral("Нет доступа к порту COM1 (%1): недостаточно прав. \r"
-                                                "В Linux пользователь должен входить в группу dialout: \r"
-                                                "sudo usermod -aG dialout $USER \r"
+                                                "В Linux пользователь должен входить в группу %2: \r"
+                                                "sudo usermod -aG %2 $USER \r"
                                                 "затем выйдите из системы и войдите снова.")
-                                     .arg(f.sim.devicePath()));
+                                     .arg(f.sim.devicePath(), group));
     }
 };
 

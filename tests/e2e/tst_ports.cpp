@@ -35,7 +35,7 @@ private slots:
         const QStringList first = {f.sim.devicePath(), link, "FTDI", "USB-RS485", "A1B2", "Comm1"};
         for (int c = 0; c < 6; ++c) QCOMPARE(d->TablePorts->item(0, c)->text(), first[c]);
         QCOMPARE(d->TablePorts->item(1, 5)->text(), QStringLiteral("Comm8")); // its default number
-        QCOMPARE(d->ComboComNumber->currentText(), QStringLiteral("COM1")); // the window's port
+        QCOMPARE(d->ComboComNumber->currentText(), QStringLiteral("Comm1")); // the window's port
 
         d->ComboComNumber->setCurrentIndex(2);
         QCOMPARE(d->LabelPortMap->text(), QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));

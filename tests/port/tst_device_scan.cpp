@@ -104,6 +104,32 @@ private slots:
         QCOMPARE(found[0].type, -1);
     }
 
+    void lateAnswerIsNotTakenAtTheNextLine() {
+        // The device answers only without parity, 45 ms late (past the 35 ms probe wait):
+        // the answer must not be taken for the odd-parity probe to the same address.
+        sim->device().setAddress(5);
+        sim->setRequiredParity(0);
+        sim->setPersistentFault(*sim::Fault::parse(QStringLiteral("delay:45")));
+        ScanPlan plan;
+        plan.lines = {{9600, 0}, {9600, 1}};
+        plan.firstAddress = plan.lastAddress = 5;
+        for (const FoundDevice& d : run(plan)) QCOMPARE(d.line.parity, 0);
+    }
+
+    void portFailureEndsTheScanAsFailed() {
+        DeviceScan scan(sim->devicePath());
+        QStringList order;
+        connect(&scan, &DeviceScan::finished, this, [&](bool c) { order << (c ? "cancelled" : "completed"); });
+        connect(&scan, &DeviceScan::failed, this, [&](const QString&) { order << "failed"; });
+        ScanPlan plan = ScanPlan::Full({9600, 0}, {9600}, {0});
+        plan.marginMs = 15;
+        QVERIFY(scan.start(plan));
+        QTRY_VERIFY(sim->requestCount() >= 3);
+        sim.reset(); // the adapter is unplugged
+        QTRY_VERIFY_WITH_TIMEOUT(!scan.running(), 10000);
+        QCOMPARE(order, QStringList{"failed"});
+    }
+
     void cancelStopsSending() {
         DeviceScan scan(sim->devicePath());
         QSignalSpy finished(&scan, &DeviceScan::finished);

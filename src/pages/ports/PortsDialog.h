@@ -23,7 +23,7 @@ public:
     explicit PortsDialog(TForm1& form);
 
     QTableWidget* TablePorts = nullptr;
-    QComboBox* ComboComNumber = nullptr; // COM1 … COM16
+    QComboBox* ComboComNumber = nullptr; // Comm1 … Comm16
     QLabel* LabelPortMap = nullptr;      // what the chosen number stands for now
     QPushButton* BtnAssignPort = nullptr;
     QPushButton* BtnClearPort = nullptr;

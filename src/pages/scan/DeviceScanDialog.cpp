@@ -2,12 +2,14 @@
 
 #include "main/ConnectionGroups.h"
 #include "main/LineSettings.h"
+#include "main/Settings.h"
 #include "main/TForm1.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TComPort.h"
+#include "platform/TIniFile.h"
 #include "port/DeviceErrors.h"
 #include "port/ModbusMaster.h"
 
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 
 namespace {
@@ -31,7 +34,10 @@ QString typeText(const FoundDevice& d) {
     if (d.exception)
         return QStringLiteral("ответ с исключением: ") +
                DeviceErrorText(uint8_t(d.exception)).value_or(QStringLiteral("код %1").arg(d.exception)).trimmed();
-    if (d.type < 0) return QStringLiteral("нет ответа на чтение");
+    if (d.identityException)
+        return QStringLiteral("тип не прочитан: ") +
+               DeviceErrorText(uint8_t(d.identityException)).value_or(QStringLiteral("код %1").arg(d.identityException)).trimmed();
+    if (d.type < 0) return QStringLiteral("тип не прочитан: нет ответа");
     // As the main-parameter tab shows the device type.
     return d.type == 0 ? QStringLiteral("ИТ4416") : QStringLiteral("4416");
 }
@@ -144,10 +150,15 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
         SetScanning(false);
         const TComPort& port = this->form.Master().Port();
         const QString device = port.deviceName();
-        LabelScanState->setText(QStringLiteral("Поиск прерван: порт %1 недоступен").arg(device));
-        ShowMessage(scan->Master().Port().accessDenied()
-                        ? ConnectionGroups::PortAccessText(port.portNumber(), device)
-                        : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
+        if (starting) {
+            LabelScanState->setText(QStringLiteral("Поиск не начат: порт %1 недоступен").arg(device));
+            ShowMessage(scan->Master().Port().accessDenied()
+                            ? ConnectionGroups::PortAccessText(port.portNumber(), device)
+                            : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
+        } else {
+            LabelScanState->setText(QStringLiteral("Поиск прерван: ошибка порта %1").arg(device));
+            ShowMessage(QStringLiteral("Ошибка порта %1 во время поиска \r%2").arg(device, reason));
+        }
     });
 
     BtnOpen = NewButton(form.TopStrip, "BtnFindDevice", QStringLiteral("Поиск прибора"));
@@ -158,11 +169,21 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
 }
 
 ScanLine DeviceScanDialog::CurrentLine() const {
-    const TComPort& port = form.Master().Port();
-    return {port.baud(), port.parity()};
+    // The speed and parity the measuring and settings pages use (the external-device and
+    // information pages run the port at their own fixed 9600).
+    const TIniFile& ini = form.Ini();
+    return {ini.ReadInteger(settings::kConnection, settings::kSpeed, 9600),
+            ini.ReadInteger(settings::kConnection, settings::kParity, 0)};
 }
 
-bool DeviceScanDialog::StartQuick() { return Start(ScanPlan::Quick(CurrentLine())); }
+bool DeviceScanDialog::StartQuick() {
+    // A margin the quick scan keeps to, so ten silent addresses take under ten seconds
+    // even at 1200 baud.
+    constexpr int kQuickMarginMs = 500;
+    ScanPlan plan = ScanPlan::Quick(CurrentLine());
+    plan.marginMs = std::min(SpinMargin->value(), kQuickMarginMs);
+    return Start(plan);
+}
 
 bool DeviceScanDialog::StartFull() {
     QList<int> bauds, parities;
@@ -181,6 +202,7 @@ bool DeviceScanDialog::StartFull() {
     ScanPlan plan = ScanPlan::Full(CurrentLine(), bauds, parities);
     plan.firstAddress = SpinFirst->value();
     plan.lastAddress = SpinLast->value();
+    plan.marginMs = SpinMargin->value();
     return Start(plan);
 }
 
@@ -196,14 +218,16 @@ bool DeviceScanDialog::Start(ScanPlan plan) {
         ShowMessage(QStringLiteral("Порт не выбран"));
         return false;
     }
-    plan.marginMs = SpinMargin->value();
     // The window's port gives the line to the scan and opens itself again when next used.
     port.close();
     scan->setDevice(port.deviceName());
     TableFound->setRowCount(0);
     probeText.clear();
     SetScanning(true);
-    return scan->start(plan);
+    starting = true;
+    const bool started = scan->start(plan);
+    starting = false;
+    return started;
 }
 
 void DeviceScanDialog::SetScanning(bool on) {
@@ -259,6 +283,8 @@ void DeviceScanDialog::ApplySelected() {
     c.ComboBoxPar1->setCurrentIndex(d.line.parity);
     RunGuarded([&c] { c.ComboBoxPar1Change(); });
     c.Edit1->setText(QString::number(d.address));
+    // The external-device page runs the port at its own fixed line: it stays so.
+    if (form.PageControl1->currentIndex() == 2) c.LoadFixedConnection();
     form.ShowStatusMessage(QStringLiteral("Прибор: адрес %1, %2").arg(d.address).arg(lineText(d.line)));
     accept();
 }

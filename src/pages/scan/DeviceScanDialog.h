@@ -58,4 +58,5 @@ private:
     TForm1& form;
     DeviceScan* scan = nullptr;
     QString probeText;
+    bool starting = false; // within start(): a failure there is the port not opening
 };
