@@ -141,6 +141,12 @@ void TForm1::BuildTopStrip(QWidget* parent) {
     On(sComboBoxSkin, &QComboBox::activated, this, [this] { sComboBoxSkinChange(); });
 }
 
+QPushButton* TForm1::AddTopStripButton(const char* name, const QString& caption) {
+    QPushButton* button = NewButton(TopStrip, name, caption);
+    static_cast<QBoxLayout*>(TopStrip->layout())->insertWidget(1, button); // after the stretch
+    return button;
+}
+
 void TForm1::BuildPages() {
     // The sequence first: its reactions to an exchange come before the pages' own.
     pageSet.sequence = new CalibrationSequence(*master, this);

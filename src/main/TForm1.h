@@ -47,6 +47,10 @@ public:
     // re-sends it unchanged, the main-parameter chain rewrites it between its steps.
     TInquiry MainInquiry;
 
+    // A button of the top strip, left of those added before it and of "Скины"; the
+    // windows and dialogs reached from the strip add theirs.
+    QPushButton* AddTopStripButton(const char* name, const QString& caption);
+
     void FormCreate();
     void PageControl1Change();
     void BitBtnExitClick();

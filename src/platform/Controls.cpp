@@ -1,5 +1,8 @@
 #include "platform/Controls.h"
 
+#include <QHeaderView>
+#include <QTableWidget>
+
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption) {
     return Named(new QPushButton(caption, parent), name, caption.trimmed());
 }
@@ -26,3 +29,15 @@ QGroupBox* NewGroup(QWidget* parent, const char* name, const QString& caption) {
 }
 
 QLabel* NewCaption(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
+
+QTableWidget* NewRowTable(QWidget* parent, const char* name, const QString& caption, const QStringList& titles) {
+    auto* table = Named(new QTableWidget(0, int(titles.size()), parent), name, caption);
+    table->setHorizontalHeaderLabels(titles);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return table;
+}

@@ -31,5 +31,9 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QString& caption,
 // A label that shows a value: its text stays its accessible name.
 QLabel* NewValueLabel(QWidget* parent, const char* name, const QString& text = QString());
 QGroupBox* NewGroup(QWidget* parent, const char* name, const QString& caption);
+// A read-only table of whole rows, one selected at a time, with column titles and no row
+// numbers; the columns fit their contents and the last takes the room left.
+class QTableWidget;
+QTableWidget* NewRowTable(QWidget* parent, const char* name, const QString& caption, const QStringList& titles);
 // A plain caption label with no name of its own.
 QLabel* NewCaption(QWidget* parent, const QString& text);

@@ -97,8 +97,7 @@ FrameMonitor::FrameMonitor(TForm1& form) : QWidget(&form, Qt::Window), master(fo
         if (s->value() >= s->maximum() - 2 * FrameTable->verticalHeader()->defaultSectionSize()) FrameTable->scrollToBottom();
     });
 
-    BtnOpen = NewButton(form.TopStrip, "BtnFrameMonitor", QStringLiteral("Монитор линии"));
-    static_cast<QBoxLayout*>(form.TopStrip->layout())->insertWidget(1, BtnOpen);
+    BtnOpen = form.AddTopStripButton("BtnFrameMonitor", QStringLiteral("Монитор линии"));
     On(BtnOpen, &QPushButton::clicked, this, [this] {
         show();
         raise();

@@ -36,20 +36,15 @@ PortsDialog::PortsDialog(TForm1& form) : QDialog(&form), form(form) {
     setModal(true);
     auto* column = new QVBoxLayout(this);
 
-    TablePorts = Named(new QTableWidget(0, 6, this), "TablePorts", QStringLiteral("Последовательные порты"));
     QStringList titles;
     for (const char* t : kColumns) titles << QString::fromUtf8(t);
-    TablePorts->setHorizontalHeaderLabels(titles);
+    TablePorts = NewRowTable(this, "TablePorts", QStringLiteral("Последовательные порты"), titles);
     // The stable path takes the room left and is shortened in its middle, where by-id
     // names differ least.
-    TablePorts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TablePorts->horizontalHeader()->setStretchLastSection(false);
     TablePorts->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     TablePorts->setTextElideMode(Qt::ElideMiddle);
     TablePorts->setWordWrap(false);
-    TablePorts->verticalHeader()->hide();
-    TablePorts->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TablePorts->setSelectionMode(QAbstractItemView::SingleSelection);
-    TablePorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     column->addWidget(TablePorts, 1);
 
     auto* assign = new QHBoxLayout;
@@ -81,8 +76,7 @@ PortsDialog::PortsDialog(TForm1& form) : QDialog(&form), form(form) {
     On(close, &QPushButton::clicked, this, [this] { reject(); });
     On(ComboComNumber, &QComboBox::currentIndexChanged, this, [this] { ShowMapOfChosen(); });
 
-    BtnOpen = NewButton(form.TopStrip, "BtnPorts", QStringLiteral("Порты"));
-    static_cast<QBoxLayout*>(form.TopStrip->layout())->insertWidget(1, BtnOpen);
+    BtnOpen = form.AddTopStripButton("BtnPorts", QStringLiteral("Порты"));
     On(BtnOpen, &QPushButton::clicked, this, [this] {
         // The window's own port number is the likeliest to assign.
         ComboComNumber->setCurrentIndex(std::clamp(this->form.Master().Port().portNumber(), 1, 16) - 1);

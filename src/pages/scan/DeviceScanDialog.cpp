@@ -103,16 +103,9 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
     LabelScanState = NewValueLabel(this, "LabelScanState");
     column->addWidget(LabelScanState);
 
-    TableFound = Named(new QTableWidget(0, 5, this), "TableFound", QStringLiteral("Найденные приборы"));
     QStringList titles;
     for (const char* t : kColumns) titles << QString::fromUtf8(t);
-    TableFound->setHorizontalHeaderLabels(titles);
-    TableFound->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    TableFound->horizontalHeader()->setStretchLastSection(true);
-    TableFound->verticalHeader()->hide();
-    TableFound->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TableFound->setSelectionMode(QAbstractItemView::SingleSelection);
-    TableFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TableFound = NewRowTable(this, "TableFound", QStringLiteral("Найденные приборы"), titles);
     column->addWidget(TableFound, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -161,8 +154,7 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
         }
     });
 
-    BtnOpen = NewButton(form.TopStrip, "BtnFindDevice", QStringLiteral("Поиск прибора"));
-    static_cast<QBoxLayout*>(form.TopStrip->layout())->insertWidget(1, BtnOpen);
+    BtnOpen = form.AddTopStripButton("BtnFindDevice", QStringLiteral("Поиск прибора"));
     On(BtnOpen, &QPushButton::clicked, this, [this] { open(); });
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), &form);
     On(shortcut, &QShortcut::activated, this, [this] { BtnOpen->click(); });
