@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -48,6 +49,11 @@ QString TForm1::DefaultIniPath() {
 TForm1::TForm1(const QString& iniPath, QWidget* parent)
     : QMainWindow(parent), ini(new TIniFile(iniPath.isEmpty() ? DefaultIniPath() : iniPath)) {
     setObjectName(QStringLiteral("Form1"));
+    // The icon the desktop shows for the program, in every size it has.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/it4416.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     // A change that cannot be stored is said once; the same failure again is not repeated.
     ini->setWriteFailureHandler([this](const QString& path, const QString& reason) {
         const QString text = QStringLiteral("Не удалось сохранить настройки \r%1 \r%2").arg(path, reason);

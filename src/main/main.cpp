@@ -14,6 +14,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("it4416"));
     QApplication::setApplicationVersion(QStringLiteral(IT4416_VERSION));
+    // The desktop entry it4416.desktop: Wayland compositors find the icon through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("it4416"));
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Setup, poll and calibration of the ИТ4416 transducer."));
     cli.addHelpOption();

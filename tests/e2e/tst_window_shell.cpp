@@ -54,6 +54,9 @@ private slots:
                               "Настройка токовых выходов"}));
         QCOMPARE(w.PageControl1->currentIndex(), 0);
         QCOMPARE(w.size(), QSize(846, 630));
+        // The program's own icon, in the sizes the desktop asks for.
+        QCOMPARE(w.windowIcon().availableSizes().size(), 6);
+        QCOMPARE(w.windowIcon().pixmap(48, 48).size(), QSize(48, 48));
         QCOMPARE(w.Master().Port().portNumber(), 1);
         QCOMPARE(w.Master().Port().baud(), 9600);
         QCOMPARE(w.Master().Port().parity(), 0);
