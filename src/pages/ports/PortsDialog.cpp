@@ -18,7 +18,6 @@
 namespace {
 const char* const kColumns[] = {"Устройство", "Постоянный путь", "Производитель", "Изделие", "Серийный номер",
                                 "Порт программы"};
-constexpr int kPortColumn = 5;
 
 QString comKey(int n) { return QStringLiteral("COM%1").arg(n); }
 
