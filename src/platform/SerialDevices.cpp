@@ -15,8 +15,14 @@ QString StablePathOf(const QString& location, const QString& byIdDir) {
 
 QList<SerialDevice> ListSerialDevices() {
     QList<SerialDevice> list;
-    for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts())
+    for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts()) {
+        const QString usbId = p.hasVendorIdentifier() && p.hasProductIdentifier()
+                                  ? QStringLiteral("%1:%2")
+                                        .arg(p.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                                        .arg(p.productIdentifier(), 4, 16, QLatin1Char('0'))
+                                  : QString();
         list << SerialDevice{p.systemLocation(), StablePathOf(p.systemLocation()), p.manufacturer(),
-                             p.description(), p.serialNumber()};
+                             p.description(), p.serialNumber(), usbId};
+    }
     return list;
 }

@@ -11,6 +11,7 @@ struct SerialDevice {
     QString manufacturer;
     QString description;  // the product
     QString serialNumber;
+    QString usbId;        // "0403:6001": the USB vendor and product numbers, or empty
 };
 
 QList<SerialDevice> ListSerialDevices();

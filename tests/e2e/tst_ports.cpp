@@ -23,18 +23,21 @@ private slots:
         QVERIFY(QFile::link(f.sim.devicePath(), link));
         QCOMPARE(StablePathOf(f.sim.devicePath(), byId.path()), link);
         QVERIFY(StablePathOf(QStringLiteral("/dev/null"), byId.path()).isEmpty());
+        // The system's own list (whatever this machine has) names every device by its path.
+        for (const SerialDevice& dev : ListSerialDevices()) QVERIFY(dev.location.startsWith(u'/'));
 
         auto* d = Find<PortsDialog>(*f.w, "PortsDialog");
         d->setDeviceSource([&] {
-            return QList<SerialDevice>{{f.sim.devicePath(), link, "FTDI", "USB-RS485", "A1B2"},
-                                       {"/dev/ttyS7", "", "", "", ""}};
+            return QList<SerialDevice>{{f.sim.devicePath(), link, "FTDI", "USB-RS485", "A1B2", "0403:6001"},
+                                       {"/dev/ttyS7", "", "", "", "", ""}};
         });
         Find<QPushButton>(*f.w, "BtnPorts")->click();
         QVERIFY(d->isVisible());
         QCOMPARE(d->TablePorts->rowCount(), 2);
-        const QStringList first = {f.sim.devicePath(), link, "FTDI", "USB-RS485", "A1B2", "Comm1"};
-        for (int c = 0; c < 6; ++c) QCOMPARE(d->TablePorts->item(0, c)->text(), first[c]);
-        QCOMPARE(d->TablePorts->item(1, 5)->text(), QStringLiteral("Comm8")); // its default number
+        const QStringList first = {f.sim.devicePath(), link, "FTDI", "USB-RS485", "0403:6001", "A1B2", "Comm1"};
+        QCOMPARE(d->TablePorts->columnCount(), 7);
+        for (int c = 0; c < 7; ++c) QCOMPARE(d->TablePorts->item(0, c)->text(), first[c]);
+        QCOMPARE(d->TablePorts->item(1, 6)->text(), QStringLiteral("Comm8")); // its default number
         QCOMPARE(d->ComboComNumber->currentText(), QStringLiteral("Comm1")); // the window's port
 
         d->ComboComNumber->setCurrentIndex(2);
@@ -44,7 +47,7 @@ private slots:
         d->BtnAssignPort->click();
         QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM3", {}), link);
         QCOMPARE(d->LabelPortMap->text(), QStringLiteral("Comm3 — ") + link);
-        QCOMPARE(d->TablePorts->item(0, 5)->text(), QStringLiteral("Comm1, Comm3"));
+        QCOMPARE(d->TablePorts->item(0, 6)->text(), QStringLiteral("Comm1, Comm3"));
         // Every port list says which device each item stands for; the texts stay.
         for (QComboBox* combo : f.conn->PortSelectors) {
             QCOMPARE(combo->itemText(2), QStringLiteral("Comm3"));
@@ -75,7 +78,7 @@ private slots:
     void busyPortIsNotReassigned() {
         SimFixture f;
         auto* d = Find<PortsDialog>(*f.w, "PortsDialog");
-        d->setDeviceSource([] { return QList<SerialDevice>{{"/dev/ttyS5", "", "", "", ""}}; });
+        d->setDeviceSource([] { return QList<SerialDevice>{{"/dev/ttyS5", "", "", "", "", ""}}; });
         f.poll->EditAuto->setText("200");
         f.poll->CheckBoxAuto->setChecked(true);
         f.poll->BitBtnStart->click();

@@ -16,8 +16,8 @@
 #include <QTableWidget>
 
 namespace {
-const char* const kColumns[] = {"Устройство", "Постоянный путь", "Производитель", "Изделие", "Серийный номер",
-                                "Порт программы"};
+const char* const kColumns[] = {"Устройство", "Постоянный путь", "Производитель", "Изделие", "VID:PID",
+                                "Серийный номер", "Порт программы"};
 
 QString comKey(int n) { return QStringLiteral("COM%1").arg(n); }
 
@@ -67,7 +67,7 @@ PortsDialog::PortsDialog(TForm1& form) : QDialog(&form), form(form) {
     buttons->addStretch(1);
     buttons->addWidget(close);
     column->addLayout(buttons);
-    resize(900, 320);
+    resize(1000, 320);
 
     On(BtnAssignPort, &QPushButton::clicked, this, [this] { AssignSelected(); });
     On(BtnClearPort, &QPushButton::clicked, this, [this] { ClearAssignment(); });
@@ -98,9 +98,13 @@ void PortsDialog::Refresh() {
             if (sameDevice(device, d.location) || (!d.stablePath.isEmpty() && sameDevice(device, d.stablePath)))
                 ports << QStringLiteral("Comm%1").arg(n);
         }
-        const QString cells[] = {d.location, d.stablePath, d.manufacturer, d.description, d.serialNumber,
-                                 ports.join(QStringLiteral(", "))};
-        for (int col = 0; col < 6; ++col) TablePorts->setItem(row, col, new QTableWidgetItem(cells[col]));
+        const QString cells[] = {d.location,  d.stablePath,   d.manufacturer, d.description,
+                                 d.usbId,     d.serialNumber, ports.join(QStringLiteral(", "))};
+        for (int col = 0; col < int(std::size(cells)); ++col) {
+            auto* item = new QTableWidgetItem(cells[col]);
+            item->setToolTip(cells[col]); // the whole text where the column shortens it
+            TablePorts->setItem(row, col, item);
+        }
     }
     if (!shown.isEmpty() && TablePorts->selectedItems().isEmpty()) TablePorts->selectRow(0);
     BtnAssignPort->setEnabled(!shown.isEmpty());
