@@ -1,6 +1,7 @@
 // The Modbus master with no window at all, against the simulated transducer on a
 // pseudo-terminal, through the fault cases of the request cycle, with a short time-out.
 // This program links the core library only: no widget can take part.
+#include "MasterOnSim.h"
 #include "Simulator.h"
 #include "platform/Cp1251.h"
 #include "platform/Conversions.h"
@@ -57,10 +58,7 @@ private slots:
         QString error;
         QVERIFY2(sim->start(&error), qPrintable(error));
         sim->device().setDrift(false);
-        const QString device = sim->devicePath();
-        m = std::make_unique<ModbusMaster>([device](int) { return device; });
-        m->setAnswerTimeout(kTimeoutMs);
-        m->setAddressSource([] { return QStringLiteral("1"); });
+        m = MasterOn(*sim, kTimeoutMs);
     }
     void cleanup() {
         m.reset();

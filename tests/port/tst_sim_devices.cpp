@@ -1,6 +1,7 @@
 // The simulated transducer's clock, pulse output, external indicator and information
 // stream, seen from the PC's side of the pseudo-terminal: through the Modbus master with a
 // short time-out, or as raw bytes on the line.
+#include "MasterOnSim.h"
 #include "Simulator.h"
 #include "platform/TComPort.h"
 #include "port/Crc16.h"
@@ -89,14 +90,6 @@ double shown(int n, double x, double u, double i, int scheme) {
     return x * 10 + 45;
 }
 
-// How one exchange through the master ended.
-struct Outcome {
-    bool ended = false;
-    bool timedOut = false;
-    int crcErrors = 0;
-    int exception = -1;
-    QByteArray answer;
-};
 } // namespace
 
 class TestSimDevices : public QObject {
@@ -104,32 +97,12 @@ class TestSimDevices : public QObject {
     std::unique_ptr<sim::Simulator> sim;
     std::unique_ptr<ModbusMaster> m;
 
-    Outcome exchange(const std::function<bool()>& send) {
-        Outcome o;
-        QList<QMetaObject::Connection> c;
-        c << connect(m.get(), &ModbusMaster::answered, [&](uint8_t, const QByteArray& f) { o.answer = f; });
-        c << connect(m.get(), &ModbusMaster::exceptionAnswer, [&](uint8_t, uint8_t code) { o.exception = code; });
-        c << connect(m.get(), &ModbusMaster::timedOut, [&] { o.timedOut = true; });
-        c << connect(m.get(), &ModbusMaster::crcError, [&] { ++o.crcErrors; });
-        c << connect(m.get(), &ModbusMaster::exchangeEnded, [&] { o.ended = true; });
-        if (send()) o.ended = QTest::qWaitFor([&] { return o.ended; }, 5000);
-        for (const auto& k : c) disconnect(k);
-        return o;
-    }
-    Outcome read(uint16_t start, uint16_t count) {
-        TInquiry q;
-        q.Address = 1;
-        q.StartRegister = start;
-        q.RegisterCount = count;
-        q.AnswerLength = uint16_t(5 + 2 * count);
-        return exchange([&] { return m->SendInquiry(q); });
-    }
     Outcome write06(uint16_t number, uint16_t value) {
         TInquiry q;
         q.Address = 1;
         q.StartRegister = number;
         q.WordValue = value;
-        return exchange([&] { return m->SendInquiryWrite06(q); });
+        return Exchange(*m, [&] { return m->SendInquiryWrite06(q); });
     }
     Outcome writeClock(const std::array<uint16_t, 6>& words) {
         TInquiry q;
@@ -137,11 +110,11 @@ class TestSimDevices : public QObject {
         q.RegisterCount = 6;
         q.Values = words.data();
         q.Kind = 17;
-        return exchange([&] { return m->SendInquiryWrite16(q); });
+        return Exchange(*m, [&] { return m->SendInquiryWrite16(q); });
     }
     // The seven clock words, or an empty list when the read failed.
     QList<uint16_t> readClock() {
-        const Outcome o = read(reg::Clock, 7);
+        const Outcome o = ReadRegisters(*m, reg::Clock, 7);
         QList<uint16_t> w;
         if (o.answer.size() != 19) return w;
         for (int i = 0; i < 7; ++i) w << uint16_t(uint8_t(o.answer[3 + 2 * i]) << 8 | uint8_t(o.answer[4 + 2 * i]));
@@ -151,7 +124,7 @@ class TestSimDevices : public QObject {
         return QDateTime(QDate(w[5], w[4], w[3]), QTime(w[2], w[1], w[0]));
     }
     Outcome indicator(uint8_t kind, const uint8_t* frame, int length, int answerLength) {
-        return exchange([&] { return m->SendIndicatorFrame(kind, frame, length, answerLength); });
+        return Exchange(*m, [&] { return m->SendIndicatorFrame(kind, frame, length, answerLength); });
     }
 
 private slots:
@@ -160,10 +133,7 @@ private slots:
         QString error;
         QVERIFY2(sim->start(&error), qPrintable(error));
         sim->device().setDrift(false);
-        const QString device = sim->devicePath();
-        m = std::make_unique<ModbusMaster>([device](int) { return device; });
-        m->setAnswerTimeout(kTimeoutMs);
-        m->setAddressSource([] { return QStringLiteral("1"); });
+        m = MasterOn(*sim, kTimeoutMs);
     }
     void cleanup() {
         m.reset();
@@ -249,11 +219,11 @@ private slots:
         const Outcome w = write06(reg::PulseOutput, uint16_t(value));
         QVERIFY(w.ended);
         QCOMPARE(w.exception, accepted ? -1 : 3);
-        const Outcome r = read(reg::PulseOutput, 1);
+        const Outcome r = ReadRegisters(*m, reg::PulseOutput, 1);
         QCOMPARE(r.answer.mid(3, 2), QByteArray::fromHex(accepted ? QByteArray::number(value, 16).rightJustified(4, '0') : "0002"));
         // A value set on the device itself is read as it is.
         sim->device().setWord(reg::PulseOutput, 7);
-        QCOMPARE(read(reg::PulseOutput, 1).answer.mid(3, 2), QByteArray::fromHex("0007"));
+        QCOMPARE(ReadRegisters(*m, reg::PulseOutput, 1).answer.mid(3, 2), QByteArray::fromHex("0007"));
     }
 
     void indicatorRoundTrip() {

@@ -2,6 +2,7 @@
 // clearing date and its command, and the function-20 records, through the Modbus master
 // with a short time-out or from the model directly. Local time is Berlin's, so that the
 // summer-time bit has both values whatever zone the machine runs in.
+#include "MasterOnSim.h"
 #include "Simulator.h"
 #include "port/Crc16.h"
 #include "port/ModbusMaster.h"
@@ -40,13 +41,6 @@ QByteArray read20(int file, int first, int length) {
     return sim::WithCrc(rq);
 }
 
-struct Outcome {
-    bool ended = false;
-    bool timedOut = false;
-    int crcErrors = 0;
-    int exception = -1;
-    QByteArray answer;
-};
 } // namespace
 
 class TestSimEnergy : public QObject {
@@ -55,35 +49,12 @@ class TestSimEnergy : public QObject {
     std::unique_ptr<ModbusMaster> m;
 
     sim::DeviceModel& dev() { return sim->device(); }
-    Outcome exchange(const std::function<bool()>& send) {
-        Outcome o;
-        QList<QMetaObject::Connection> c;
-        c << connect(m.get(), &ModbusMaster::answered,
-                     [&](uint8_t, const QByteArray& f) { o.answer = f; });
-        c << connect(m.get(), &ModbusMaster::exceptionAnswer,
-                     [&](uint8_t, uint8_t code) { o.exception = code; });
-        c << connect(m.get(), &ModbusMaster::timedOut, [&] { o.timedOut = true; });
-        c << connect(m.get(), &ModbusMaster::crcError, [&] { ++o.crcErrors; });
-        c << connect(m.get(), &ModbusMaster::exchangeEnded, [&] { o.ended = true; });
-        if (send()) o.ended = QTest::qWaitFor([&] { return o.ended; }, 5000);
-        for (const auto& k : c)
-            disconnect(k);
-        return o;
-    }
-    Outcome read(uint16_t start, uint16_t count) {
-        TInquiry q;
-        q.Address = 1;
-        q.StartRegister = start;
-        q.RegisterCount = count;
-        q.AnswerLength = uint16_t(5 + 2 * count);
-        return exchange([&] { return m->SendInquiry(q); });
-    }
     Outcome clearCommand(uint16_t value) {
         TInquiry q;
         q.Address = 1;
         q.StartRegister = reg::ClearEnergy;
         q.WordValue = value;
-        return exchange([&] { return m->SendInquiryWrite06(q); });
+        return Exchange(*m, [&] { return m->SendInquiryWrite06(q); });
     }
     Outcome profile(uint16_t file, uint16_t first, uint16_t records) {
         TInquiry q;
@@ -91,10 +62,10 @@ class TestSimEnergy : public QObject {
         q.RecordNumber = first;
         q.RecordLength = records;
         q.AnswerLength = uint16_t(7 + 18 * records);
-        return exchange([&] { return m->SendInquiryRead20(q); });
+        return Exchange(*m, [&] { return m->SendInquiryRead20(q); });
     }
     std::array<float, 4> readCounters() {
-        const Outcome o = read(reg::EnergyCounters, 8);
+        const Outcome o = ReadRegisters(*m, reg::EnergyCounters, 8);
         std::array<float, 4> v{};
         v.fill(-1);
         if (o.answer.size() != 21) return v;
@@ -104,7 +75,7 @@ class TestSimEnergy : public QObject {
         return v;
     }
     QList<uint16_t> readClearingWords() {
-        const Outcome o = read(reg::ClearingDate, 7);
+        const Outcome o = ReadRegisters(*m, reg::ClearingDate, 7);
         QList<uint16_t> w;
         if (o.answer.size() == 19)
             for (int i = 0; i < 7; ++i)
@@ -128,10 +99,7 @@ class TestSimEnergy : public QObject {
         QString error;
         QVERIFY2(sim->start(&error), qPrintable(error));
         dev().setDrift(false);
-        const QString device = sim->devicePath();
-        m = std::make_unique<ModbusMaster>([device](int) { return device; });
-        m->setAnswerTimeout(kTimeoutMs);
-        m->setAddressSource([] { return QStringLiteral("1"); });
+        m = MasterOn(*sim, kTimeoutMs);
     }
     void cleanup() {
         m.reset();

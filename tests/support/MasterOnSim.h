@@ -1,0 +1,54 @@
+#pragma once
+// The protocol tests' line without a window: a master with a short time-out on an
+// in-process simulator, and how one exchange through it ended.
+#include "Simulator.h"
+#include "port/Inquiry.h"
+#include "port/ModbusMaster.h"
+
+#include <QList>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+// How one exchange through the master ended.
+struct Outcome {
+    bool ended = false;
+    bool timedOut = false;
+    int crcErrors = 0;
+    int exception = -1;
+    QByteArray answer;
+};
+
+// A master on the simulator's terminal; the senders that take the settings page's address
+// get 1.
+inline std::unique_ptr<ModbusMaster> MasterOn(const sim::Simulator& s, int timeoutMs) {
+    const QString device = s.devicePath();
+    auto m = std::make_unique<ModbusMaster>([device](int) { return device; });
+    m->setAnswerTimeout(timeoutMs);
+    m->setAddressSource([] { return QStringLiteral("1"); });
+    return m;
+}
+
+// `send` puts the request out; then waits up to 5 s for the exchange to end.
+inline Outcome Exchange(ModbusMaster& m, const std::function<bool()>& send) {
+    Outcome o;
+    QList<QMetaObject::Connection> c;
+    c << QObject::connect(&m, &ModbusMaster::answered, [&](uint8_t, const QByteArray& f) { o.answer = f; });
+    c << QObject::connect(&m, &ModbusMaster::exceptionAnswer, [&](uint8_t, uint8_t code) { o.exception = code; });
+    c << QObject::connect(&m, &ModbusMaster::timedOut, [&] { o.timedOut = true; });
+    c << QObject::connect(&m, &ModbusMaster::crcError, [&] { ++o.crcErrors; });
+    c << QObject::connect(&m, &ModbusMaster::exchangeEnded, [&] { o.ended = true; });
+    if (send()) o.ended = QTest::qWaitFor([&] { return o.ended; }, 5000);
+    for (const auto& k : c) QObject::disconnect(k);
+    return o;
+}
+
+// Function 3 at address 1: `count` registers from `start`.
+inline Outcome ReadRegisters(ModbusMaster& m, uint16_t start, uint16_t count) {
+    TInquiry q;
+    q.Address = 1;
+    q.StartRegister = start;
+    q.RegisterCount = count;
+    q.AnswerLength = uint16_t(5 + 2 * count);
+    return Exchange(m, [&] { return m.SendInquiry(q); });
+}
