@@ -9,7 +9,6 @@
 #include "platform/TTimer.h"
 
 #include <QChartView>
-#include <QFile>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
@@ -170,13 +169,7 @@ private slots:
         // CSV: a header row, ISO dates, exactly the rows of the table.
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p30.csv"));
-        {
-            SaveTo to(path);
-            v->saveButton->click();
-        }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = SavedLines(v->saveButton, path);
         QCOMPARE(lines.size(), 5);
         QVERIFY(lines[0].startsWith(QStringLiteral("Дата и время,А +")));
         QVERIFY(lines[1].startsWith(CsvTime(IntervalStart(now, k30minStep, 0)) + u','));
@@ -382,13 +375,7 @@ private slots:
         waitIdle(f);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("energy.csv"));
-        {
-            SaveTo to(path);
-            f.energy->BtnSaveEnergyCsv->click();
-        }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = SavedLines(f.energy->BtnSaveEnergyCsv, path);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[1].split(u',').size(), 5);
         {

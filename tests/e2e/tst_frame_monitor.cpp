@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -56,13 +55,7 @@ private slots:
         QCOMPARE(mon->FrameTable->model()->rowCount(), 1);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("frames.csv"));
-        {
-            SaveTo to(path);
-            mon->BtnSave->click();
-        }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = SavedLines(mon->BtnSave, path);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[1].endsWith(QStringLiteral(",ошибка CRC")));
         QCOMPARE(lines[1].split(u',')[2].split(u' ').size(), 121);

@@ -8,14 +8,6 @@
 #include <QFile>
 #include <QPushButton>
 
-namespace {
-QStringList readLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-} // namespace
-
 class TestValueLogger : public QObject {
     Q_OBJECT
 private slots:
@@ -41,7 +33,7 @@ private slots:
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         logger->BtnLogCsv->click();
         QVERIFY(!logger->Logging());
-        const QStringList lines = readLines(path);
+        const QStringList lines = ReadLines(path);
         QCOMPARE(lines.size(), logger->LinesWritten() + 1);
         const QStringList header = lines[0].split(u',');
         QCOMPARE(header.size(), 30);

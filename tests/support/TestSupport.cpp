@@ -15,3 +15,17 @@ QByteArray TempConfig::read() const {
     QFile f(ini());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QStringList ReadLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList SavedLines(QAbstractButton* button, const QString& path) {
+    {
+        SaveTo to(path);
+        button->click();
+    }
+    return ReadLines(path);
+}

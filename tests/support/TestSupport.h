@@ -3,6 +3,7 @@
 // blocking, choosing combo items as a user does, and a private settings folder per test.
 #include "platform/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QObject>
 #include <QStringList>
@@ -46,6 +47,11 @@ struct SaveTo {
     explicit SaveTo(const QString& path) { SetSaveFileChooser([path](const QString&) { return path; }); }
     ~SaveTo() { SetSaveFileChooser({}); }
 };
+
+// The lines of a UTF-8 text file (none when it cannot be read), blank lines left out.
+QStringList ReadLines(const QString& path);
+// Clicks a save button with `path` chosen in its dialog, and reads the file back.
+QStringList SavedLines(QAbstractButton* button, const QString& path);
 
 // A settings folder of the test's own; ini() is the settings file in it.
 struct TempConfig {
