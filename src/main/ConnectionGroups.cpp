@@ -4,6 +4,7 @@
 #include "main/ConnectionGroups.h"
 
 #include "main/LineSettings.h"
+#include "main/PortItemDelegate.h"
 #include "main/Settings.h"
 #include "main/TForm1.h"
 #include "platform/Controls.h"
@@ -72,6 +73,7 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
 
     const QString portCaption = QStringLiteral("Порт:");
     QComboBox* port = NewCombo(portGroup, d.port, portCaption, portItems());
+    port->setItemDelegate(new PortItemDelegate(port)); // each item's device beside it
     rows->addRow(portCaption, port);
     PortSelectors[size_t(page)] = port;
 

@@ -64,8 +64,6 @@ public:
     QString PortErrorText() const;
     // The port could not be opened for lack of permission: which device, and how to fix it.
     static QString PortAccessText(int number, const QString& device);
-    // The device port number n stands for: the settings file's map, else the default.
-    QString PortDevice(int n) const;
     // Shows in each port list's drop-down which device each item stands for.
     void ShowPortDevices();
 

@@ -37,20 +37,14 @@ QString ConnectionGroups::PortAccessText(int number, const QString& device) {
 
 void ConnectionGroups::ShowPortDevices() {
     for (QComboBox* combo : PortSelectors) {
-        if (!qobject_cast<PortItemDelegate*>(combo->itemDelegate())) combo->setItemDelegate(new PortItemDelegate(combo));
         for (int i = 0; i < combo->count(); ++i) {
-            const QString device = PortDevice(i + 1);
+            const QString device = form.Master().Port().deviceOf(i + 1);
             combo->setItemData(i, device, PortItemDelegate::kDeviceRole);
             combo->setItemData(i, device, Qt::ToolTipRole);
         }
         // The drop-down is as wide as its longest item with its device.
         combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
     }
-}
-
-QString ConnectionGroups::PortDevice(int n) const {
-    const QString mapped = form.Ini().ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {});
-    return mapped.isEmpty() ? DefaultComDevice(n) : mapped;
 }
 
 int ConnectionGroups::ReadPortNumber() {

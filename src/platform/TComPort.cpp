@@ -28,10 +28,10 @@ QString DefaultComDevice(int n) {
 #endif
 }
 
-QString TComPort::deviceName() const {
-    if (number < 1) return QString();
-    const QString mapped = resolve ? resolve(number) : QString();
-    return mapped.isEmpty() ? DefaultComDevice(number) : mapped;
+QString TComPort::deviceOf(int n) const {
+    if (n < 1) return QString();
+    const QString mapped = resolve ? resolve(n) : QString();
+    return mapped.isEmpty() ? DefaultComDevice(n) : mapped;
 }
 
 bool TComPort::setPortNumber(int n) {

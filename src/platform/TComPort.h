@@ -30,7 +30,10 @@ public:
     bool setParity(int parity);
 
     bool isOpen() const { return port.isOpen(); }
-    QString deviceName() const;
+    QString deviceName() const { return deviceOf(number); }
+    // The device port number n stands for: the resolver's, else DefaultComDevice(n); empty
+    // for 0 (no port).
+    QString deviceOf(int n) const;
     // Opens the port if it is not open; clears stale input after opening.
     bool open();
     // Closes the port; it opens itself again when next used.

@@ -88,13 +88,13 @@ void PortsDialog::setDeviceSource(std::function<QList<SerialDevice>()> source) {
 
 void PortsDialog::Refresh() {
     shown = devices();
-    const ConnectionGroups& c = form.Connection();
+    const TComPort& port = form.Master().Port();
     TablePorts->setRowCount(int(shown.size()));
     for (int row = 0; row < shown.size(); ++row) {
         const SerialDevice& d = shown[row];
         QStringList ports;
         for (int n = 1; n <= 16; ++n) {
-            const QString device = c.PortDevice(n);
+            const QString device = port.deviceOf(n);
             if (sameDevice(device, d.location) || (!d.stablePath.isEmpty() && sameDevice(device, d.stablePath)))
                 ports << QStringLiteral("Comm%1").arg(n);
         }
@@ -116,7 +116,7 @@ void PortsDialog::ShowMapOfChosen() {
     const bool mapped = !form.Ini().ReadString(settings::kPorts, comKey(n), {}).isEmpty();
     LabelPortMap->setText(QStringLiteral("Comm%1 — %2%3")
                               .arg(n)
-                              .arg(form.Connection().PortDevice(n))
+                              .arg(form.Master().Port().deviceOf(n))
                               .arg(mapped ? QString() : QStringLiteral(" (по умолчанию)")));
     BtnClearPort->setEnabled(mapped);
 }

@@ -4,6 +4,7 @@
 #include "main/LineSettings.h"
 #include "main/Settings.h"
 #include "main/TForm1.h"
+#include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/Handlers.h"
@@ -38,8 +39,7 @@ QString typeText(const FoundDevice& d) {
         return QStringLiteral("тип не прочитан: ") +
                DeviceErrorText(uint8_t(d.identityException)).value_or(QStringLiteral("код %1").arg(d.identityException)).trimmed();
     if (d.type < 0) return QStringLiteral("тип не прочитан: нет ответа");
-    // As the main-parameter tab shows the device type.
-    return d.type == 0 ? QStringLiteral("ИТ4416") : QStringLiteral("4416");
+    return DeviceTypeText(uint16_t(d.type));
 }
 
 QSpinBox* newSpin(QWidget* parent, const char* name, const QString& caption, int min, int max, int value) {
@@ -120,9 +120,7 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
 
     On(BtnQuickScan, &QPushButton::clicked, this, [this] { StartQuick(); });
     On(BtnFullScan, &QPushButton::clicked, this, [this] { StartFull(); });
-    On(BtnCancelScan, &QPushButton::clicked, this, [this] {
-        if (scan) scan->cancel();
-    });
+    On(BtnCancelScan, &QPushButton::clicked, this, [this] { scan->cancel(); });
     On(BtnApplyFound, &QPushButton::clicked, this, [this] { ApplySelected(); });
     On(close, &QPushButton::clicked, this, [this] { reject(); });
     On(TableFound, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -242,11 +240,7 @@ void DeviceScanDialog::AddFound(const FoundDevice& d) {
     TableFound->insertRow(row);
     const QString cells[] = {QString::number(d.address), QString::number(d.line.baud), kParityItems.value(d.line.parity),
                              d.version >= 0 ? QString::number(d.version) : QStringLiteral("—"), typeText(d)};
-    for (int c = 0; c < 5; ++c) {
-        auto* item = new QTableWidgetItem(cells[c]);
-        if (c == 0) item->setData(Qt::UserRole, row);
-        TableFound->setItem(row, c, item);
-    }
+    for (int c = 0; c < 5; ++c) TableFound->setItem(row, c, new QTableWidgetItem(cells[c]));
     if (row == 0) TableFound->selectRow(0);
 }
 

@@ -82,7 +82,7 @@ void MainParamsTab::ShowMainParam(const uint8_t* data) {
     ComboBoxParComA->setCurrentIndex(itemOrNone(ComboBoxParComA, value(7)));
     StaticTextSchInp->setText(value(8) == 0 ? QStringLiteral("четырехпроводная")
                                             : QStringLiteral("трехпроводная"));
-    StaticTextVersDev->setText(value(9) == 0 ? QStringLiteral("ИТ4416") : QStringLiteral("4416"));
+    StaticTextVersDev->setText(DeviceTypeText(value(9)));
     // A 10-word block has no second channel.
     if (form.Master().ExpectedAnswerLength() < 2 * 17 + 5) return;
     sComboBoxStatComB->setCurrentIndex(itemOrNone(sComboBoxStatComB, value(14)));
@@ -90,6 +90,8 @@ void MainParamsTab::ShowMainParam(const uint8_t* data) {
     ComboBoxParComB->setCurrentIndex(itemOrNone(ComboBoxParComB, value(16)));
     EnableChannel2Pair(sComboBoxStatComB->currentIndex() != 0);
 }
+
+QString DeviceTypeText(uint16_t type) { return type == 0 ? QStringLiteral("ИТ4416") : QStringLiteral("4416"); }
 
 void MainParamsTab::WriteMainParam(uint16_t r, int value) {
     // The write takes the shared record: the chain's queued step must not become it.

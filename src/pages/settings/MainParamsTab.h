@@ -15,6 +15,9 @@ class QLineEdit;
 class QPushButton;
 class TForm1;
 
+// The device type word of the main-parameter block (offset 9) as the tool names it.
+QString DeviceTypeText(uint16_t type);
+
 class MainParamsTab : public QWidget {
     Q_OBJECT
 public:
