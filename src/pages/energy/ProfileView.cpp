@@ -1,5 +1,6 @@
 #include "pages/energy/ProfileView.h"
 
+#include "pages/TimeChart.h"
 #include "pages/energy/IndentedCells.h"
 #include "pages/measure/MeasuredValues.h"
 #include "platform/Controls.h"
@@ -70,14 +71,10 @@ void ProfileView::SetUpTable(int columnWidth) {
 }
 
 void ProfileView::SetUpChart() {
-    auto* c = new QChart;
-    c->legend()->setAlignment(Qt::AlignBottom);
-    timeAxis = new QDateTimeAxis;
-    timeAxis->setFormat(QStringLiteral("dd.MM HH:mm"));
-    timeAxis->setTitleText(QStringLiteral("Время"));
-    valueAxis = new QValueAxis;
-    c->addAxis(timeAxis, Qt::AlignBottom);
-    c->addAxis(valueAxis, Qt::AlignLeft);
+    const TimeChart t = NewTimeChart(chart, QStringLiteral("dd.MM HH:mm"));
+    QChart* c = t.chart;
+    timeAxis = t.time;
+    valueAxis = t.values;
     for (int i = 0; i < 4; ++i) {
         auto* s = new QLineSeries;
         s->setName(QString::fromUtf8(kTitles[2 + i]));
@@ -86,8 +83,6 @@ void ProfileView::SetUpChart() {
         s->attachAxis(valueAxis);
         series << s;
     }
-    chart->setChart(c);
-    chart->setRenderHint(QPainter::Antialiasing);
 }
 
 void ProfileView::StartReading() {

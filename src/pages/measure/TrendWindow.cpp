@@ -1,6 +1,7 @@
 #include "pages/measure/TrendWindow.h"
 
 #include "main/TForm1.h"
+#include "pages/TimeChart.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
 #include "platform/Controls.h"
@@ -44,7 +45,6 @@ TrendWindow::TrendWindow(TForm1& form, MeasurePage& page, PollGroup& poll) : QWi
     SpinWindow->setValue(kDefaultWindow);
     BtnTrendClear = NewButton(this, "BtnTrendClear", QStringLiteral("Очистить"));
     ChartTrend = Named(new QChartView(this), "ChartTrend");
-    ChartTrend->setRenderHint(QPainter::Antialiasing);
     BuildChart();
 
     auto* left = new QVBoxLayout;
@@ -81,19 +81,10 @@ TrendWindow::TrendWindow(TForm1& form, MeasurePage& page, PollGroup& poll) : QWi
 }
 
 void TrendWindow::BuildChart() {
-    auto* chart = new QChart;
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    timeAxis = new QDateTimeAxis;
-    timeAxis->setFormat(QStringLiteral("hh:mm:ss"));
-    timeAxis->setTitleText(QStringLiteral("Время"));
+    const TimeChart t = NewTimeChart(ChartTrend, QStringLiteral("hh:mm:ss"));
+    timeAxis = t.time;
+    valueAxis = t.values;
     timeAxis->setTickCount(7);
-    // A range from the start: an axis first laid out with the default one draws no labels.
-    const QDateTime now = QDateTime::currentDateTime();
-    timeAxis->setRange(now.addSecs(-kDefaultWindow), now);
-    valueAxis = new QValueAxis;
-    chart->addAxis(timeAxis, Qt::AlignBottom);
-    chart->addAxis(valueAxis, Qt::AlignLeft);
-    ChartTrend->setChart(chart);
 }
 
 void TrendWindow::Record(const std::array<float, kMeasuredValueCount>& values,

@@ -1,0 +1,19 @@
+#pragma once
+// A chart of values against time, as the profile and trend views draw them: the legend below,
+// the time axis "Время" at the bottom in the given format, the value axis at the left.
+#include <QString>
+
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QValueAxis;
+
+struct TimeChart {
+    QChart* chart = nullptr;
+    QDateTimeAxis* time = nullptr;
+    QValueAxis* values = nullptr;
+};
+
+// Puts a new time chart into `view`. The time axis starts with the minute up to now: an axis
+// first laid out with Qt's default range draws no labels.
+TimeChart NewTimeChart(QChartView* view, const QString& timeFormat);
