@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 void openClockTab(SimFixture& f) {
@@ -78,6 +80,18 @@ private slots:
         // So does a click on the date that is already selected.
         f.clock->sCheckSaveCurrTime->setChecked(true);
         emit f.clock->sMonthCalendar->clicked(f.clock->sMonthCalendar->selectedDate());
+        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+        // And a click that changes no value: the month arrow, or into a spin edit. The next
+        // tick then leaves the month the user went to.
+        QCalendarWidget* calendar = f.clock->sMonthCalendar;
+        f.clock->sCheckSaveCurrTime->setChecked(true);
+        const int month = calendar->monthShown();
+        QTest::mouseClick(Find<QToolButton>(*calendar, "qt_calendar_nextmonth"), Qt::LeftButton);
+        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+        f.clock->TimerClockTimer();
+        QCOMPARE(calendar->monthShown(), month % 12 + 1);
+        f.clock->sCheckSaveCurrTime->setChecked(true);
+        QTest::mouseClick(f.clock->sSpinEditSek->findChild<QLineEdit*>(), Qt::LeftButton);
         QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
     }
 

@@ -1,6 +1,7 @@
 // The current outputs during their link, against the simulated transducer: the limit and
 // its presets and controls, the steps of three sizes with their codes, the measured values.
 #include "SimFixture.h"
+#include "platform/TDecimalSpinEdit.h"
 #include "platform/TRadioGroup.h"
 #include "platform/TUpDown.h"
 #include "port/Registers.h"
@@ -27,6 +28,13 @@ QList<double> values(CurrentOutputsTab& t) {
     for (QDoubleSpinBox* s : t.sDecimalSpinEditCurr) v << s->value();
     return v;
 }
+
+// What the three fields show: a preset keeps its own text ("12.0", not "12.000").
+QStringList texts(CurrentOutputsTab& t) {
+    QStringList v;
+    for (QDoubleSpinBox* s : t.sDecimalSpinEditCurr) v << s->findChild<QLineEdit*>()->text();
+    return v;
+}
 } // namespace
 
 class TestCurrentOutputs : public QObject {
@@ -39,6 +47,7 @@ private slots:
         openLink(f);
         CurrentOutputsTab& t = *f.current;
         QCOMPARE(values(t), (QList<double>{12.0, 12.0, 12.0})); // middle limit, 4-20 mA
+        QCOMPARE(texts(t), (QStringList{"12.0", "12.0", "12.0"}));
         QVERIFY(t.sUpDownFast[0]->isEnabled() && t.sUpDownSFast[2]->isEnabled());
         QVERIFY(!t.sBitBtnEnterCurr[1]->isEnabled());
 
@@ -57,6 +66,7 @@ private slots:
         QVERIFY(t.sBitBtnEnterCurr[1]->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(1), 5000);
         QTRY_COMPARE(values(t), (QList<double>{20.0, 20.0, 20.0}));
+        QCOMPARE(texts(t), (QStringList{"20.0", "20.0", "20.0"}));
         t.sUpDownFast2Click(t.sUpDownFast[2], true);
         t.sUpDownSFast2Click(t.sUpDownSFast[2], false);
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);
@@ -66,6 +76,7 @@ private slots:
 
         // 20.05 mA measured on output 2 goes to register 1924 as a single.
         t.sDecimalSpinEditCurr[1]->setValue(20.05);
+        QCOMPARE(texts(t)[1], QLocale().toString(20.05, 'f', 3)); // a changed value in the field's own format
         t.sBitBtnEnterCurr[1]->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("0110078400020441A06666"))), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
@@ -85,6 +96,7 @@ private slots:
                 QVERIFY(!w->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(3), 5000);
         QTRY_COMPARE(values(t), (QList<double>{4.0, 4.0, 4.0}));
+        QCOMPARE(texts(t), (QStringList{"4.0", "4.0", "4.0"}));
 
         // A refused step returns the link to its own poll, not to the metrology readings.
         t.sRadioGroupHwCurr->setItemIndex(1);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <QLabel>
 #include <QKeyEvent>
@@ -100,12 +101,16 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.pos(), f.w->pos() + QPoint(340, 220)); // the channel's offsets
         QVERIFY(!f.w->isEnabled());
-        dialog.FormActivate();
-        QCOMPARE(dialog.EditImpValue->text(), ia->text());
+        QCOMPARE(dialog.EditImpValue->text(), ia->text()); // taken as the dialog comes up
         dialog.EditImpValueEnter();
         dialog.EditImpValue->setText("4.5x"); // not a number: back to the remembered text
         QCOMPARE(dialog.EditImpValue->text(), ia->text());
         dialog.EditImpValue->setText("4.5");
+        // Switching to another window and back leaves the typed value alone.
+        QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&dialog, &deactivate);
+        QApplication::sendEvent(&dialog, &activate);
+        QCOMPARE(dialog.EditImpValue->text(), QString("4.5"));
         QTest::keyClick(dialog.EditImpValue, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("011007180002044090 0000"))), 5000);
         dialog.close();
@@ -129,6 +134,77 @@ private slots:
         const int polls = int(requests.count(sim::WithCrc(hex("01030000003A"))));
         QTRY_VERIFY_WITH_TIMEOUT(requests.count(sim::WithCrc(hex("01030000003A"))) > polls, 5000);
         QCOMPARE(int(requests.count(sim::WithCrc(hex("010602800003")))), 1); // the step is not repeated
+        f.metrology->BitBtnSetNet->click();
+    }
+
+    // "Стоп" ends what the link had queued: a reference write pressed just before it is
+    // dropped, the controls come back, and the next link judges the buttons again.
+    void stopEndsQueuedWrite() {
+        SimFixture f;
+        f.w->show();
+        sim::DeviceModel& d = f.sim.device();
+        d.setWord(reg::Scheme, 0);
+        const float ratios[4] = {130.0f, 100.0f, 6.5f, 5.0f};
+        for (int k = 0; k < 4; ++k) d.setFloat(reg::Ratios + 4 * k, ratios[k]);
+        d.setMeasured(0, 57.735f);
+        d.setMeasured(3, 0.1f); // below 60 % of 5 A
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
+        f.w->PageControl1->setCurrentIndex(1);
+        f.settings->PageControlSetAllParam->setCurrentIndex(1);
+        QPushButton* start = f.metrology->BitBtnSetNet;
+        start->click();
+        auto* ua = Find<QPushButton>(*f.w, "Button3Uan");
+        QTRY_VERIFY_WITH_TIMEOUT(ua->isEnabled() && Find<QLabel>(*f.w, "StaticTextUan")->text() == "57.735", 6000);
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        ua->click();
+        QVERIFY(!ua->isEnabled());
+        start->click(); // before the next tick
+        QVERIFY(!f.seq->CalibWritePending);
+        QVERIFY(ua->isEnabled());
+        QVERIFY(Find<TUpDown>(*f.w, "UpDownPa0")->isEnabled());
+        const int polls = int(requests.count(sim::WithCrc(hex("01030000003A"))));
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(requests.count(sim::WithCrc(hex("01030000003A"))) > polls + 1, 8000);
+        QVERIFY(ua->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.w, "Button3Ian")->isEnabled()); // judged by the new readings
+        QVERIFY(Find<TUpDown>(*f.w, "UpDownPa0")->isEnabled());
+        for (const QByteArray& r : requests) QVERIFY(!r.startsWith(hex("01100700"))); // never sent
+        start->click();
+    }
+
+    // The three-wire sub-tab: the 60 % rule and the zero band in the description's precision,
+    // and the Ib reading without dialog or button.
+    void threeWireThresholds() {
+        SimFixture f;
+        TForm2 dialog;
+        f.metrology->Form2 = &dialog;
+        f.w->show();
+        sim::DeviceModel& d = f.sim.device();
+        d.setWord(reg::Scheme, 1);
+        const float ratios[4] = {130.0f, 100.0f, 130.0f, 100.0f}; // nominals 100 V and 100 A
+        for (int k = 0; k < 4; ++k) d.setFloat(reg::Ratios + 4 * k, ratios[k]);
+        const float justAbove = std::nextafter(60.0f, 100.0f); // 60.0000038: above 60 %
+        d.setMeasured(3, justAbove);
+        d.setMeasured(5, 60.0f);
+        d.setMeasured(6, 0.01f); // as a single just below 0.01: zero
+        d.setMeasured(7, 80.0f);
+        f.w->PageControl1->setCurrentIndex(1);
+        f.settings->PageControlSetAllParam->setCurrentIndex(1);
+        f.metrology->BitBtnSetNet->click();
+        auto text = [&](const char* name) { return Find<QLabel>(*f.w, name)->text(); };
+        QTRY_COMPARE_WITH_TIMEOUT(text("StaticTextUbc"), QString("80.000"), 6000);
+        QCOMPARE(text("StaticTextUab"), QString("0.0"));
+        QVERIFY(Find<QPushButton>(*f.w, "Button2Ian")->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.w, "Button2Icn")->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.w, "Button2Uan")->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.w, "Button2Ubn")->isEnabled());
+        QCOMPARE(f.w->findChild<QPushButton*>("Button2Ibn"), nullptr);
+        QTest::mouseDClick(Find<QLabel>(*f.w, "StaticTextIb2"), Qt::LeftButton);
+        QTest::mouseDClick(Find<QLabel>(*f.w, "StaticTextUca"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(f.w->isEnabled());
         f.metrology->BitBtnSetNet->click();
     }
 };

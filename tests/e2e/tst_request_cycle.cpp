@@ -74,6 +74,13 @@ private slots:
         QVERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(f.poll->ApdStatusLight3->litColor(), QColor(255, 0, 0));
         QVERIFY(!f.poll->ApdStatusLight3->lit());
+        QCOMPARE(f.poll->ApdStatusLight3->shownColor(), f.poll->palette().color(QPalette::Button));
+        // The next read lights it lime again while it waits, and puts it out with the answer.
+        f.sim.setAnswering(true);
+        f.poll->BitBtnStart->click();
+        QCOMPARE(f.poll->ApdStatusLight3->shownColor(), QColor(0, 255, 0));
+        QTRY_COMPARE(f.status(), kOk);
+        QCOMPARE(f.poll->ApdStatusLight3->shownColor(), f.poll->palette().color(QPalette::Button));
     }
 
     void corruptedAnswerThenTimeOut() {
@@ -335,6 +342,12 @@ private slots:
         QCOMPARE(f.sim.requestCount(), before + 1); // no valid period: no repetition
         QTest::keyClicks(f.poll->EditAuto, "40");
         QTRY_VERIFY(f.sim.requestCount() >= before + 4); // resumes once a period is entered
+        f.poll->EditAuto->setText("0"); // a period of 0 typed while it runs stops the repeating
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        const int stopped = f.sim.requestCount();
+        QTest::qWait(300);
+        QCOMPARE(f.sim.requestCount(), stopped);
+        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Ст" "o" "п")); // still running, only idle (Latin o)
         f.poll->BitBtnStart->click();
 
         f.poll->EditAuto->setText("-5"); // a negative period counts as 0

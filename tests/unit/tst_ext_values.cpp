@@ -124,6 +124,10 @@ private slots:
         QTest::newRow("bad frames only") << bad + bad << int(InfoScan::BadCrc) << -1;
         QTest::newRow("no header") << QByteArray(268, '\x55') << int(InfoScan::NoFrame) << -1;
         QTest::newRow("a header without its whole frame") << QByteArray(200, '\0') + good.left(68) << int(InfoScan::NoFrame) << -1;
+        QTest::newRow("a header at the last position scanned") << QByteArray(267, '\0') + good << int(InfoScan::Good) << 267;
+        QTest::newRow("a header one past the positions scanned") << QByteArray(268, '\0') + good << int(InfoScan::NoFrame) << -1;
+        QTest::newRow("a frame that ends with the last byte received") << QByteArray(134, '\0') + good << int(InfoScan::Good) << 134;
+        QTest::newRow("a frame one byte short") << QByteArray(134, '\0') + good.left(133) << int(InfoScan::NoFrame) << -1;
         QTest::newRow("nothing") << QByteArray() << int(InfoScan::NoFrame) << -1;
     }
     void frameScan() {

@@ -3,6 +3,7 @@
 #include "pages/calibration/SchemeValues.h"
 
 #include <QtTest>
+#include <cmath>
 
 class TestSchemeValues : public QObject {
     Q_OBJECT
@@ -44,6 +45,8 @@ private slots:
         QTest::newRow("1500 W") << 1500.0f << "1.5000" << "kW";
         QTest::newRow("-2500 W") << -2500.0f << "-2.5000" << "kW";
         QTest::newRow("zero") << 0.0f << "0.0" << " W";
+        // log10 of the single below 1000 is 2.99999997: still units, not thousands.
+        QTest::newRow("999.99994, log10 in extended") << 999.99994f << "999.99" << " W";
     }
     void readingFormat() {
         QFETCH(float, value);
@@ -51,6 +54,32 @@ private slots:
         QFETCH(QString, unit);
         QCOMPARE(FormatReading(value), text);
         QCOMPARE(PowerUnit(value), unit);
+    }
+
+    // The zero band and the 60 % rule compare in the precision of the description, not in
+    // single: a reading one single step above 60 % takes a reference.
+    void referenceJudgement_data() {
+        QTest::addColumn<float>("nominal");
+        QTest::addColumn<float>("reading");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<float>("shown");
+        const auto above = [](float nominal) { return std::nextafter(float(0.6L * nominal), 1e30f); };
+        QTest::newRow("100: one step above 60 %") << 100.0f << above(100.0f) << true << above(100.0f);
+        QTest::newRow("100: 60 % itself") << 100.0f << 60.0f << false << 60.0f;
+        QTest::newRow("1: one step above 60 %") << 1.0f << above(1.0f) << true << above(1.0f);
+        QTest::newRow("1: the single below 0.6") << 1.0f << 0.59999996f << false << 0.59999996f;
+        QTest::newRow("0.01 as single lies below 0.01") << 1.0f << 0.01f << false << 0.0f;
+        QTest::newRow("-0.01 as single lies above -0.01") << 1.0f << -0.01f << false << 0.0f;
+        QTest::newRow("0.0100001 is outside the band") << 0.01f << 0.0100001f << true << 0.0100001f;
+        QTest::newRow("-0.0100001 is outside the band") << 1.0f << -0.0100001f << false << -0.0100001f;
+    }
+    void referenceJudgement() {
+        QFETCH(float, nominal);
+        QFETCH(float, reading);
+        QFETCH(bool, allowed);
+        QFETCH(float, shown);
+        QCOMPARE(ZeroBand(reading), shown);
+        QCOMPARE(ReferenceAllowed(ZeroBand(reading), nominal), allowed);
     }
 
     void nominals() {

@@ -49,6 +49,10 @@ float NominalValue(Nominal n, const NominalBases& b) {
     return 0;
 }
 
+float ZeroBand(float x) { return double(x) > -0.01 && double(x) < 0.01 ? 0.0f : x; }
+
+bool ReferenceAllowed(float x, float nominal) { return !((long double)x <= 0.6L * (long double)nominal); }
+
 QString FormatReading(float x) {
     if (x == 0.0f) return QStringLiteral("0.0");
     QString sign;
@@ -56,7 +60,7 @@ QString FormatReading(float x) {
         sign = QStringLiteral("-");
         x = -x;
     }
-    int n = int(std::log10(x)); // truncated toward zero
+    int n = int(std::log10((long double)x)); // in extended precision, truncated toward zero
     float scale = 1;
     while (n >= 3) {
         scale *= 1000;

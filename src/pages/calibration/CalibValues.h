@@ -34,6 +34,13 @@ struct NominalBases {
 // The channel's nominal, computed in extended precision and stored as a single.
 float NominalValue(Nominal n, const NominalBases& b);
 
+// A reading strictly between -0.01 and 0.01 counts as zero (compared in double precision,
+// so a reading of 0.01 as single, just below 0.01, is zero too).
+float ZeroBand(float x);
+// A reference is taken only while the reading exceeds 60 % of the channel's nominal; the
+// product and the comparison are made in extended precision, not in single.
+bool ReferenceAllowed(float x, float nominal);
+
 // Six characters of the value in units, thousands or millions, cut, not rounded again:
 // 57.735, 6.0000 for 6000, -1.5000, 0.2500; "0.0" for 0.
 QString FormatReading(float x);

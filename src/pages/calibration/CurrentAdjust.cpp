@@ -9,12 +9,12 @@
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
+#include "platform/TDecimalSpinEdit.h"
 #include "platform/TRadioGroup.h"
 #include "platform/TUpDown.h"
 #include "port/Registers.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +39,7 @@ QWidget* CurrentOutputsTab::BuildOutputGroup(int n) {
     const QString measured = QStringLiteral("Измеренное значение");
     auto* valueGroup = new QGroupBox(measured, group);
     auto* valueRow = new QHBoxLayout(valueGroup);
-    auto* spin = Named(new QDoubleSpinBox(valueGroup), qPrintable(QStringLiteral("sDecimalSpinEditCurr%1").arg(n)),
+    auto* spin = Named(new TDecimalSpinEdit(valueGroup), qPrintable(QStringLiteral("sDecimalSpinEditCurr%1").arg(n)),
                        measured);
     spin->setDecimals(3);
     spin->setSingleStep(0.001);
@@ -110,8 +110,8 @@ void CurrentOutputsTab::ApplyLimit() {
 void CurrentOutputsTab::PresetCurrentValues(int variant) {
     const int limit = sRadioGroupHwCurr->itemIndex();
     if (limit < 0 || limit > 2) return;
-    const double value = QString::fromLatin1(kPresets[variant == 0 ? 0 : 1][limit]).toDouble();
-    for (QDoubleSpinBox* s : sDecimalSpinEditCurr) s->setValue(value);
+    const QString text = QString::fromLatin1(kPresets[variant == 0 ? 0 : 1][limit]);
+    for (TDecimalSpinEdit* s : sDecimalSpinEditCurr) s->setText(text);
 }
 
 void CurrentOutputsTab::sRadioGroupHwCurrClick() {

@@ -8,7 +8,7 @@
 
 class CalibrationSequence;
 class QComboBox;
-class QDoubleSpinBox;
+class TDecimalSpinEdit;
 class TUpDown;
 class QPushButton;
 class TForm1;
@@ -27,7 +27,7 @@ public:
     TStatusLight* ApdStatusLight2 = nullptr;
     QPushButton* BitBtnSeveHwCurrInfo = nullptr;
     // By output 1 to 3: the measured current, its "Ввод", and the steps x 100, x 10, x 1.
-    std::array<QDoubleSpinBox*, 3> sDecimalSpinEditCurr{};
+    std::array<TDecimalSpinEdit*, 3> sDecimalSpinEditCurr{};
     std::array<QPushButton*, 3> sBitBtnEnterCurr{};
     std::array<TUpDown*, 3> sUpDownSFast{}, sUpDownFast{}, sUpDownCurr{};
 

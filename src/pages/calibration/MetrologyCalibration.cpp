@@ -162,7 +162,7 @@ bool MetrologyTab::eventFilter(QObject* watched, QEvent* event) {
 float MetrologyTab::CheckReading(int channel, float x) {
     const CalibChannelDef* c = CalibChannelOf(channel);
     if (!c) return x;
-    if (x > -0.01f && x < 0.01f) x = 0;
+    x = ZeroBand(x);
     const SchemeGroup& g = *GroupBoxNetSchKp;
     const float nominal = NominalValue(c->nominal, {g.MaxValU, g.MaxValI, g.MaxValP, g.MaxValPSum, g.ThreeWireScheme != 0});
     if (nominal == 0) return 0;
@@ -171,7 +171,7 @@ float MetrologyTab::CheckReading(int channel, float x) {
     if (QLabel* l = DeviationLabels[row]) l->setText(FormatFloat(QStringLiteral("0.00"), deviation) + u'%');
     // A reference is taken only while the applied signal exceeds 60 % of the nominal; while
     // a write waits in the queue the buttons stay locked, and are judged after it.
-    if (QPushButton* b = EnterButtons[row]; b && !sequence.CalibWritePending) b->setEnabled(!(x <= 0.6f * nominal));
+    if (QPushButton* b = EnterButtons[row]; b && !sequence.CalibWritePending) b->setEnabled(ReferenceAllowed(x, nominal));
     return x;
 }
 

@@ -105,6 +105,10 @@ void MetrologyTab::StopMetrologyLink() {
     sequence.LinkFailures = 0;
     sequence.MetrologyLinkOpen = false;
     sequence.MetrologyLinkOpening = false;
+    // A reference, step or store still queued goes with the link: the adjustment controls
+    // come back, and the first readings of the next link judge the "Ввод" buttons.
+    sequence.CalibWritePending = false;
+    EnableCalibControls(true);
     if (Form2) Form2->close();
     EnableSchemeGroup(true);
     ApdStatusLight1->hide();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace {
 bool isNumber(const QString& text) {
@@ -36,11 +37,6 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     On(EditImpValue, &QLineEdit::textChanged, this, [this] { EditImpValueChange(); });
 }
 
-bool TForm2::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) RunGuarded([this] { FormActivate(); });
-    return QDialog::event(e);
-}
-
 bool TForm2::eventFilter(QObject* watched, QEvent* e) {
     if (watched == EditImpValue) {
         if (e->type() == QEvent::FocusIn) EditImpValueEnter();
@@ -59,6 +55,13 @@ bool TForm2::eventFilter(QObject* watched, QEvent* e) {
 void TForm2::closeEvent(QCloseEvent* e) {
     FormClose();
     QDialog::closeEvent(e);
+}
+
+void TForm2::showEvent(QShowEvent* e) {
+    // The reading is taken when the dialog comes up for it, never when it merely becomes
+    // the active window again: a value typed from a reference instrument must stay.
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) RunGuarded([this] { FormActivate(); });
 }
 
 void TForm2::hideEvent(QHideEvent* e) {

@@ -17,7 +17,7 @@ public:
 
     QLineEdit* EditImpValue = nullptr;
     QPushButton* ButtonEnterVal = nullptr;
-    // Shown in the edit box when the dialog is activated.
+    // Shown in the edit box when the dialog is shown for a reading.
     std::function<QString()> textToEdit;
     // Receives the value of "Ввод".
     std::function<void(float)> enterValue;
@@ -30,9 +30,9 @@ public:
     void EditImpValueExit();
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:

@@ -195,6 +195,12 @@ void PollGroup::EditAutoChange() {
     int period = 0;
     if (AutoPollRunning && TryStrToInt(EditAuto->text(), period)) {
         pollPeriod = std::clamp(period, 0, kMaxAutoPeriod);
+        // A period of 0 never fires: a running countdown stops (QTimer would restart it
+        // with interval 0 and send at once).
+        if (pollPeriod == 0) {
+            TimerAuto->stop();
+            return;
+        }
         TimerAuto->setInterval(pollPeriod);
         if (pollArmed && !TimerAuto->isActive()) ScheduleNextPoll();
     }

@@ -14,6 +14,7 @@
 #include "port/Registers.h"
 
 #include <QCalendarWidget>
+#include <QEvent>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -71,6 +72,12 @@ ClockTab::ClockTab(TForm1& form) : form(form) {
             On(edit, &QLineEdit::textChanged, this, [edit](const QString& text) {
                 if (text.isEmpty()) edit->setText(QStringLiteral("0"));
             });
+    }
+    sMonthCalendar->installEventFilter(this);
+    for (QWidget* w : sMonthCalendar->findChildren<QWidget*>()) w->installEventFilter(this);
+    for (QSpinBox* s : {sSpinEditHour, sSpinEditMin, sSpinEditSek}) {
+        s->installEventFilter(this);
+        for (QWidget* w : s->findChildren<QWidget*>()) w->installEventFilter(this);
     }
     // Every answer and every time-out give the write button back.
     ModbusMaster* m = &form.Master();
@@ -170,6 +177,12 @@ void ClockTab::TimerClockTimer() {
     if (!sCheckSaveCurrTime->isChecked()) return;
     const QDateTime now = QDateTime::currentDateTime();
     ShowDateTime(now.date(), now.time().hour(), now.time().minute(), now.time().second());
+}
+
+bool ClockTab::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        sMonthCalendarChange();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClockTab::sMonthCalendarChange() {

@@ -56,6 +56,11 @@ public:
     void ClockAnswered(const uint8_t* data);
     void PulseOutputAnswered(const uint8_t* data);
 
+protected:
+    // A mouse press anywhere on the calendar (its month arrows too) or on a spin edit is the
+    // user's hand on the date or time: the box stops following the PC's clock.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* BuildClockGroup();
     QWidget* BuildPulseGroup();

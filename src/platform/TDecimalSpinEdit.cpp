@@ -1,0 +1,33 @@
+#include "platform/TDecimalSpinEdit.h"
+
+#include <QLineEdit>
+#include <QLocale>
+
+TDecimalSpinEdit::TDecimalSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {}
+
+void TDecimalSpinEdit::setText(const QString& text) {
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok) return;
+    givenText = text;
+    givenValue = value;
+    if (this->value() == value)
+        lineEdit()->setText(text); // no valueChanged to redraw it
+    else
+        setValue(value);
+}
+
+QString TDecimalSpinEdit::textFromValue(double value) const {
+    if (!givenText.isEmpty() && value == givenValue) return givenText;
+    return QDoubleSpinBox::textFromValue(value);
+}
+
+double TDecimalSpinEdit::valueFromText(const QString& text) const {
+    if (!givenText.isEmpty() && text == givenText) return givenValue;
+    return QDoubleSpinBox::valueFromText(text);
+}
+
+QValidator::State TDecimalSpinEdit::validate(QString& text, int& pos) const {
+    if (!givenText.isEmpty() && text == givenText) return QValidator::Acceptable;
+    return QDoubleSpinBox::validate(text, pos);
+}
