@@ -16,7 +16,8 @@
 
 namespace {
 QString notRegularText() {
-    return QStringLiteral("Это не обычный файл (папка, устройство или канал): записывать в него нельзя.");
+    return QStringLiteral(
+        "Это не обычный файл (папка, устройство или канал): записывать в него нельзя.");
 }
 
 // Empty when the path holds a regular file or nothing yet; else why nothing is written there.
@@ -26,7 +27,8 @@ QString notRegularFile(const QString& path) {
 }
 
 QString goneText() {
-    return QStringLiteral("Файла больше нет по этому пути: он удалён, перемещён или его носитель отключён.");
+    return QStringLiteral(
+        "Файла больше нет по этому пути: он удалён, перемещён или его носитель отключён.");
 }
 } // namespace
 
@@ -75,9 +77,12 @@ bool RowFile::open(const QString& name) {
         return false;
     }
     struct stat st {};
-    if (::fstat(f, &st) != 0) errorText = qt_error_string(errno);
-    else if (!S_ISREG(st.st_mode)) errorText = notRegularText();
-    else if (::ftruncate(f, 0) != 0) errorText = qt_error_string(errno);
+    if (::fstat(f, &st) != 0)
+        errorText = qt_error_string(errno);
+    else if (!S_ISREG(st.st_mode))
+        errorText = notRegularText();
+    else if (::ftruncate(f, 0) != 0)
+        errorText = qt_error_string(errno);
     if (!errorText.isEmpty()) {
         ::close(f);
         return false;
@@ -107,8 +112,11 @@ bool RowFile::writeRow(const QByteArray& row) {
         }
         if (n < 0 && errno == EINTR) continue;
         errorText = qt_error_string(n < 0 ? errno : EIO);
-        if (done > 0 && (start < 0 || ::ftruncate(fd, start) != 0 || ::lseek(fd, start, SEEK_SET) < 0))
-            errorText += QStringLiteral(" Последняя строка осталась неполной: %1").arg(qt_error_string(errno));
+        // What went out of this row is cut off again: the file ends with the last whole row.
+        if (done > 0 &&
+            (start < 0 || ::ftruncate(fd, start) != 0 || ::lseek(fd, start, SEEK_SET) < 0))
+            errorText += QStringLiteral(" Последняя строка осталась неполной: %1")
+                             .arg(qt_error_string(errno));
         return false;
     }
     return true;
@@ -116,7 +124,8 @@ bool RowFile::writeRow(const QByteArray& row) {
 
 bool RowFile::stillAtPath() {
     if (fd < 0) return false;
-    struct stat open {}, named {};
+    struct stat open {};
+    struct stat named {};
     if (::fstat(fd, &open) == 0 && open.st_nlink > 0 &&
         ::stat(QFile::encodeName(path).constData(), &named) == 0 && named.st_dev == open.st_dev &&
         named.st_ino == open.st_ino)
@@ -136,7 +145,9 @@ bool RowFile::open(const QString& name) {
     errorText = notRegularFile(path);
     if (!errorText.isEmpty()) return false;
     file = std::make_unique<QFile>(path);
-    if (file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered)) return true;
+    if (file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text |
+                   QIODevice::Unbuffered))
+        return true;
     errorText = file->errorString();
     file.reset();
     return false;
