@@ -43,9 +43,8 @@ AnswerOutcome CheckAnswer(std::span<const uint8_t> request, std::span<const uint
     if (length < 4 || int(answer.size()) < length) return AnswerOutcome::CrcError;
     const auto frame = answer.first(size_t(length));
     if (Crc16(frame.data(), length) != 0) return AnswerOutcome::CrcError;
-    // The indicator's own frames carry no Modbus function (0 in its place): their answers
-    // are judged by length and CRC alone.
-    if (function == 0x00) return frame[1] == 0x80 ? AnswerOutcome::Exception : AnswerOutcome::Normal;
+    // The indicator's own frames carry 0 in the function's place; their answers have the
+    // indicator's address and that 0 as well (0x80 when refused), and no more is checked.
     if (frame[0] != request[0]) return AnswerOutcome::ForeignAddress;
     if (frame[1] == (function | 0x80)) return AnswerOutcome::Exception;
     if (frame[1] != function || !fits(request, frame)) return AnswerOutcome::Mismatch;

@@ -9,7 +9,7 @@
 
 constexpr int kIndicatorFrameLength = 65;
 constexpr int kIndicatorReadLength = 5;        // 03 00 F0 and the CRC
-constexpr int kIndicatorWriteAnswerLength = 6; // checked by length and CRC only
+constexpr int kIndicatorWriteAnswerLength = 6; // its content beyond 03 00 is not looked at
 constexpr uint8_t kIndicatorWriteCommand = 0xE0;
 constexpr uint8_t kIndicatorReadCommand = 0xF0;
 constexpr int kIndicatorRows = 3;

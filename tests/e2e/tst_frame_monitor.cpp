@@ -1,6 +1,7 @@
 // The frame monitor against the simulator: requests and answers listed with their bytes,
 // a CRC error, an exception and a time-out injected by the simulator, the filter, the
-// pause, saving as CSV, and nothing listed while the window is closed.
+// pause, saving as CSV (never over what is no regular file), and nothing listed while the
+// window is closed.
 #include "SimFixture.h"
 #include "pages/monitor/FrameMonitor.h"
 
@@ -75,6 +76,31 @@ private slots:
         QCOMPARE(mon->Log->rowCount(), rows);
         mon->BtnClear->click();
         QCOMPARE(mon->Log->rowCount(), 0);
+    }
+
+    // Saving over a pipe or a folder is refused with a message, and it stays as it was.
+    void savingOverWhatIsNoFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void savingOverWhatIsNoFile() {
+        QFETCH(QString, kind);
+        SimFixture f;
+        auto* mon = Find<FrameMonitor>(*f.w, "FrameMonitor");
+        mon->BtnOpen->click();
+        readOnce(f);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("frames.csv"));
+        QCOMPARE(MakeNode(kind, path), kind);
+        {
+            SaveTo to(path);
+            mon->BtnSave->click();
+        }
+        QCOMPARE(f.log.texts, QStringList(QStringLiteral("Не удалось сохранить файл \r%1 \rЭто не обычный файл "
+                                                         "(папка, устройство или канал): записывать в него нельзя.")
+                                              .arg(path)));
+        QCOMPARE(NodeKind(path), kind);
     }
 };
 

@@ -53,6 +53,13 @@ QStringList ReadLines(const QString& path);
 // Clicks a save button with `path` chosen in its dialog, and reads the file back.
 QStringList SavedLines(QAbstractButton* button, const QString& path);
 
+// Makes `kind` at `path`: "pipe" (a named pipe, with a reader kept open on it so that a
+// writer never waits), "folder", or nothing for any other kind (a path that is given, such
+// as a device). Returns what the path is, to compare with afterwards.
+QString MakeNode(const QString& kind, const QString& path);
+// What is at `path`: "file", "folder", "pipe", "device", "other" or "none".
+QString NodeKind(const QString& path);
+
 // A settings folder of the test's own; ini() is the settings file in it.
 struct TempConfig {
     QTemporaryDir dir;

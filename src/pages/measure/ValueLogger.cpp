@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QTimer>
 
 ValueLogger::ValueLogger(MeasurePage& page, PollGroup& poll) : QObject(&poll) {
     BtnLogCsv = NewButton(&poll, "BtnLogCsv", QStringLiteral("Запись в CSV…"));
@@ -22,29 +23,36 @@ ValueLogger::ValueLogger(MeasurePage& page, PollGroup& poll) : QObject(&poll) {
         if (path.isEmpty() || !Start(path)) BtnLogCsv->setChecked(false);
     });
     connect(&page, &MeasurePage::valuesDecoded, this, &ValueLogger::Write);
+    TimerLogWatch = new QTimer(this);
+    TimerLogWatch->setObjectName(QStringLiteral("TimerLogWatch"));
+    TimerLogWatch->setInterval(1000);
+    On(TimerLogWatch, &QTimer::timeout, this, [this] {
+        if (!file.stillAtPath()) Fail();
+    });
 }
 
 bool ValueLogger::Start(const QString& path) {
     Stop();
-    file.setFileName(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        ShowMessage(QStringLiteral("Не удалось открыть файл \r%1 \r%2").arg(path, file.errorString()));
+    if (!file.open(path)) {
+        ShowMessage(QStringLiteral("Не удалось открыть файл \r%1 \r%2").arg(path, file.error()));
         return false;
     }
     QByteArray header = "Время";
     for (const MeasuredValueDef& v : MeasuredValueIndex) header += ',' + QByteArray(v.field).mid(4);
     header += '\n';
     lines = 0;
-    if (file.write(header) != header.size() || !file.flush()) {
+    if (!file.writeRow(header)) {
         Fail();
         return false;
     }
+    TimerLogWatch->start();
     BtnLogCsv->setChecked(true);
     return true;
 }
 
 void ValueLogger::Stop() {
-    if (file.isOpen()) file.close();
+    TimerLogWatch->stop();
+    file.close();
     BtnLogCsv->setChecked(false);
 }
 
@@ -58,13 +66,12 @@ void ValueLogger::Write(const std::array<float, kMeasuredValueCount>& values,
         if (!noInfo[size_t(n)]) line += QByteArray::number(double(values[size_t(n)]), 'f', MeasuredValueIndex[size_t(n)].style);
     }
     line += '\n';
-    if (file.write(line) != line.size() || !file.flush()) return Fail();
+    if (!file.stillAtPath() || !file.writeRow(line)) return Fail();
     ++lines;
 }
 
 void ValueLogger::Fail() {
-    const QString text = QStringLiteral("Запись в файл остановлена: \r%1 \r%2").arg(file.fileName(), file.errorString());
-    file.close();
-    BtnLogCsv->setChecked(false);
+    const QString text = QStringLiteral("Запись в файл остановлена: \r%1 \r%2").arg(file.fileName(), file.error());
+    Stop();
     ShowMessage(text);
 }

@@ -2,17 +2,20 @@
 // Logging the measured values to a CSV file the user picks: a header row, then one line per
 // answer shown, with its time (ISO 8601 with milliseconds and offset) and the 29 values as
 // plain numbers with the decimals shown on the page (empty without information). Started and
-// stopped by the checkable button "Запись в CSV…" of the poll group. A file that cannot be
-// written stops the logging with a message; each line is flushed, so what was written stays.
+// stopped by the checkable button "Запись в CSV…" of the poll group. Each line goes to the
+// file whole or not at all, so what was written stays readable. A line that cannot be
+// written, or a file that is no longer at its path (looked at before each line and once a
+// second), stops the logging with a message naming the file and the reason.
 #include "pages/measure/MeasuredValues.h"
+#include "platform/TextFiles.h"
 
-#include <QFile>
 #include <QObject>
 #include <array>
 
 class MeasurePage;
 class PollGroup;
 class QPushButton;
+class QTimer;
 
 class ValueLogger : public QObject {
     Q_OBJECT
@@ -20,6 +23,7 @@ public:
     ValueLogger(MeasurePage& page, PollGroup& poll);
 
     QPushButton* BtnLogCsv = nullptr;
+    QTimer* TimerLogWatch = nullptr; // looks once a second whether the file is still there
     bool Logging() const { return file.isOpen(); }
     int LinesWritten() const { return lines; }
 
@@ -30,6 +34,6 @@ private:
     void Write(const std::array<float, kMeasuredValueCount>& values, const std::array<bool, kMeasuredValueCount>& noInfo);
     void Fail();
 
-    QFile file;
+    RowFile file;
     int lines = 0;
 };
