@@ -1,6 +1,6 @@
 // The pure parts of the energy page: profile records and their notes, the interval of a
-// table row, interval boundaries during a reading, the time left, the clearing date's text
-// and time, and where a 30-minute reading ends.
+// table row, interval boundaries during a reading, the time left, the points a long line is
+// drawn with, the clearing date's text and time, and where a 30-minute reading ends.
 #include "pages/energy/ProfileValues.h"
 
 #include <QtTest>
@@ -116,6 +116,24 @@ private slots:
         QCOMPARE(left.Seconds(1000), qint64(-1));
         left.Start();
         QCOMPARE(left.Seconds(1000), qint64(-1));
+    }
+
+    // A long line keeps the lowest and the highest point of each pixel column, in order; a
+    // short one keeps every point.
+    void linePoints() {
+        QList<QPointF> line;
+        for (int i = 0; i < 10; ++i) line << QPointF(100 - i, i % 3);
+        QCOMPARE(LinePoints(line, 90, 100, 5), line);
+        // 100 points over 10 columns, going back in time: 10 to a column.
+        line.clear();
+        for (int i = 0; i < 100; ++i) line << QPointF(99.5 - i, i == 55 ? 50 : i == 57 ? -50 : i % 10);
+        const QList<QPointF> drawn = LinePoints(line, 0, 100, 10);
+        QCOMPARE(drawn.size(), 20);
+        QCOMPARE(drawn[0], QPointF(99.5, 0));  // column 9: 0 first, then 9
+        QCOMPARE(drawn[1], QPointF(90.5, 9));
+        QCOMPARE(drawn[10], QPointF(44.5, 50)); // column 4: the peak, then the dip
+        QCOMPARE(drawn[11], QPointF(42.5, -50));
+        for (int i = 1; i < drawn.size(); ++i) QVERIFY(drawn[i].x() < drawn[i - 1].x());
     }
 
     void clearingDate() {

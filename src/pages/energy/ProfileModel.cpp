@@ -9,7 +9,8 @@ const char* const kTitles[7] = {"Дата", "Время", "А +", "А -", "Р +"
 constexpr int kAppendMs = 200; // appended rows wait at most this long to be shown
 } // namespace
 
-ProfileModel::ProfileModel(bool withId, QObject* parent) : QAbstractTableModel(parent), withId(withId) {
+ProfileModel::ProfileModel(bool withId, QObject* parent)
+    : QAbstractTableModel(parent), withId(withId) {
     appendTimer = new QTimer(this);
     appendTimer->setSingleShot(true);
     appendTimer->setInterval(kAppendMs);
@@ -20,17 +21,23 @@ int ProfileModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : shown + (emptyRow ? 1 : 0);
 }
 
-int ProfileModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 7; }
+int ProfileModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 7;
+}
 
 QString ProfileModel::Text(const Row& r, int column) const {
     if (!r.t.isValid()) return {};
     switch (column) {
     case 0: {
         const QDate d = r.t.date();
-        return QStringLiteral("%1.%2").arg(d.day(), 2, 10, QLatin1Char('0')).arg(d.month(), 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1.%2")
+            .arg(d.day(), 2, 10, QLatin1Char('0'))
+            .arg(d.month(), 2, 10, QLatin1Char('0'));
     }
-    case 1: return r.t.time().toString(QStringLiteral("HH:mm:ss"));
-    case 6: return ProfileNote(r.record.status, withId);
+    case 1:
+        return r.t.time().toString(QStringLiteral("HH:mm:ss"));
+    case 6:
+        return ProfileNote(r.record.status, withId);
     default: {
         const size_t i = size_t(column - 2);
         return FormatMeasured(3, r.record.values[i], r.record.noInfo[i]);
@@ -41,10 +48,12 @@ QString ProfileModel::Text(const Row& r, int column) const {
 QVariant ProfileModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= shown) return {};
     switch (role) {
-    case Qt::DisplayRole: return Text(rows[index.row()], index.column());
+    case Qt::DisplayRole:
+        return Text(rows[index.row()], index.column());
     case Qt::TextAlignmentRole:
         return int(Qt::AlignVCenter | (index.column() < 2 ? Qt::AlignLeft : Qt::AlignHCenter));
-    default: return {};
+    default:
+        return {};
     }
 }
 

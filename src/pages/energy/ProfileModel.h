@@ -15,7 +15,7 @@ class QTimer;
 
 class ProfileModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     struct Row {
         QDateTime t; // the interval's start; invalid for a row no record was read into
         ProfileRecord record;
@@ -41,13 +41,13 @@ public:
     int Records() const { return records; }
     bool WithId() const { return withId; }
 
-private:
+  private:
     QString Text(const Row& r, int column) const;
 
     bool withId;
-    QList<Row> rows;        // by table row
-    int shown = 0;          // the first rows of `rows`, the ones the table knows of
-    bool emptyRow = true;   // an empty row follows the rows shown
+    QList<Row> rows;      // by table row
+    int shown = 0;        // the first rows of `rows`, the ones the table knows of
+    bool emptyRow = true; // an empty row follows the rows shown
     QTimer* appendTimer = nullptr;
-    int records = 0;        // rows that hold a record
+    int records = 0; // rows that hold a record
 };

@@ -76,6 +76,26 @@ int ExpectedRecords(const QDateTime& now, const QDateTime& clearing) {
     return int(std::clamp<qint64>(span / k30minStep + 2, 1, 32768));
 }
 
+QList<QPointF> LinePoints(const QList<QPointF>& points, double from, double to, int columns) {
+    if (points.size() <= 2 * qsizetype(columns) || !(to > from) || columns < 1) return points;
+    QList<QPointF> line;
+    line.reserve(2 * columns + 2);
+    const double perColumn = columns / (to - from);
+    auto column = [&](const QPointF& p) { return std::clamp(int((p.x() - from) * perColumn), 0, columns - 1); };
+    for (qsizetype i = 0; i < points.size();) {
+        const int c = column(points[i]);
+        qsizetype lowest = i, highest = i, end = i + 1;
+        for (; end < points.size() && column(points[end]) == c; ++end) {
+            if (points[end].y() < points[lowest].y()) lowest = end;
+            if (points[end].y() > points[highest].y()) highest = end;
+        }
+        line << points[std::min(lowest, highest)];
+        if (lowest != highest) line << points[std::max(lowest, highest)];
+        i = end;
+    }
+    return line;
+}
+
 void TimeLeft::Start() {
     samples.clear();
     samples.emplace_back(0, 0);

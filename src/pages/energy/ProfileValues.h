@@ -3,6 +3,8 @@
 // its status word, the interval a table row stands for, the clearing date and the texts of
 // the counters and dates.
 #include <QDateTime>
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -54,6 +56,12 @@ bool ReadingGoesOn(const QDateTime& t, const QDateTime& clearing);
 // How many 30-minute records lie between the present interval and the clearing, both
 // included; 1 without a valid clearing date.
 int ExpectedRecords(const QDateTime& now, const QDateTime& clearing);
+
+// The points of a line drawn `columns` pixels wide over x from `from` to `to`: all of them
+// while there are at most two per pixel column, otherwise in each column the lowest and the
+// highest, in their order, which draws the same line with a cost that stays the same however
+// long the line grows.
+QList<QPointF> LinePoints(const QList<QPointF>& points, double from, double to, int columns);
 
 // The time left of a reading from the pace of its last `windowMs`: a reading that slows down
 // is not promised the pace it had at its start.

@@ -139,7 +139,6 @@ void ProfileView::Rebuild() {
     low = high = 0;
     hasValues = false;
     for (const ProfileModel::Row& r : model->Rows()) AddPoints(r);
-    rebuilt = true;
     ScheduleChart();
 }
 
@@ -158,9 +157,11 @@ void ProfileView::UpdateChart() {
     // out every point of the line again for each one.
     if (first.isValid()) timeAxis->setRange(first, last > first ? last : first.addSecs(60));
     if (hasValues) valueAxis->setRange(low, high > low ? high * 1.05 : low + 1);
-    for (int i = 0; i < 4; ++i)
-        if (rebuilt || series[i]->count() != points[size_t(i)].size()) series[i]->replace(points[size_t(i)]);
-    rebuilt = false;
+    // No more points than the plot has pixel columns to show them: a year of records would
+    // otherwise cost each update thousands of points per line.
+    const int columns = std::max(100, int(chart->chart()->plotArea().width()));
+    const double from = timeAxis->min().toMSecsSinceEpoch(), to = timeAxis->max().toMSecsSinceEpoch();
+    for (int i = 0; i < 4; ++i) series[i]->replace(LinePoints(points[size_t(i)], from, to, columns));
     lastUpdateMs = took.elapsed();
 }
 

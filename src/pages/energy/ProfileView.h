@@ -66,7 +66,7 @@ private:
     void UpdateChart();
     static bool Shown(const ProfileModel::Row& r, int value);
 
-    std::array<QList<QPointF>, 4> points; // the lines as they are drawn once up to date
+    std::array<QList<QPointF>, 4> points; // every point of the four lines
     QList<QLineSeries*> series;
     QDateTimeAxis* timeAxis = nullptr;
     QValueAxis* valueAxis = nullptr;
@@ -74,7 +74,6 @@ private:
     double low = 0, high = 0; // the value axis' range
     bool hasValues = false;
     bool chartBehind = false; // the chart does not show all points yet
-    bool rebuilt = false;     // the points were made anew, not only appended to
     QTimer* chartTimer = nullptr;
     qint64 lastUpdateMs = 0; // what the last update of the chart took
 };
