@@ -4,6 +4,7 @@
 // back-to-back libmodbus read loop against the same simulator. The tool waits in a
 // blocking event loop, so no timer of the benchmark's own delays it.
 //   bench_autopoll [seconds per case] [--shown]   (--shown under a display, e.g. xvfb-run)
+#include "SimProcess.h"
 #include "TestSupport.h"
 #include "main/TForm1.h"
 #include "pages/energy/EnergyPage.h"
@@ -52,21 +53,6 @@ void waitBlocking(int ms) {
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-// The simulator as a process of its own, so the CPU figures are the tool's alone.
-struct SimProcess {
-    QProcess p;
-    QString tty;
-    SimProcess() {
-        p.start(QStringLiteral(SIM_PATH), {QStringLiteral("--wire-timing")});
-        if (!p.waitForReadyRead(5000)) qFatal("the simulator did not start");
-        tty = QString::fromUtf8(p.readLine()).trimmed();
-    }
-    ~SimProcess() {
-        p.terminate();
-        p.waitForFinished(2000);
-    }
-};
 
 struct Figures {
     double rate = 0, cpu = 0;

@@ -156,7 +156,7 @@ void DeviceModel::refreshClock() {
         for (int i = 0; i < 7; ++i) words[reg::Clock + 2 * i] = (*frozenClock)[size_t(i)];
         return;
     }
-    const QDateTime now = QDateTime::currentDateTime().addMSecs(clockOffsetMs);
+    const QDateTime now = clockNow();
     const uint16_t clock[7] = {uint16_t(now.time().second()), uint16_t(now.time().minute()),
                                uint16_t(now.time().hour()),   uint16_t(now.date().day()),
                                uint16_t(now.date().month()),  uint16_t(now.date().year()),
@@ -315,7 +315,8 @@ QByteArray DeviceModel::readProfile(const QByteArray& rq) {
     a.append(char(0x0C));
     a.append(char(records * 16));
     a.append(char(0x06));
-    const QDateTime now = QDateTime::currentDateTime();
+    // Numbered from the interval running on the device's own clock at this request.
+    const QDateTime now = clockNow();
     for (int r = 0; r < records; ++r) a += profileRecord(file, record + r, now).bytes();
     return WithCrc(a);
 }

@@ -58,6 +58,10 @@ public:
     // the week) read exactly as given, whatever they denote, until unfrozen.
     void freezeClock(std::array<uint16_t, 7> words) { frozenClock = words; }
     void unfreezeClock() { frozenClock.reset(); }
+    // The device's running clock: the PC's moved by `ms` (as a write of the clock moves it).
+    // The profiles number their records from the interval running on this clock.
+    void setClockOffset(qint64 ms) { clockOffsetMs = ms; }
+    QDateTime clockNow() const { return QDateTime::currentDateTime().addMSecs(clockOffsetMs); }
 
     // The energy information (EnergyStore): cleared 2 days and 3 hours before the model was
     // made, counted from the total powers (values 21 and 22), cleared by 538 := 0.
@@ -70,7 +74,7 @@ public:
     std::array<float, 4> energyCounters(const QDateTime& now) const;
 
     // The power profiles of function 20 (PowerProfiles): file 0 the 3-minute, file 10 the
-    // 30-minute profile; record k as a request at `now` gets it.
+    // 30-minute profile; record k as a request at `now` (the device's clock) gets it.
     void setProfileOutage(int file, int firstK, int lastK) { profiles.setOutage(file, firstK, lastK); }
     void setProfileNoInfo(int file, int k) { profiles.setNoInfo(file, k); }
     ProfileRecordWords profileRecord(int file, int k, const QDateTime& now) const;

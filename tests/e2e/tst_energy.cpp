@@ -1,7 +1,7 @@
 // The energy page against the simulator: counters, clearing date and the confirmed
-// clearing; both profile readings with their rows, times, notes, chart and CSV; the stop
-// button, a failure in the middle of a download, an invalid clearing date and the end of
-// the record numbers.
+// clearing; both profile readings with their rows, times, notes, chart and CSV; an interval
+// boundary during a reading; the stop button, a failure in the middle of a download, an
+// invalid clearing date and the end of the record numbers.
 #include "SimFixture.h"
 #include "main/StatusTexts.h"
 #include "pages/energy/ProfileView.h"
@@ -13,7 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 void openEnergy(SimFixture& f) {
@@ -22,10 +22,10 @@ void openEnergy(SimFixture& f) {
 }
 void waitIdle(SimFixture& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 12000); }
 void waitReadingEnd(SimFixture& f, int ms = 15000) { QTRY_VERIFY_WITH_TIMEOUT(!f.energy->ReadingRunning(), ms); }
-QString cell(ProfileView* v, int row, int column) {
-    const QTableWidgetItem* item = v->table->item(row, column);
-    return item ? item->text().trimmed() : QString();
-}
+// The text of a table cell as the table shows it.
+QString text(ProfileView* v, int row, int column) { return v->table->model()->index(row, column).data().toString(); }
+QString cell(ProfileView* v, int row, int column) { return text(v, row, column).trimmed(); }
+int tableRows(ProfileView* v) { return v->table->model()->rowCount(); }
 int points(ProfileView* v) { return int(static_cast<QLineSeries*>(v->chart->chart()->series().value(0))->count()); }
 QString number(float v) { return FormatFloat(QStringLiteral("#,##0.000"), double(v)); }
 
@@ -33,7 +33,7 @@ QString number(float v) { return FormatFloat(QStringLiteral("#,##0.000"), double
 void checkSixRecords(SimFixture& f, const QDateTime& now) {
     ProfileView* v = f.energy->Profile30min;
     QCOMPARE(v->RecordCount(), 6);
-    QCOMPARE(v->table->rowCount(), 6);
+    QCOMPARE(tableRows(v), 6);
     for (int row = 0; row < 6; ++row)
         QCOMPARE(cell(v, row, 1), IntervalStart(now, k30minStep, row).time().toString(QStringLiteral("HH:mm:ss")));
     QVERIFY(f.energy->sBitBtn4->isEnabled());
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(!f.energy->sBitBtn4->isEnabled());
         waitReadingEnd(f);
         ProfileView* v = f.energy->Profile3min;
-        QCOMPARE(v->table->rowCount(), 20);
+        QCOMPARE(tableRows(v), 20);
         QCOMPARE(v->RecordCount(), 20);
         QCOMPARE(points(v), 20);
         QCOMPARE(requests.size(), 2);
@@ -127,8 +127,8 @@ private slots:
             QCOMPARE(cell(v, row, 1), t.time().toString(QStringLiteral("HH:mm:ss")));
             QCOMPARE(cell(v, row, 0), t.toString(QStringLiteral("dd.MM")));
             // The cell holds the text alone; its indent is drawn.
-            QCOMPARE(v->table->item(row, 0)->text(), t.toString(QStringLiteral("dd.MM")));
-            QCOMPARE(v->table->item(row, 1)->text(), t.time().toString(QStringLiteral("HH:mm:ss")));
+            QCOMPARE(text(v, row, 0), t.toString(QStringLiteral("dd.MM")));
+            QCOMPARE(text(v, row, 1), t.time().toString(QStringLiteral("HH:mm:ss")));
             const auto sent = f.sim.device().profileRecord(0, row, started);
             QCOMPARE(cell(v, row, 2), number(sent.value(0)));
             QCOMPARE(cell(v, row, 4), number(sent.value(2)));
@@ -142,7 +142,7 @@ private slots:
         f.energy->sBitBtn4->click();
         f.energy->sBitBtnStopReadEn->click();
         waitReadingEnd(f);
-        QCOMPARE(v->table->rowCount(), 10);
+        QCOMPARE(tableRows(v), 10);
     }
 
     void thirtyMinuteProfileToTheClearing() {
@@ -157,7 +157,7 @@ private slots:
         waitReadingEnd(f);
         ProfileView* v = f.energy->Profile30min;
         // Back to the interval that holds the clearing: k = 0 .. 3.
-        QCOMPARE(v->table->rowCount(), 4);
+        QCOMPARE(tableRows(v), 4);
         QCOMPARE(cell(v, 0, 1), IntervalStart(now, k30minStep, 0).time().toString(QStringLiteral("HH:mm:ss")));
         QCOMPARE(cell(v, 3, 1), IntervalStart(now, k30minStep, 3).time().toString(QStringLiteral("HH:mm:ss")));
         QCOMPARE(cell(v, 1, 2), QStringLiteral("нет информ."));
@@ -176,6 +176,53 @@ private slots:
         QVERIFY(lines[2].contains(QStringLiteral(",,"))); // no information: an empty field
     }
 
+    // An interval boundary passes while a reading runs (the device's clock and the PC's both
+    // moved to just before one): the device then numbers its records from the new interval,
+    // and still every interval is shown once, with the record the device held for it.
+    void boundaryDuringAReading_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("beforeMs"); // from the start of the reading to the boundary
+        QTest::addColumn<int>("rows");
+        QTest::newRow("3-minute, between the two blocks") << 0 << 300 << 20;
+        QTest::newRow("30-minute, amid the records") << 1 << 1500 << 31;
+    }
+    void boundaryDuringAReading() {
+        QFETCH(int, tab);
+        QFETCH(int, beforeMs);
+        QFETCH(int, rows);
+        SimFixture f;
+        openEnergy(f);
+        const int step = tab == 0 ? k3minStep : k30minStep;
+        const int file = tab == 0 ? reg::Profile3min : reg::Profile30min;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime boundary = IntervalStart(now.addSecs(2 * step), step, 0);
+        const qint64 offset = now.msecsTo(boundary) - beforeMs;
+        f.sim.device().setClockOffset(offset);
+        f.energy->pcClock = [offset] { return QDateTime::currentDateTime().addMSecs(offset); };
+        const QDateTime started = f.energy->pcClock();
+        f.sim.device().setClearingDate(IntervalStart(started, k30minStep, rows - 1).addSecs(60));
+        f.energy->sPageControlEn->setCurrentIndex(tab);
+        f.energy->sBitBtn4->click();
+        waitReadingEnd(f);
+        QVERIFY(f.energy->pcClock() > boundary);
+        ProfileView* v = tab == 0 ? f.energy->Profile3min : f.energy->Profile30min;
+        QCOMPARE(v->RecordCount(), rows);
+        QCOMPARE(tableRows(v), rows);
+        QCOMPARE(points(v), rows);
+        for (int row = 0; row < rows; ++row) {
+            const QDateTime t = IntervalStart(started, step, row);
+            QCOMPARE(cell(v, row, 0), t.toString(QStringLiteral("dd.MM")));
+            QCOMPARE(cell(v, row, 1), t.time().toString(QStringLiteral("HH:mm:ss")));
+            const auto held = f.sim.device().profileRecord(file, row, started);
+            for (int value = 0; value < 4; ++value) QCOMPARE(cell(v, row, 2 + value), number(held.value(value)));
+        }
+        QTemporaryDir dir;
+        const QStringList lines = SavedLines(v->saveButton, dir.filePath(QStringLiteral("p.csv")));
+        QCOMPARE(lines.size(), rows + 1);
+        for (int row = 0; row < rows; ++row)
+            QVERIFY(lines[row + 1].startsWith(CsvTime(IntervalStart(started, step, row)) + u','));
+    }
+
     void stopAndFailureEndWhereTheyStand() {
         SimFixture f;
         f.shortTimeOut();
@@ -189,7 +236,7 @@ private slots:
         f.energy->sBitBtn4->click();
         waitReadingEnd(f);
         ProfileView* v = f.energy->Profile30min;
-        QCOMPARE(v->table->rowCount(), 3);
+        QCOMPARE(tableRows(v), 3);
         QCOMPARE(v->RecordCount(), 3);
         QCOMPARE(points(v), 3);
         QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
@@ -204,7 +251,7 @@ private slots:
         f.energy->sBitBtn4->click();
         waitReadingEnd(f);
         QCOMPARE(v->RecordCount(), 2);
-        QCOMPARE(v->table->rowCount(), 2);
+        QCOMPARE(tableRows(v), 2);
     }
 
     // A failure of a reading's request ends the reading where it stands, in either profile.
@@ -236,7 +283,7 @@ private slots:
         waitReadingEnd(f);
         ProfileView* v = tab == 0 ? f.energy->Profile3min : f.energy->Profile30min;
         QCOMPARE(v->RecordCount(), rows);
-        QCOMPARE(v->table->rowCount(), rows);
+        QCOMPARE(tableRows(v), rows);
         QCOMPARE(points(v), rows);
         QVERIFY(f.energy->sBitBtn4->isEnabled());
         QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
@@ -263,8 +310,8 @@ private slots:
         waitReadingEnd(f);
         QCOMPARE(f.log.texts.size(), 2);
         QVERIFY(f.log.texts[1].contains(QStringLiteral("32768")));
-        QCOMPARE(f.energy->Profile30min->table->rowCount(), 32768);
-        QVERIFY(!f.energy->Profile30min->table->item(32767, 1)->text().isEmpty());
+        QCOMPARE(tableRows(f.energy->Profile30min), 32768);
+        QVERIFY(!cell(f.energy->Profile30min, 32767, 1).isEmpty());
     }
 
     // A 3-minute answer whose byte 3 counts more records than were asked for: only the
@@ -287,7 +334,7 @@ private slots:
         f.energy->sBitBtn4->click();
         waitReadingEnd(f);
         ProfileView* v = f.energy->Profile3min;
-        QCOMPARE(v->table->rowCount(), 20);
+        QCOMPARE(tableRows(v), 20);
         QCOMPARE(v->RecordCount(), 20);
         QCOMPARE(points(v), 20);
     }
@@ -347,7 +394,7 @@ private slots:
         f.energy->sBitBtn4->click();
         waitReadingEnd(f, 5000);
         QCOMPARE(v->RecordCount(), 2);
-        QCOMPARE(v->table->rowCount(), 2);
+        QCOMPARE(tableRows(v), 2);
         QCOMPARE(f.log.texts.size(), 1);
         QVERIFY(f.energy->sBitBtn4->isEnabled());
         QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());

@@ -1,5 +1,6 @@
 // The pure parts of the energy page: profile records and their notes, the interval of a
-// table row, the clearing date's text and time, and where a 30-minute reading ends.
+// table row, interval boundaries during a reading, the time left, the points a long line is
+// drawn with, the clearing date's text and time, and where a 30-minute reading ends.
 #include "pages/energy/ProfileValues.h"
 
 #include <QtTest>
@@ -71,6 +72,68 @@ private slots:
         for (int k = 0; k < 5; ++k) QCOMPARE(IntervalStart(now, k30minStep, k).toSecsSinceEpoch(), starts[k]);
         QCOMPARE(IntervalStart(now, k30minStep, 3).time(), QTime(2, 0));
         QCOMPARE(IntervalStart(now, k3minStep, 21).toSecsSinceEpoch(), utc(1, 39) - 21 * 180);
+    }
+
+    // How many intervals have begun since a reading started, and how long a request waits
+    // to go out clear of a boundary.
+    void boundaries_data() {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("passed"); // since a start at 10:04:30
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("mid-interval") << QTime(10, 5, 0) << k3minStep << 0 << 0;
+        QTest::newRow("a second before") << QTime(10, 5, 59) << k3minStep << 0 << 0;
+        QTest::newRow("under a second before") << QTime(10, 5, 59, 500) << k3minStep << 0 << 1500;
+        QTest::newRow("on the boundary") << QTime(10, 6, 0) << k3minStep << 1 << 1000;
+        QTest::newRow("just after") << QTime(10, 6, 0, 999) << k3minStep << 1 << 1;
+        QTest::newRow("a second after") << QTime(10, 6, 1) << k3minStep << 1 << 0;
+        QTest::newRow("30-minute, before") << QTime(10, 29, 59, 200) << k30minStep << 0 << 1800;
+        QTest::newRow("30-minute, two later") << QTime(11, 0, 30) << k30minStep << 2 << 0;
+    }
+    void boundaries() {
+        QFETCH(QTime, now);
+        QFETCH(int, step);
+        QFETCH(int, passed);
+        QFETCH(int, waitMs);
+        const QDate day(2026, 3, 5);
+        QCOMPARE(IntervalsPassed(QDateTime(day, QTime(10, 4, 30)), QDateTime(day, now), step), passed);
+        QCOMPARE(BoundaryWaitMs(QDateTime(day, now), step), waitMs);
+    }
+
+    // The time left follows the pace of the last 30 s: a reading that slows down is not
+    // promised the pace of its start.
+    void timeLeft() {
+        TimeLeft left;
+        left.Start();
+        QCOMPARE(left.Seconds(1000), qint64(-1));
+        left.Add(10000, 100); // 10 records a second
+        QCOMPARE(left.Seconds(1000), qint64(90));
+        left.Add(40000, 200); // then 100 in 30 s
+        QCOMPARE(left.Seconds(1000), qint64(240));
+        left.Add(41000, 200); // a stall within the window slows the pace further
+        QCOMPARE(left.Seconds(1000), qint64(248));
+        left.Add(80000, 200); // nothing in the last 30 s: no estimate
+        QCOMPARE(left.Seconds(1000), qint64(-1));
+        left.Start();
+        QCOMPARE(left.Seconds(1000), qint64(-1));
+    }
+
+    // A long line keeps the lowest and the highest point of each pixel column, in order; a
+    // short one keeps every point.
+    void linePoints() {
+        QList<QPointF> line;
+        for (int i = 0; i < 10; ++i) line << QPointF(100 - i, i % 3);
+        QCOMPARE(LinePoints(line, 90, 100, 5), line);
+        // 100 points over 10 columns, going back in time: 10 to a column.
+        line.clear();
+        for (int i = 0; i < 100; ++i) line << QPointF(99.5 - i, i == 55 ? 50 : i == 57 ? -50 : i % 10);
+        const QList<QPointF> drawn = LinePoints(line, 0, 100, 10);
+        QCOMPARE(drawn.size(), 20);
+        QCOMPARE(drawn[0], QPointF(99.5, 0));  // column 9: 0 first, then 9
+        QCOMPARE(drawn[1], QPointF(90.5, 9));
+        QCOMPARE(drawn[10], QPointF(44.5, 50)); // column 4: the peak, then the dip
+        QCOMPARE(drawn[11], QPointF(42.5, -50));
+        for (int i = 1; i < drawn.size(); ++i) QVERIFY(drawn[i].x() < drawn[i - 1].x());
     }
 
     void clearingDate() {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class ModbusMaster;
 class ProfileView;
@@ -47,6 +48,10 @@ public:
     QDateTime EnergyClearTime;
     bool ProfileStopRequested = false;
     bool ReadingRunning() const { return reading != Reading::None; }
+    // The PC's clock the profile times are computed from.
+    std::function<QDateTime()> pcClock = [] { return QDateTime::currentDateTime(); };
+    // The pause before each next record of a 30-minute reading.
+    int recordPauseMs = 100;
 
     void sBitBtnReadEnergyClick();
     void sBitBtnReadClrEnergyTimeClick();
@@ -74,6 +79,8 @@ private:
     // Sends the reading's next request after `pauseMs`, once no other exchange is in flight.
     void SendAfterPause(int pauseMs);
     void SendNext();
+    // How long the reading's next request waits to go out clear of an interval boundary.
+    int BoundaryWait() const;
     // Fills the main inquiry record with the request the reading is at and sends it; the
     // reading ends when it cannot go out.
     bool SendRequest();
@@ -91,6 +98,10 @@ private:
     bool requestOut = false;   // the request in flight is the reading's own
     bool ownSend = false;      // the reading is sending its request
     QElapsedTimer readingClock;
+    TimeLeft timeLeft;
+    // The time the reading started: its rows are the intervals back from the one running
+    // then, whatever boundaries pass while it runs.
+    QDateTime readingStart;
     int expectedRecords = 0;
     std::array<float, 4> counters{};
     QDateTime countersReadAt;

@@ -2,6 +2,13 @@
 // one record by record back to the clearing date. Each next request goes out after its
 // pause from a timer, so the window stays responsive, and only once no other exchange is
 // in flight.
+//
+// The device numbers its records from its present interval, so a boundary passing during a
+// reading makes every later record one interval older. A reading therefore notes the
+// interval it started in: its rows are the intervals back from that one, and each request
+// asks for the record numbers moved by the intervals begun since, so no interval is shown
+// twice. No profile request goes out within a second of a boundary, so the device and the
+// PC agree on the interval the request is numbered from.
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
 #include "pages/RequestKinds.h"
@@ -65,9 +72,12 @@ void EnergyPage::sBitBtnRead30minAllClick() {
     sBitBtn4->setEnabled(false);
     sLabelDataReadEn->clear();
     sLabelTimeReadEn->clear();
+    readingStart = pcClock();
     readingClock.start();
+    timeLeft.Start();
     UpdateProgress(0, expectedRecords);
-    SendRequest();
+    if (const int wait = BoundaryWait(); wait > 0) SendAfterPause(wait);
+    else SendRequest();
 }
 
 void EnergyPage::sBitBtnStopReadEnClick() { ProfileStopRequested = true; }
@@ -78,7 +88,7 @@ void EnergyPage::ClearingDateForProfile(const uint8_t* data) {
     const std::array<uint16_t, 7> w = ClearingWords(data);
     sLabelClrEnergyTime->setText(ClearingDateText(w));
     EnergyClearTime = ClearingDateTime(w);
-    expectedRecords = ExpectedRecords(QDateTime::currentDateTime(), EnergyClearTime);
+    expectedRecords = ExpectedRecords(readingStart, EnergyClearTime);
     UpdateProgress(0, expectedRecords);
     reading = Reading::Profile30min;
     SendAfterPause(500); // the request for record 0, made when it goes out
@@ -95,10 +105,9 @@ void EnergyPage::Profile3minAnswered(const uint8_t* frame) {
     // The answer holds the records asked for (its length was checked for them); a byte 3
     // that counts more would have the rest read from behind the answer.
     const int records = std::min<int>(frame[3] / 16, form.MainInquiry.RecordLength);
-    const int r = form.MainInquiry.RecordNumber;
-    const QDateTime now = QDateTime::currentDateTime();
+    const int r = Profile3minBlock * 10; // the block's first row
     for (int i = 0; i < records; ++i) {
-        const QDateTime t = IntervalStart(now, k3minStep, r + i);
+        const QDateTime t = IntervalStart(readingStart, k3minStep, r + i);
         Profile3min->SetRecord(r + i, t, ReadProfileRecord(frame + kRecordsAt + kProfileRecordSize * i));
         ShowRecordTime(t);
     }
@@ -114,24 +123,27 @@ void EnergyPage::Profile30minAnswered(const uint8_t* frame) {
     requestOut = false;
     if (ProfileStopRequested) return EndReading(); // this answer is not shown
     TInquiry& q = form.MainInquiry;
-    const int k = q.ProfileBase + q.ProfileIndex;
-    const QDateTime t = IntervalStart(QDateTime::currentDateTime(), k30minStep, k);
-    Profile30min->SetRecord(k, t, ReadProfileRecord(frame + kRecordsAt));
+    // Record ProfileBase + ProfileIndex, asked for as the interval of row ProfileIndex.
+    const int row = q.ProfileIndex;
+    const QDateTime t = IntervalStart(readingStart, k30minStep, row);
+    Profile30min->SetRecord(row, t, ReadProfileRecord(frame + kRecordsAt));
     ShowRecordTime(t);
-    UpdateProgress(k + 1, std::max(expectedRecords, k + 1));
+    UpdateProgress(row + 1, std::max(expectedRecords, row + 1));
     if (!EnergyClearTime.isValid()) {
         EndReading();
         ShowMessage(QStringLiteral("Дата очистки информации не является верной датой: чтение профиля остановлено после первой записи"));
         return;
     }
     if (!ReadingGoesOn(t, EnergyClearTime)) return EndReading();
-    if (k >= kMaxProfileIndex) {
+    // The next record's number, with the intervals begun by now.
+    const int next = IntervalsPassed(readingStart, pcClock(), k30minStep) + row + 1;
+    if (next > kMaxProfileIndex) {
         EndReading();
         ShowMessage(QStringLiteral("Прочитано наибольшее число записей профиля (%1): чтение остановлено").arg(kMaxProfileIndex + 1));
         return;
     }
     ++q.ProfileIndex;
-    SendAfterPause(100); // the request for the next record, made when it goes out
+    SendAfterPause(recordPauseMs); // the request for the next record, made when it goes out
 }
 
 void EnergyPage::SendAfterPause(int pauseMs) {
@@ -143,8 +155,20 @@ void EnergyPage::SendNext() {
     if (!sendWhenIdle || reading == Reading::None) return;
     // Another page's exchange in flight: the request goes out when it has ended.
     if (master.AwaitingAnswer()) return;
+    if (const int wait = BoundaryWait(); wait > 0) {
+        pause->start(wait); // asked again when it has passed
+        return;
+    }
     sendWhenIdle = false;
     SendRequest();
+}
+
+int EnergyPage::BoundaryWait() const {
+    switch (reading) {
+    case Reading::Profile3min: return BoundaryWaitMs(pcClock(), k3minStep);
+    case Reading::Profile30min: return BoundaryWaitMs(pcClock(), k30minStep);
+    default: return 0;
+    }
 }
 
 bool EnergyPage::SendRequest() {
@@ -161,10 +185,11 @@ bool EnergyPage::SendRequest() {
             sent = master.SendInquiry(q);
             break;
         case Reading::Profile3min:
-            Prepare3minInquiry(Profile3minBlock * 10);
+            Prepare3minInquiry(Profile3minBlock * 10 + IntervalsPassed(readingStart, pcClock(), k3minStep));
             sent = master.SendInquiryRead20(q);
             break;
         case Reading::Profile30min:
+            q.ProfileBase = uint16_t(IntervalsPassed(readingStart, pcClock(), k30minStep));
             Prepare30minInquiry();
             sent = master.SendInquiryRead20(q);
             break;
@@ -223,9 +248,10 @@ void EnergyPage::UpdateProgress(int done, int total) {
     ProgressBarProfile->setRange(0, total);
     ProgressBarProfile->setValue(std::min(done, total));
     QString text = QStringLiteral("%1 из %2").arg(done).arg(total);
+    timeLeft.Add(readingClock.elapsed(), done);
     if (done > 0 && done < total) {
-        const qint64 left = readingClock.elapsed() * (total - done) / done / 1000;
-        text += QStringLiteral(", осталось около ") + DurationText(left);
+        if (const qint64 left = timeLeft.Seconds(total); left >= 0)
+            text += QStringLiteral(", осталось около ") + DurationText(left);
     }
     ProgressBarProfile->setFormat(text);
 }

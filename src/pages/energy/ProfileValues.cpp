@@ -32,6 +32,20 @@ QDateTime IntervalStart(const QDateTime& now, int stepSecs, int k) {
     return QDateTime::fromSecsSinceEpoch(start - qint64(k) * stepSecs);
 }
 
+int IntervalsPassed(const QDateTime& start, const QDateTime& now, int stepSecs) {
+    const qint64 secs = IntervalStart(start, stepSecs, 0).secsTo(IntervalStart(now, stepSecs, 0));
+    return int(secs / stepSecs);
+}
+
+int BoundaryWaitMs(const QDateTime& now, int stepSecs) {
+    // The same local time of day IntervalStart rounds.
+    const int stepMs = stepSecs * 1000;
+    const int into = now.time().msecsSinceStartOfDay() % stepMs;
+    if (into < kBoundaryGuardMs) return kBoundaryGuardMs - into;
+    if (into > stepMs - kBoundaryGuardMs) return stepMs - into + kBoundaryGuardMs;
+    return 0;
+}
+
 std::array<uint16_t, 7> ClearingWords(const uint8_t* data) {
     std::array<uint16_t, 7> w{};
     for (int i = 0; i < 7; ++i) w[size_t(i)] = RegisterWord(data, i);
@@ -60,4 +74,43 @@ int ExpectedRecords(const QDateTime& now, const QDateTime& clearing) {
     const qint64 span = clearing.secsTo(IntervalStart(now, k30minStep, 0));
     if (span < 0) return 1;
     return int(std::clamp<qint64>(span / k30minStep + 2, 1, 32768));
+}
+
+QList<QPointF> LinePoints(const QList<QPointF>& points, double from, double to, int columns) {
+    if (points.size() <= 2 * qsizetype(columns) || !(to > from) || columns < 1) return points;
+    QList<QPointF> line;
+    line.reserve(2 * columns + 2);
+    const double perColumn = columns / (to - from);
+    auto column = [&](const QPointF& p) { return std::clamp(int((p.x() - from) * perColumn), 0, columns - 1); };
+    for (qsizetype i = 0; i < points.size();) {
+        const int c = column(points[i]);
+        qsizetype lowest = i, highest = i, end = i + 1;
+        for (; end < points.size() && column(points[end]) == c; ++end) {
+            if (points[end].y() < points[lowest].y()) lowest = end;
+            if (points[end].y() > points[highest].y()) highest = end;
+        }
+        line << points[std::min(lowest, highest)];
+        if (lowest != highest) line << points[std::max(lowest, highest)];
+        i = end;
+    }
+    return line;
+}
+
+void TimeLeft::Start() {
+    samples.clear();
+    samples.emplace_back(0, 0);
+}
+
+void TimeLeft::Add(qint64 elapsedMs, int done) {
+    samples.emplace_back(elapsedMs, done);
+    // Keep the latest sample at least a window old, so the pace spans the whole window.
+    while (samples.size() > 2 && samples[1].first <= elapsedMs - windowMs) samples.pop_front();
+}
+
+qint64 TimeLeft::Seconds(int total) const {
+    if (samples.size() < 2) return -1;
+    const auto& [fromMs, fromDone] = samples.front();
+    const auto& [toMs, toDone] = samples.back();
+    if (toDone <= fromDone) return -1;
+    return (toMs - fromMs) * std::max(0, total - toDone) / (toDone - fromDone) / 1000;
 }

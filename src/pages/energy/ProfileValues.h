@@ -3,13 +3,19 @@
 // its status word, the interval a table row stands for, the clearing date and the texts of
 // the counters and dates.
 #include <QDateTime>
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <utility>
 
 constexpr int kProfileRecordSize = 18;
 constexpr int k3minStep = 180;   // seconds of one 3-minute interval
 constexpr int k30minStep = 1800; // seconds of one 30-minute interval
+// No profile request goes out this close to an interval boundary, before or after it.
+constexpr int kBoundaryGuardMs = 1000;
 
 struct ProfileRecord {
     std::array<float, 4> values{};  // A+, A-, R+, R-
@@ -26,6 +32,15 @@ QString ProfileNote(uint16_t status, bool withId);
 // The start of interval k back from the present one: `now` rounded down to a multiple of
 // `stepSecs` of the local time of day, less k steps.
 QDateTime IntervalStart(const QDateTime& now, int stepSecs, int k);
+// How many intervals of `stepSecs` have begun since the one that held `start`: the device
+// numbers its records from its present interval, so after a boundary record k + 1 holds
+// what record k held before.
+int IntervalsPassed(const QDateTime& start, const QDateTime& now, int stepSecs);
+// How long a profile request made at `now` waits so that it reaches the device clear of an
+// interval boundary: 0 outside kBoundaryGuardMs on either side of one, otherwise until that
+// much after it. The device then numbers the request's records from the interval the PC's
+// clock gives, even with the two clocks a little apart.
+int BoundaryWaitMs(const QDateTime& now, int stepSecs);
 
 // The seven clearing-date words of a function-3 answer's data.
 std::array<uint16_t, 7> ClearingWords(const uint8_t* data);
@@ -41,3 +56,26 @@ bool ReadingGoesOn(const QDateTime& t, const QDateTime& clearing);
 // How many 30-minute records lie between the present interval and the clearing, both
 // included; 1 without a valid clearing date.
 int ExpectedRecords(const QDateTime& now, const QDateTime& clearing);
+
+// The points of a line drawn `columns` pixels wide over x from `from` to `to`: all of them
+// while there are at most two per pixel column, otherwise in each column the lowest and the
+// highest, in their order, which draws the same line with a cost that stays the same however
+// long the line grows.
+QList<QPointF> LinePoints(const QList<QPointF>& points, double from, double to, int columns);
+
+// The time left of a reading from the pace of its last `windowMs`: a reading that slows down
+// is not promised the pace it had at its start.
+class TimeLeft {
+public:
+    explicit TimeLeft(qint64 windowMs = 30000) : windowMs(windowMs) {}
+    // A reading starts: no record at time 0.
+    void Start();
+    // `done` records after `elapsedMs` since the start.
+    void Add(qint64 elapsedMs, int done);
+    // Seconds until `total` records are done; -1 before any record.
+    qint64 Seconds(int total) const;
+
+private:
+    qint64 windowMs;
+    std::deque<std::pair<qint64, int>> samples; // (elapsed ms, records), oldest first
+};

@@ -2,19 +2,22 @@
 // One power profile on the energy page: the tabs "График" and "Таблица" (at the bottom,
 // the table active), the table of records with its seven columns, the chart of the four
 // powers against time drawn from the same rows, and the export of those rows as CSV.
-#include "pages/energy/ProfileValues.h"
+#include "pages/energy/ProfileModel.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
+#include <QPointF>
 #include <QTabWidget>
+#include <array>
 
-class QChart;
 class QChartView;
 class QDateTimeAxis;
 class QLineSeries;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QTextStream;
+class QTimer;
 class QValueAxis;
 
 // A date and time in ISO 8601 with its offset from UTC, as the CSV files hold them.
@@ -32,7 +35,8 @@ public:
     // `columnWidth`: the default width of the four value columns.
     ProfileView(const Names& names, int columnWidth, bool withId, QWidget* parent = nullptr);
 
-    QTableWidget* table = nullptr;
+    QTableView* table = nullptr;
+    ProfileModel* model = nullptr; // the table's rows
     QChartView* chart = nullptr;
     QPushButton* saveButton = nullptr; // the CSV export
 
@@ -41,31 +45,35 @@ public:
     // Fills data row `row` (0 is the first below the titles) with the record of the interval
     // that starts at `t`, and adds the next empty row when it was the last.
     void SetRecord(int row, const QDateTime& t, const ProfileRecord& record);
-    // Removes the empty last row at the end of a reading.
+    // Removes the empty last row at the end of a reading, and brings the chart up to date.
     void EndReading();
     // How many rows hold a record.
-    int RecordCount() const;
+    int RecordCount() const { return model->Records(); }
     // The records as CSV: a header row, ISO dates with their offset from UTC (the repeated
     // hour of autumn stays apart), one line per table row with a record.
     void WriteCsv(QTextStream& out) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    struct Row {
-        QDateTime t;
-        ProfileRecord record;
-    };
     void SetUpTable(int columnWidth);
     void SetUpChart();
-    void Redraw();
-    void AddPoints(const Row& r);
-    static bool Shown(const Row& r, int value);
+    void AddPoints(const ProfileModel::Row& r);
+    void Rebuild();
+    void ScheduleChart();
+    // Brings the chart up to date with the points.
+    void UpdateChart();
+    static bool Shown(const ProfileModel::Row& r, int value);
 
-    bool withId;
-    QList<Row> rows; // by table row
+    std::array<QList<QPointF>, 4> points; // every point of the four lines
     QList<QLineSeries*> series;
     QDateTimeAxis* timeAxis = nullptr;
     QValueAxis* valueAxis = nullptr;
     QDateTime first, last; // the time axis' range
     double low = 0, high = 0; // the value axis' range
     bool hasValues = false;
+    bool chartBehind = false; // the chart does not show all points yet
+    QTimer* chartTimer = nullptr;
+    qint64 lastUpdateMs = 0; // what the last update of the chart took
 };
