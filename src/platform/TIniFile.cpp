@@ -12,13 +12,6 @@
 namespace {
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
-enum class Encoding { Cp1251, Utf8, Utf8WithMark };
-
-struct Content {
-    QStringList lines;
-    Encoding encoding = Encoding::Cp1251;
-};
-
 // Valid UTF-8 with at least one character beyond ASCII: Windows-1251 Cyrillic text almost
 // never is.
 bool looksUtf8(const QByteArray& bytes) {
@@ -40,8 +33,47 @@ bool looksUtf8(const QByteArray& bytes) {
     }
     return beyondAscii;
 }
+bool isSection(const QString& line, QString* name = nullptr) {
+    const QString t = line.trimmed();
+    if (!t.startsWith(u'[') || !t.endsWith(u']')) return false;
+    if (name) *name = t.mid(1, t.size() - 2).trimmed();
+    return true;
+}
 
-Content readContent(const QString& path) {
+bool isKey(const QString& line, const QString& key) {
+    const qsizetype eq = line.indexOf(u'=');
+    return eq >= 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+}
+
+QString entryKey(const QString& section, const QString& key) {
+    return section.toCaseFolded() + u'\n' + key.toCaseFolded();
+}
+
+} // namespace
+
+TIniFile::Burst::~Burst() {
+    if (--ini.burstDepth == 0) ini.burstContent.reset();
+}
+
+TIniFile::Stamp TIniFile::stamp() const {
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    return {info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
+TIniFile::Content TIniFile::read() const {
+    if (burstDepth == 0) return readFile();
+    // Another program may have changed the file while a message box of this burst was open.
+    const Stamp now = stamp();
+    if (!burstContent || now != burstStamp) {
+        burstContent = readFile();
+        burstStamp = now;
+    }
+    return *burstContent;
+}
+
+TIniFile::Content TIniFile::readFile() const {
+    ++fileReads;
     Content c;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return c;
@@ -59,10 +91,27 @@ Content readContent(const QString& path) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     c.lines = text.split(u'\n');
+    IndexValues(c);
     return c;
 }
 
-QByteArray encode(const QString& text, Encoding encoding) {
+void TIniFile::IndexValues(Content& c) {
+    c.values.clear();
+    QString section;
+    bool inSection = false;
+    for (const QString& line : std::as_const(c.lines)) {
+        QString name;
+        if (isSection(line, &name)) {
+            section = name;
+            inSection = true;
+        } else if (const qsizetype eq = line.indexOf(u'='); inSection && eq >= 0) {
+            const QString key = entryKey(section, line.left(eq).trimmed());
+            if (!c.values.contains(key)) c.values.insert(key, line.mid(eq + 1).trimmed());
+        }
+    }
+}
+
+QByteArray TIniFile::encode(const QString& text, Encoding encoding) {
     switch (encoding) {
     case Encoding::Utf8: return text.toUtf8();
     case Encoding::Utf8WithMark: return kUtf8Mark + text.toUtf8();
@@ -71,30 +120,9 @@ QByteArray encode(const QString& text, Encoding encoding) {
     return EncodeCp1251(text);
 }
 
-bool isSection(const QString& line, QString* name = nullptr) {
-    const QString t = line.trimmed();
-    if (!t.startsWith(u'[') || !t.endsWith(u']')) return false;
-    if (name) *name = t.mid(1, t.size() - 2).trimmed();
-    return true;
-}
-
-bool isKey(const QString& line, const QString& key, QString* value = nullptr) {
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0 || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0) return false;
-    if (value) *value = line.mid(eq + 1).trimmed();
-    return true;
-}
-} // namespace
-
 QString TIniFile::ReadString(const QString& section, const QString& key,
                              const QString& def) const {
-    bool inSection = false;
-    for (const QString& line : readContent(path).lines) {
-        QString name, value;
-        if (isSection(line, &name)) inSection = name.compare(section, Qt::CaseInsensitive) == 0;
-        else if (inSection && isKey(line, key, &value)) return value;
-    }
-    return def;
+    return read().values.value(entryKey(section, key), def);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -104,7 +132,7 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
 
 bool TIniFile::WriteString(const QString& section, const QString& key,
                            const QString& value) const {
-    Content content = readContent(path);
+    Content content = read();
     QStringList& lines = content.lines;
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
     const QString entry = key + u'=' + value;
@@ -134,8 +162,16 @@ bool TIniFile::WriteString(const QString& section, const QString& key,
     if (!QDir().mkpath(folder)) return fail(QStringLiteral("папку %1 не удалось создать").arg(folder));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
+    burstContent.reset(); // the file changes (or, failing, may be left as it was)
     f.write(encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), content.encoding));
     if (!f.commit()) return fail(f.errorString());
+    if (burstDepth > 0) {
+        // Read back as written: the lines with the line break that ends the file.
+        lines << QString();
+        IndexValues(content);
+        burstContent = content;
+        burstStamp = stamp();
+    }
     return true;
 }
 
