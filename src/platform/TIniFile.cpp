@@ -33,21 +33,33 @@ bool looksUtf8(const QByteArray& bytes) {
     }
     return beyondAscii;
 }
-bool isSection(const QString& line, QString* name = nullptr) {
-    const QString t = line.trimmed();
+bool isSection(QStringView line, QStringView* name = nullptr) {
+    const QStringView t = line.trimmed();
     if (!t.startsWith(u'[') || !t.endsWith(u']')) return false;
     if (name) *name = t.mid(1, t.size() - 2).trimmed();
     return true;
 }
 
-bool isKey(const QString& line, const QString& key) {
-    const qsizetype eq = line.indexOf(u'=');
-    return eq >= 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+// The lines of the text; a line ends with CR LF, LF or CR alone.
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r') continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    lines << text.mid(start);
+    return lines;
 }
 
-QString entryKey(const QString& section, const QString& key) {
-    return section.toCaseFolded() + u'\n' + key.toCaseFolded();
+bool isKey(const QString& line, const QString& key) {
+    const qsizetype eq = line.indexOf(u'=');
+    return eq >= 0 && QStringView(line).left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
 }
+
 
 } // namespace
 
@@ -88,26 +100,16 @@ TIniFile::Content TIniFile::readFile() const {
     } else {
         text = DecodeCp1251(bytes);
     }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    c.lines = text.split(u'\n');
-    IndexValues(c);
+    c.lines = splitLines(text);
+    IndexSections(c);
     return c;
 }
 
-void TIniFile::IndexValues(Content& c) {
-    c.values.clear();
-    QString section;
-    bool inSection = false;
-    for (const QString& line : std::as_const(c.lines)) {
-        QString name;
-        if (isSection(line, &name)) {
-            section = name;
-            inSection = true;
-        } else if (const qsizetype eq = line.indexOf(u'='); inSection && eq >= 0) {
-            const QString key = entryKey(section, line.left(eq).trimmed());
-            if (!c.values.contains(key)) c.values.insert(key, line.mid(eq + 1).trimmed());
-        }
+void TIniFile::IndexSections(Content& c) {
+    c.sections.clear();
+    for (qsizetype i = 0; i < c.lines.size(); ++i) {
+        QStringView name;
+        if (isSection(c.lines[i], &name)) c.sections[name.toString().toCaseFolded()] << i;
     }
 }
 
@@ -122,7 +124,16 @@ QByteArray TIniFile::encode(const QString& text, Encoding encoding) {
 
 QString TIniFile::ReadString(const QString& section, const QString& key,
                              const QString& def) const {
-    return read().values.value(entryKey(section, key), def);
+    const Content content = read();
+    // The first value of the key in file order, in any of the section's headers.
+    for (const qsizetype header : content.sections.value(section.toCaseFolded())) {
+        for (qsizetype i = header + 1; i < content.lines.size(); ++i) {
+            const QString& line = content.lines[i];
+            if (isSection(line)) break;
+            if (isKey(line, key)) return QStringView(line).mid(line.indexOf(u'=') + 1).trimmed().toString();
+        }
+    }
+    return def;
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -138,7 +149,7 @@ bool TIniFile::WriteString(const QString& section, const QString& key,
     const QString entry = key + u'=' + value;
     int header = -1;
     for (int i = 0; i < lines.size() && header < 0; ++i) {
-        QString name;
+        QStringView name;
         if (isSection(lines[i], &name) && name.compare(section, Qt::CaseInsensitive) == 0)
             header = i;
     }
@@ -168,7 +179,7 @@ bool TIniFile::WriteString(const QString& section, const QString& key,
     if (burstDepth > 0) {
         // Read back as written: the lines with the line break that ends the file.
         lines << QString();
-        IndexValues(content);
+        IndexSections(content);
         burstContent = content;
         burstStamp = stamp();
     }

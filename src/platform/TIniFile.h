@@ -11,6 +11,7 @@
 // written back as it was read, so no file ever holds two encodings.
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -54,8 +55,8 @@ private:
     struct Content {
         QStringList lines;
         Encoding encoding = Encoding::Cp1251;
-        // The first value of each key, by section and key name in case-folded form.
-        QHash<QString, QString> values;
+        // The lines of each section's headers, by the case-folded section name.
+        QHash<QString, QList<qsizetype>> sections;
     };
     // What tells one state of the file from another without reading it.
     struct Stamp {
@@ -67,7 +68,7 @@ private:
     Content read() const;
     Content readFile() const;
     Stamp stamp() const;
-    static void IndexValues(Content& c);
+    static void IndexSections(Content& c);
     static QByteArray encode(const QString& text, Encoding encoding);
     bool fail(const QString& reason) const;
 
