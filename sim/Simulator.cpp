@@ -117,6 +117,13 @@ bool Simulator::start(QString* error) {
     return true;
 }
 
+void Simulator::stop() {
+    delete notifier;
+    notifier = nullptr;
+    if (masterFd >= 0) ::close(masterFd);
+    masterFd = -1;
+}
+
 void Simulator::setInfoStream(bool on) { model.setWord(reg::Channel2Mode, on ? 0 : 1); }
 
 int Simulator::lineSpeed() const {

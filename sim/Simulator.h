@@ -42,6 +42,9 @@ public:
 
     // Opens the pseudo-terminal; false with a reason when that is impossible.
     bool start(QString* error = nullptr);
+    // Closes the pseudo-terminal, as an adapter pulled out of the PC: the PC's side hangs up
+    // and the device path goes away once the PC closes it too.
+    void stop();
     QString devicePath() const { return slavePath; }
 
     DeviceModel& device() { return model; }

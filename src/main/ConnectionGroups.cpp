@@ -152,9 +152,9 @@ void ConnectionGroups::PortSelectorChanged(int page, bool zeroOnFailure) {
     if (!port.setPortNumber(item + 1)) {
         if (!zeroOnFailure)
             throw EError(port.accessDenied() ? PortAccessText(item + 1, port.deviceName())
-                                             : QStringLiteral("Не удалось открыть порт COM%1 (%2)")
+                                             : QStringLiteral("Не удалось открыть порт COM%1 (%2) \r%3")
                                                    .arg(item + 1)
-                                                   .arg(port.deviceName()));
+                                                   .arg(port.deviceName(), PortFailureText(port)));
         port.setPortNumber(0);
     }
     for (QComboBox* c : PortSelectors) c->setCurrentIndex(item);

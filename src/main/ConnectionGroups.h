@@ -12,6 +12,7 @@ class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class TComPort;
 class TForm1;
 
 class ConnectionGroups : public QObject {
@@ -59,9 +60,11 @@ public:
     void Edit2Change();
     void Edit12Change();
     void ControlInfoEdit(QLineEdit* field);
-    // "Ошибка при чтении номера порта: COM " with the port's number; when the user may not
-    // use the device, PortAccessText instead.
+    // "Ошибка при чтении номера порта: COM " with the port's number and why the port cannot
+    // be used; when the user may not use the device, PortAccessText instead.
     QString PortErrorText() const;
+    // Why the port cannot be used, in one sentence naming its device; empty when unknown.
+    static QString PortFailureText(const TComPort& port);
     // The port could not be opened for lack of permission: which device, and how to fix it.
     static QString PortAccessText(int number, const QString& device);
     // Shows in each port list's drop-down which device each item stands for.

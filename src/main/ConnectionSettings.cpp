@@ -20,7 +20,25 @@
 QString ConnectionGroups::PortErrorText() const {
     const TComPort& port = form.Master().Port();
     if (port.accessDenied()) return PortAccessText(port.portNumber(), port.deviceName());
-    return QStringLiteral("Ошибка при чтении номера порта: COM ") + QString::number(port.portNumber());
+    const QString text = QStringLiteral("Ошибка при чтении номера порта: COM ") + QString::number(port.portNumber());
+    const QString reason = PortFailureText(port);
+    return reason.isEmpty() ? text : text + QStringLiteral(" \r") + reason;
+}
+
+QString ConnectionGroups::PortFailureText(const TComPort& port) {
+    const QString device = port.deviceName();
+    switch (port.failure()) {
+    case TComPort::Failure::None: return QString();
+    case TComPort::Failure::DeviceLost:
+        return QStringLiteral("Устройство порта (%1) отключено: связь с ним потеряна. \r"
+                              "Порт будет открыт снова при следующем запросе.")
+            .arg(device);
+    case TComPort::Failure::DeviceMissing: return QStringLiteral("Устройство порта (%1) не найдено.").arg(device);
+    case TComPort::Failure::InUse: return QStringLiteral("Порт (%1) занят другой программой.").arg(device);
+    case TComPort::Failure::AccessDenied: return QStringLiteral("Нет доступа к порту (%1).").arg(device);
+    case TComPort::Failure::Other: break;
+    }
+    return QStringLiteral("Порт (%1): %2").arg(device, port.lastErrorText());
 }
 
 QString ConnectionGroups::PortAccessText(int number, const QString& device) {
@@ -36,6 +54,7 @@ QString ConnectionGroups::PortAccessText(int number, const QString& device) {
 }
 
 void ConnectionGroups::ShowPortDevices() {
+    const TIniFile::Burst burst(form.Ini()); // 16 devices for each of the five lists
     for (QComboBox* combo : PortSelectors) {
         for (int i = 0; i < combo->count(); ++i) {
             const QString device = form.Master().Port().deviceOf(i + 1);
@@ -62,6 +81,7 @@ int ConnectionGroups::ReadPortNumber() {
 void ConnectionGroups::LoadConnection() {
     TComPort& com = form.Master().Port();
     const TIniFile& ini = form.Ini();
+    const TIniFile::Burst burst(ini);
     if (!com.setPortNumber(ini.ReadInteger(settings::kConnection, settings::kPort, 1)))
         ShowMessage(PortErrorText());
     const int port = ReadPortNumber();
@@ -71,10 +91,12 @@ void ConnectionGroups::LoadConnection() {
     if (!com.setBaud(speed))
         ShowMessage(QStringLiteral("Ошибка при чтении скорости порта: COM ") +
                     QString::number(com.portNumber()));
+    // A wrong value is reported once: the replacement is stored.
     if (speed < 600 || speed > 38400) {
         ShowMessage(QStringLiteral("Ошибочная скорость порта: ") + QString::number(speed));
         speed = 9600;
         com.setBaud(speed);
+        ini.WriteInteger(settings::kConnection, settings::kSpeed, speed);
     }
     // A speed with no item of its own (600) shows "9600" while the port keeps it.
     int item = SpeedItemOfRate(speed);
@@ -90,6 +112,7 @@ void ConnectionGroups::LoadConnection() {
                     QString::number(parity));
         parity = 0;
         com.setParity(0);
+        ini.WriteInteger(settings::kConnection, settings::kParity, parity);
     }
     for (QComboBox* c : {ComboBoxPar1, ComboBoxPar2, ComboBoxPar4}) c->setCurrentIndex(parity);
     ShowParity();
@@ -97,6 +120,7 @@ void ConnectionGroups::LoadConnection() {
 
 void ConnectionGroups::LoadFixedConnection() {
     TComPort& com = form.Master().Port();
+    const TIniFile::Burst burst(form.Ini());
     if (!com.setPortNumber(form.Ini().ReadInteger(settings::kConnection, settings::kPort, 1))) {
         if (form.PageControl1->currentIndex() == 3) form.FallBackToMeasurePage();
         ShowMessage(PortErrorText());

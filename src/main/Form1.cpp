@@ -49,6 +49,7 @@ QString TForm1::DefaultIniPath() {
 TForm1::TForm1(const QString& iniPath, QWidget* parent)
     : QMainWindow(parent), ini(new TIniFile(iniPath.isEmpty() ? DefaultIniPath() : iniPath)) {
     setObjectName(QStringLiteral("Form1"));
+    const TIniFile::Burst startUp(*ini); // the settings file is read once for all of start-up
     // The icon the desktop shows for the program, in every size it has.
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
@@ -215,6 +216,7 @@ void TForm1::ShowPage(int index) {
 }
 
 void TForm1::PageControl1Change() {
+    const TIniFile::Burst burst(*ini);
     master->setInfoChannelMode(false);
     switch (PageControl1->currentIndex()) {
     case 0:

@@ -7,6 +7,11 @@
 // The output flush never discards bytes already handed over for sending: it pushes Qt's
 // write buffer into the driver. The input flush drops both Qt's and the driver's received
 // bytes.
+//
+// A device that goes away while the port is open (a USB adapter pulled out) is noticed by
+// the port's resource error or the line's hang-up: the port is closed, so a dead device
+// costs no processor time, deviceLost() is emitted once, and the port opens again when it
+// is next used.
 #include <QObject>
 #include <QSerialPort>
 #include <cstdint>
@@ -18,10 +23,15 @@ public:
     using Resolver = std::function<QString(int portNumber)>;
     explicit TComPort(Resolver resolver, QObject* parent = nullptr);
 
+    // Why the port cannot be used: its device went away while it was open, or why the last
+    // open failed (the device does not exist, another program holds it, the user may not
+    // use it, another reason in lastErrorText()).
+    enum class Failure { None, DeviceLost, DeviceMissing, InUse, AccessDenied, Other };
+
     int portNumber() const { return number; }
     // Sets the number; an open port is closed and the new one opened. False if that failed
     // (the port then stays closed and holds the new number). The number the open port
-    // already has changes nothing.
+    // already has changes nothing; a port whose device was lost is opened anew.
     bool setPortNumber(int n);
     int baud() const { return speed; }
     bool setBaud(int baud);
@@ -41,9 +51,12 @@ public:
     // Why the last open or transfer failed.
     QSerialPort::SerialPortError lastError() const { return port.error(); }
     QString lastErrorText() const { return port.errorString(); }
+    Failure failure() const { return why; }
     // The last open failed because the user may not use the device (not because another
     // program holds it).
-    bool accessDenied() const;
+    bool accessDenied() const { return why == Failure::AccessDenied; }
+    // The device went away while the port was open, and the port was not opened since.
+    bool deviceGone();
     bool flushInput();
     bool flushOutput();
     // Hands the bytes to the driver at once. False if the port cannot be used.
@@ -59,9 +72,17 @@ signals:
     // Data arrived; `count` is every unread byte, not only the new ones. Emitted from the
     // event loop, never from inside the serial port's own signal.
     void triggerAvail(int count);
+    // The device of the open port went away; the port is closed.
+    void deviceLost();
 
 private:
     bool applySettings();
+    // Whether an error of the open port means that its device is gone.
+    bool lostDevice(QSerialPort::SerialPortError error) const;
+    // Closes the port after a loss noticed inside QSerialPort's own handling; every use of
+    // the port does this first.
+    void settleLoss();
+    Failure openFailure() const;
 
     Resolver resolve;
     mutable QSerialPort port;
@@ -69,6 +90,9 @@ private:
     int speed = 9600;
     int parityCode = 0;
     bool notificationQueued = false;
+    bool lossToSettle = false; // the device went away; the port is to be closed
+    bool gone = false;
+    Failure why = Failure::None;
 };
 
 // The device of port number n when the settings file names none: /dev/ttyS(n-1) on

@@ -12,13 +12,6 @@
 namespace {
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
-enum class Encoding { Cp1251, Utf8, Utf8WithMark };
-
-struct Content {
-    QStringList lines;
-    Encoding encoding = Encoding::Cp1251;
-};
-
 // Valid UTF-8 with at least one character beyond ASCII: Windows-1251 Cyrillic text almost
 // never is.
 bool looksUtf8(const QByteArray& bytes) {
@@ -40,8 +33,59 @@ bool looksUtf8(const QByteArray& bytes) {
     }
     return beyondAscii;
 }
+bool isSection(QStringView line, QStringView* name = nullptr) {
+    const QStringView t = line.trimmed();
+    if (!t.startsWith(u'[') || !t.endsWith(u']')) return false;
+    if (name) *name = t.mid(1, t.size() - 2).trimmed();
+    return true;
+}
 
-Content readContent(const QString& path) {
+// The lines of the text; a line ends with CR LF, LF or CR alone.
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r') continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    lines << text.mid(start);
+    return lines;
+}
+
+bool isKey(const QString& line, const QString& key) {
+    const qsizetype eq = line.indexOf(u'=');
+    return eq >= 0 && QStringView(line).left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+}
+
+
+} // namespace
+
+TIniFile::Burst::~Burst() {
+    if (--ini.burstDepth == 0) ini.burstContent.reset();
+}
+
+TIniFile::Stamp TIniFile::stamp() const {
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    return {info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
+TIniFile::Content TIniFile::read() const {
+    if (burstDepth == 0) return readFile();
+    // Another program may have changed the file while a message box of this burst was open.
+    const Stamp now = stamp();
+    if (!burstContent || now != burstStamp) {
+        burstContent = readFile();
+        burstStamp = now;
+    }
+    return *burstContent;
+}
+
+TIniFile::Content TIniFile::readFile() const {
+    ++fileReads;
     Content c;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return c;
@@ -56,13 +100,20 @@ Content readContent(const QString& path) {
     } else {
         text = DecodeCp1251(bytes);
     }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    c.lines = text.split(u'\n');
+    c.lines = splitLines(text);
+    IndexSections(c);
     return c;
 }
 
-QByteArray encode(const QString& text, Encoding encoding) {
+void TIniFile::IndexSections(Content& c) {
+    c.sections.clear();
+    for (qsizetype i = 0; i < c.lines.size(); ++i) {
+        QStringView name;
+        if (isSection(c.lines[i], &name)) c.sections[name.toString().toCaseFolded()] << i;
+    }
+}
+
+QByteArray TIniFile::encode(const QString& text, Encoding encoding) {
     switch (encoding) {
     case Encoding::Utf8: return text.toUtf8();
     case Encoding::Utf8WithMark: return kUtf8Mark + text.toUtf8();
@@ -71,28 +122,16 @@ QByteArray encode(const QString& text, Encoding encoding) {
     return EncodeCp1251(text);
 }
 
-bool isSection(const QString& line, QString* name = nullptr) {
-    const QString t = line.trimmed();
-    if (!t.startsWith(u'[') || !t.endsWith(u']')) return false;
-    if (name) *name = t.mid(1, t.size() - 2).trimmed();
-    return true;
-}
-
-bool isKey(const QString& line, const QString& key, QString* value = nullptr) {
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0 || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0) return false;
-    if (value) *value = line.mid(eq + 1).trimmed();
-    return true;
-}
-} // namespace
-
 QString TIniFile::ReadString(const QString& section, const QString& key,
                              const QString& def) const {
-    bool inSection = false;
-    for (const QString& line : readContent(path).lines) {
-        QString name, value;
-        if (isSection(line, &name)) inSection = name.compare(section, Qt::CaseInsensitive) == 0;
-        else if (inSection && isKey(line, key, &value)) return value;
+    const Content content = read();
+    // The first value of the key in file order, in any of the section's headers.
+    for (const qsizetype header : content.sections.value(section.toCaseFolded())) {
+        for (qsizetype i = header + 1; i < content.lines.size(); ++i) {
+            const QString& line = content.lines[i];
+            if (isSection(line)) break;
+            if (isKey(line, key)) return QStringView(line).mid(line.indexOf(u'=') + 1).trimmed().toString();
+        }
     }
     return def;
 }
@@ -104,13 +143,13 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
 
 bool TIniFile::WriteString(const QString& section, const QString& key,
                            const QString& value) const {
-    Content content = readContent(path);
+    Content content = read();
     QStringList& lines = content.lines;
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
     const QString entry = key + u'=' + value;
     int header = -1;
     for (int i = 0; i < lines.size() && header < 0; ++i) {
-        QString name;
+        QStringView name;
         if (isSection(lines[i], &name) && name.compare(section, Qt::CaseInsensitive) == 0)
             header = i;
     }
@@ -134,8 +173,16 @@ bool TIniFile::WriteString(const QString& section, const QString& key,
     if (!QDir().mkpath(folder)) return fail(QStringLiteral("папку %1 не удалось создать").arg(folder));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
+    burstContent.reset(); // the file changes (or, failing, may be left as it was)
     f.write(encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), content.encoding));
     if (!f.commit()) return fail(f.errorString());
+    if (burstDepth > 0) {
+        // Read back as written: the lines with the line break that ends the file.
+        lines << QString();
+        IndexSections(content);
+        burstContent = content;
+        burstStamp = stamp();
+    }
     return true;
 }
 

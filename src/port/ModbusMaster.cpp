@@ -25,6 +25,14 @@ ModbusMaster::ModbusMaster(std::function<QString(int)> resolver, QObject* parent
     TimerWaitAnsw->setObjectName(QStringLiteral("TimerWaitAnsw"));
     connect(TimerWaitAnsw, &TTimer::timeout, this, &ModbusMaster::TimerWaitAnswTimer);
     connect(ComPort, &TComPort::triggerAvail, this, &ModbusMaster::ComPortTriggerAvail);
+    connect(ComPort, &TComPort::deviceLost, this, &ModbusMaster::portLost);
+}
+
+void ModbusMaster::portLost() {
+    qCWarning(lcModbus) << "the device of port" << ComPort->portNumber() << "went away";
+    // No answer can come now: the exchange ends at once, as by its time-out.
+    if (AwaitingAnswer()) TimerWaitAnswTimer();
+    emit portFailed(PortFailure::Lost);
 }
 
 void ModbusMaster::setAnswerTimeout(int ms) {
@@ -98,6 +106,8 @@ bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength)
     // Output is never discarded: a request handed over stays whole.
     if (!AwaitingAnswer()) ComPort->flushInput();
     if (!ComPort->write(frame, length)) {
+        // A device found gone by this write is reported by its loss.
+        if (ComPort->deviceGone()) return false;
         qCWarning(lcModbus) << "port" << ComPort->portNumber() << "refused the frame";
         emit portFailed(PortFailure::Send);
         return false;
@@ -116,6 +126,7 @@ bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength)
 }
 
 void ModbusMaster::FlushComPort() {
+    if (ComPort->deviceGone()) return;
     if (!ComPort->flushInput()) {
         emit portFailed(PortFailure::Flush);
         return;

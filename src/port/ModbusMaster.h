@@ -27,8 +27,9 @@ class TComPort;
 class TTimer;
 
 enum class ExchangeState { Idle, AwaitingAnswer };
-// Where the port failed: before a send, in a flush, or reading an answer.
-enum class PortFailure { Send, Flush, Receive };
+// Where the port failed: before a send, in a flush, reading an answer, or its device went
+// away while the port was open (the port is then closed and opens again at the next send).
+enum class PortFailure { Send, Flush, Receive, Lost };
 
 class ModbusMaster : public QObject {
     Q_OBJECT
@@ -60,7 +61,8 @@ public:
     bool SendFrame(const uint8_t* frame, int length, int answerLength);
     // Pushes out the output buffer; true (and portFailed) when the port cannot be used.
     bool ComPortFailed();
-    // Drops unread input and pushes out pending output; portFailed when that fails.
+    // Drops unread input and pushes out pending output; portFailed when that fails. Nothing
+    // while the port's device is gone: its loss has been reported.
     void FlushComPort();
     // Gives up the request in flight without a time-out or any other signal: the timer
     // stops and the master is idle. For an owner that stops using the line.
@@ -124,6 +126,7 @@ signals:
 
 private:
     uint8_t addressFromSource() const;
+    void portLost();
     void infoChannelReception(int count);
 
     std::function<QString()> addressText;

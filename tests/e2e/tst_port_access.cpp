@@ -1,23 +1,79 @@
 // A port the user may not open: the message says so and how to fix it, instead of the
-// generic port error. The test program gives up root's rights to be such a user (the
-// simulator's terminal belongs to root), so it runs alone in its own process.
+// generic port error; a port another program holds: the message says that it is in use.
+// The test program gives up root's rights to be such a user (the simulator's terminal
+// belongs to root), so it runs alone in its own process.
 #include "SimFixture.h"
 #include "platform/TComPort.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSerialPort>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace {
+constexpr uid_t kNobody = 65534;
+
+// Root opens any terminal, even one held exclusively: for as long as it lives, the test
+// acts as an ordinary user who owns the simulator's terminal and the settings.
+struct OrdinaryUser {
+    explicit OrdinaryUser(const SimFixture& f) : wasRoot(::geteuid() == 0) {
+        if (!wasRoot) return;
+        QStringList own{f.sim.devicePath(), f.cfg.dir.path()};
+        QDirIterator it(f.cfg.dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) own << it.next();
+        for (const QString& path : own) ok = ok && ::chown(path.toLocal8Bit().constData(), kNobody, kNobody) == 0;
+        ok = ok && ::seteuid(kNobody) == 0;
+    }
+    ~OrdinaryUser() {
+        if (wasRoot) (void)::seteuid(0);
+    }
+    bool wasRoot;
+    bool ok = true;
+};
+} // namespace
 
 class TestPortAccess : public QObject {
     Q_OBJECT
 private slots:
+    void portHeldByAnotherProgram_data() {
+        QTest::addColumn<bool>("exclusive");
+        QTest::newRow("locked the way serial programs do") << false;
+        QTest::newRow("opened exclusively (TIOCEXCL)") << true;
+    }
+    void portHeldByAnotherProgram() {
+        QFETCH(bool, exclusive);
+        SimFixture f;
+        const QString device = f.sim.devicePath();
+        QSerialPort other;
+        other.setPortName(device);
+        int held = -1;
+        if (exclusive) {
+            held = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            QVERIFY(held >= 0 && ::ioctl(held, TIOCEXCL) == 0);
+        } else {
+            QVERIFY(other.open(QIODevice::ReadWrite));
+        }
+        {
+            OrdinaryUser user(f);
+            QVERIFY(user.ok);
+            f.poll->BitBtnStart->click();
+        }
+        if (held >= 0) ::close(held);
+        QCOMPARE(f.log.texts, QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
+                                                         "Порт (%1) занят другой программой.")
+                                              .arg(device)});
+        QCOMPARE(f.sim.requestCount(), 0);
+        QVERIFY(f.poll->BitBtnStart->isEnabled());
+    }
+
     void permissionDeniedSaysHowToFixIt() {
         if (::geteuid() != 0) QSKIP("needs root, to become a user without rights on the terminal");
         SimFixture f; // the terminal and the settings, made as root; the port is not open yet
         QVERIFY(!f.m->Port().isOpen());
-        constexpr uid_t kNobody = 65534;
         // The settings stay the user's own: readable, and removable after the test.
         QVERIFY(::chown(f.cfg.dir.path().toLocal8Bit().constData(), kNobody, kNobody) == 0);
         QDirIterator it(f.cfg.dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);

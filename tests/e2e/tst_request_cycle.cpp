@@ -3,12 +3,14 @@
 #include "SimFixture.h"
 #include "pages/measure/MeasuredValues.h"
 #include "platform/TComPort.h"
+#include "platform/TIniFile.h"
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -370,6 +372,64 @@ private slots:
         QCOMPARE(f.poll->ApdStatusLight3->litColor(), QColor(255, 0, 0));
         f.sim.setAnswering(true);
         QTRY_COMPARE_WITH_TIMEOUT(f.poll->ApdStatusLight3->litColor(), QColor(0, 255, 0), 5000);
+        f.poll->BitBtnStart->click();
+    }
+
+    void adapterPulledOutAndPluggedBack() {
+        // The port's device goes away mid-poll (a USB adapter pulled out: its terminal hangs
+        // up and its path disappears) and comes back at the same path.
+        SimFixture f;
+        f.shortTimeOut();
+        const QString link = f.cfg.dir.filePath("ttyUSB0");
+        QVERIFY(QFile::link(f.sim.devicePath(), link));
+        QVERIFY(f.w->Ini().WriteString("Порты", "COM1", link));
+        f.poll->EditAuto->setText("20");
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(f.sim.requestCount() >= 3);
+        QSignalSpy failures(f.m, &ModbusMaster::portFailed);
+        QSignalSpy timedOut(f.m, &ModbusMaster::timedOut);
+        f.sim.stop();
+        QVERIFY(QFile::remove(link));
+
+        // Said once, with the reason; the poll stops and the port is closed, so nothing
+        // more happens while the device is gone.
+        QTRY_COMPARE(f.log.texts.size(), 1);
+        QCOMPARE(f.log.texts[0], QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
+                                                "Устройство порта (%1) отключено: связь с ним потеряна. \r"
+                                                "Порт будет открыт снова при следующем запросе.")
+                                     .arg(link));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(!f.m->Port().isOpen());
+        QVERIFY(!f.poll->AutoPollRunning);
+        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Читать"));
+        QVERIFY(f.poll->BitBtnStart->isEnabled());
+        QVERIFY(!f.poll->TimerAuto->isActive());
+        QVERIFY(!f.m->AwaitingAnswer());
+        QVERIFY(!f.m->TimerWaitAnsw->enabled());
+        QVERIFY(timedOut.size() <= 1); // the request in flight, if any, ended at once
+
+        // A read while it is still gone says that the device is missing and sends nothing.
+        f.poll->BitBtnStart->click();
+        QCOMPARE(f.log.texts.size(), 2);
+        QCOMPARE(f.log.texts[1], QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
+                                                "Устройство порта (%1) не найдено.").arg(link));
+        QVERIFY(!f.m->Port().isOpen());
+
+        // Plugged back in at the same path: the next read opens the port again.
+        sim::Simulator back;
+        QVERIFY(back.start());
+        back.device().setDrift(false);
+        QVERIFY(QFile::link(back.devicePath(), link));
+        f.poll->BitBtnStart->click();
+        QTRY_COMPARE(back.requestCount(), 1);
+        QTRY_COMPARE(f.status(), kOk);
+        QCOMPARE(f.field(25), QString("50.000"));
+        // And the auto poll runs again.
+        f.poll->CheckBoxAuto->setChecked(true);
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(back.requestCount() >= 4);
+        QCOMPARE(f.log.texts.size(), 2);
         f.poll->BitBtnStart->click();
     }
 

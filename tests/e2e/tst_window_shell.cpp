@@ -8,6 +8,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Conversions.h"
 #include "platform/TComPort.h"
+#include "platform/TIniFile.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 
@@ -21,6 +22,10 @@
 
 namespace {
 // Ports mapped to devices that do not exist, so no test touches a real serial port.
+// The message for COM1 of settingsText: its device does not exist.
+const QString kNoDevice1 = QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
+                                          "Устройство порта (/nonexistent/tty1) не найдено.");
+
 QByteArray settingsText(const QString& connection) {
     QString text = QStringLiteral("[Порты]\r\n");
     for (int i = 1; i <= 16; ++i) text += QStringLiteral("COM%1=/nonexistent/tty%1\r\n").arg(i);
@@ -90,12 +95,12 @@ private slots:
                                    << "Скорость=600";
         QTest::newRow("speed 115200") << "Скорость=115200\r\n"
                                       << QStringList{"Ошибочная скорость порта: 115200"} << 1 << 9600
-                                      << "9600" << "Скорость=115200";
+                                      << "9600" << "Скорость=9600";
         QTest::newRow("speed 19200, port 3") << "Порт=3\r\nСкорость=19200\r\n" << QStringList{} << 3
                                              << 19200 << "19200" << "Порт=3";
         QTest::newRow("parity 5") << "Паритет=5\r\n"
                                   << QStringList{"Ошибка в задании контроля четности порта: 5"} << 1
-                                  << 9600 << "9600" << "Паритет=5";
+                                  << 9600 << "9600" << "Паритет=0";
         QTest::newRow("not integers") << "Порт=x\r\nСкорость=fast\r\n" << QStringList{} << 1 << 9600
                                       << "9600" << "Порт=x";
     }
@@ -117,6 +122,30 @@ private slots:
         QCOMPARE(w.Connection().ComboBoxPort1->currentText(), QStringLiteral("Comm%1").arg(port));
         QCOMPARE(w.Connection().ComboBoxBaud2->currentText(), speedShown);
         QVERIFY2(DecodeCp1251(cfg.read()).contains(fileAfter), qPrintable(DecodeCp1251(cfg.read())));
+        // A wrong value is said once: the pages that load the settings again say nothing.
+        for (int page : {1, 0, 1}) choosePage(w, page);
+        QCOMPARE(log.texts, messages);
+        QCOMPARE(w.Master().Port().baud(), baud);
+    }
+
+    void settingsFileReadOncePerBurst() {
+        // Start-up and each page change read many values (the skin, the port, speed and
+        // parity, the device of every port list item): the file is read once for each.
+        TempConfig cfg;
+        cfg.write(settingsText("Порт=2\r\nСкорость=19200\r\n"));
+        MessageLog log;
+        TForm1 w(cfg.ini());
+        QCOMPARE(w.Ini().FileReads(), 1);
+        choosePage(w, 1);
+        QCOMPARE(w.Ini().FileReads(), 2);
+        // Another program changes the file between two page changes (to the same size): the
+        // next page change sees it.
+        cfg.write(settingsText("Порт=2\r\nСкорость=38400\r\n"));
+        choosePage(w, 0);
+        QCOMPARE(w.Ini().FileReads(), 3);
+        QCOMPARE(w.Master().Port().baud(), 38400);
+        QCOMPARE(w.Connection().ComboBoxBaud1->currentText(), QString("38400"));
+        QVERIFY(log.texts.isEmpty());
     }
 
     void portChosenOnAnyPage_data() {
@@ -291,7 +320,7 @@ private slots:
         MessageLog log;
         TForm1 w(cfg.ini());
         choosePage(w, 3);
-        QCOMPARE(log.texts, QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QCOMPARE(log.texts, QStringList{kNoDevice1});
         QCOMPARE(w.PageControl1->currentIndex(), 0);
         QVERIFY(!w.Master().InfoChannelMode());
         QVERIFY(!Find<TTimer>(w, "TimerChanInfo")->enabled());
@@ -305,7 +334,7 @@ private slots:
         QSignalSpy sent(&w.Master(), &ModbusMaster::frameSent);
         QPushButton* start = Find<QPushButton>(w, "BitBtnStart");
         start->click();
-        QCOMPARE(log.texts, QStringList{"Ошибка при чтении номера порта: COM 1"});
+        QCOMPARE(log.texts, QStringList{kNoDevice1});
         QCOMPARE(sent.count(), 0);
         QVERIFY(!w.Master().AwaitingAnswer());
         QVERIFY(!w.Master().TimerWaitAnsw->enabled());

@@ -130,6 +130,10 @@ private slots:
         QTest::newRow("not an integer") << EncodeCp1251("[Соединение]\nПорт=COM3\n") << 1;
         QTest::newRow("blanks and CR") << EncodeCp1251("[ Соединение ]\r\n  Порт = 12 \r\n") << 12;
         QTest::newRow("other section") << EncodeCp1251("[Порты]\nПорт=4\n") << 1;
+        // What a Linux editor saves: Cyrillic names in two bytes each.
+        QTest::newRow("UTF-8") << QStringLiteral("[Скины]\nSkinName=Зима\n[Соединение]\nПорт=12\n").toUtf8() << 12;
+        QTest::newRow("UTF-8 ending in a letter") << QStringLiteral("[Соединение]\r\nПорт=9\r\nПаритет=ё").toUtf8() << 9;
+        QTest::newRow("UTF-8, mixed case") << QStringLiteral("[СОЕДИНЕНИЕ]\nпорт=5\n").toUtf8() << 5;
     }
     void iniFileBadContent() {
         QFETCH(QByteArray, content);
@@ -140,6 +144,34 @@ private slots:
         QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), port);
         QVERIFY(ini.WriteInteger("Соединение", "Скорость", 4800));
         QCOMPARE(ini.ReadInteger("Соединение", "Скорость", 0), 4800);
+    }
+
+    void iniBurstReadsTheFileOnce() {
+        TempConfig cfg;
+        cfg.write(EncodeCp1251("[Соединение]\r\nПорт=3\r\n"));
+        TIniFile ini(cfg.ini());
+        QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), 3);
+        QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), 3);
+        QCOMPARE(ini.FileReads(), 2); // outside a burst, every read opens the file
+        {
+            const TIniFile::Burst burst(ini);
+            const TIniFile::Burst nested(ini);
+            for (int i = 0; i < 5; ++i) QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), 3);
+            QCOMPARE(ini.FileReads(), 3);
+            // Its own write is read back without opening the file again.
+            QVERIFY(ini.WriteInteger("Соединение", "Скорость", 4800));
+            QCOMPARE(ini.ReadInteger("Соединение", "Скорость", 0), 4800);
+            QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), 3);
+            QCOMPARE(ini.FileReads(), 3);
+            // Another program's change (while a message box was open, say) is seen.
+            cfg.write(EncodeCp1251("[Соединение]\r\nПорт=14\r\n"));
+            QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), 14);
+            QCOMPARE(ini.ReadInteger("Соединение", "Скорость", 0), 0);
+            QCOMPARE(ini.FileReads(), 4);
+        }
+        cfg.write(EncodeCp1251("[Соединение]\r\nПорт=15\r\n")); // the same size
+        QCOMPARE(ini.ReadInteger("Соединение", "Порт", 1), 15);
+        QCOMPARE(ini.FileReads(), 5);
     }
 
     void utf8FileStaysUtf8_data() {

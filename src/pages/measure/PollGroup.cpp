@@ -112,8 +112,13 @@ void PollGroup::WireMaster() {
     On(m, &ModbusMaster::timedOut, this, [this] {
         if (CheckBoxAuto->isChecked() && pollArmed) ScheduleNextPoll();
     });
+    // A port that cannot be used ends the auto poll: it would only fail again and again.
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
-        if (where == PortFailure::Send) BitBtnStart->setEnabled(true);
+        if (where != PortFailure::Send && where != PortFailure::Lost) return;
+        BitBtnStart->setEnabled(true);
+        if (AutoPollRunning) BitBtnStartClick();
+        TimerAuto->stop();
+        pollArmed = false;
     });
 }
 
