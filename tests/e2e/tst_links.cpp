@@ -1,11 +1,13 @@
 // The calibration links against the simulated transducer: opening, polling, saving, the
 // failure limit, the locks, and the current-output mode writes.
 #include "SimFixture.h"
+#include "platform/TIniFile.h"
 #include "platform/TRadioGroup.h"
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -137,6 +139,36 @@ private slots:
         QVERIFY(!f.seq->TimerSetAuto->enabled());
         QCOMPARE(f.log.texts, exception ? QStringList{"Адрес данных указанный в запросе недоступен"}
                                         : QStringList{});
+    }
+
+    // The port's device goes away while a link runs: the link ends with the one message of
+    // the lost port, the locks lift, and the sequence sends nothing more.
+    void linkEndsWhenThePortsDeviceIsGone_data() {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("metrology") << 1;
+        QTest::newRow("current outputs") << 2;
+    }
+    void linkEndsWhenThePortsDeviceIsGone() {
+        QFETCH(int, tab);
+        SimFixture f;
+        f.shortTimeOut();
+        const QString link = f.cfg.dir.filePath("ttyUSB0");
+        QVERIFY(QFile::link(f.sim.devicePath(), link));
+        QVERIFY(f.w->Ini().WriteString("Порты", "COM1", link));
+        openTab(f, tab);
+        QPushButton* start = tab == 1 ? f.metrology->BitBtnSetNet : f.current->sBitBtnSetCurr;
+        start->click();
+        QTRY_COMPARE(start->text(), kStop);
+        QTRY_VERIFY_WITH_TIMEOUT(f.sim.requestCount() >= 3, 5000);
+        f.sim.stop();
+        QVERIFY(QFile::remove(link));
+        QTRY_COMPARE(start->text(), kStart);
+        QVERIFY(!f.seq->LinkOpen());
+        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(unlocked(f));
+        QTest::qWait(2500); // two ticks of the sequence would have come
+        QCOMPARE(f.log.texts.size(), 1);
+        QVERIFY(f.log.texts[0].contains(link));
     }
 
     void subTabChangeEndsTheLink() {

@@ -94,7 +94,6 @@ void CurrentOutputsTab::sBitBtnSetCurrClick() {
         form.BitBtnExit->setEnabled(false);
         return;
     }
-    form.BitBtnExit->setEnabled(true);
     StopCurrentLink();
 }
 
@@ -131,7 +130,7 @@ void CurrentOutputsTab::BitBtnSeveHwCurrInfoClick() {
     sequence.SequenceInquiry = &q;
 }
 
-void CurrentOutputsTab::StopCurrentLink() {
+void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     sBitBtnSetCurr->setText(kLinkStart);
     ApdStatusLight2->hide();
     sequence.TimerSetAuto->setEnabled(false);
@@ -140,6 +139,8 @@ void CurrentOutputsTab::StopCurrentLink() {
     sequence.CurrentLinkOpening = false;
     if (QDialog* dialog = form.pages().metrology->Form2) dialog->close();
     EnableCurrentControls(false);
+    form.BitBtnExit->setEnabled(true);
+    if (!backToNormal) return;
     // The outputs go back to normal operation.
     TInquiry& q = sequence.CurrModeInquiry;
     q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));

@@ -32,7 +32,9 @@ public:
     std::array<TUpDown*, 3> sUpDownSFast{}, sUpDownFast{}, sUpDownCurr{};
 
     void sBitBtnSetCurrClick();
-    void StopCurrentLink();
+    // Ends the link; `backToNormal` also writes the outputs' normal mode (not when the
+    // port's device is gone: nothing could carry it).
+    void StopCurrentLink(bool backToNormal = true);
     void BitBtnSeveHwCurrInfoClick();
     void sBitBtnSaveSelHwCurrClick();
     void CurrentLinkStarted(const uint8_t* data); // kind 30

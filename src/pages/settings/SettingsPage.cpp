@@ -11,6 +11,7 @@
 #include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
+#include "port/ModbusMaster.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>
@@ -39,6 +40,9 @@ SettingsPage::SettingsPage(TForm1& form, Pages& pages) : form(form), sequence(*p
 
     On(PageControlSetAllParam, &QTabWidget::currentChanged, this, [this] { PageControlSetAllParamChange(); });
     On(&sequence, &CalibrationSequence::failureLimitReached, this, [this] { EndLinksAfterFailures(); });
+    On(&form.Master(), &ModbusMaster::portFailed, this, [this](PortFailure where) {
+        if (where == PortFailure::Lost) EndSequencesOnLostPort();
+    });
 }
 
 void SettingsPage::HideClockTab() {
@@ -55,6 +59,17 @@ void SettingsPage::PageControlSetAllParamChange() {
         TSSetParam->EndMainParamChain();
     if (sequence.MetrologyLinkOpen) TSSetMetrol->BitBtnSetNetClick();
     if (sequence.CurrentLinkOpen) TSSetCurrent->sBitBtnSetCurrClick();
+}
+
+void SettingsPage::EndSequencesOnLostPort() {
+    // The port's device is gone: the sequence timer would try to send each second, each
+    // try with its own message. The chain and the links end here, once; their locks lift.
+    TSSetParam->EndMainParamChain();
+    if (sequence.MetrologyLinkOpen || sequence.MetrologyLinkOpening) {
+        TSSetMetrol->StopMetrologyLink();
+        TSSetMetrol->LockForMetrologyLink(false);
+    }
+    if (sequence.CurrentLinkOpen || sequence.CurrentLinkOpening) TSSetCurrent->StopCurrentLink(false);
 }
 
 void SettingsPage::EndLinksAfterFailures() {

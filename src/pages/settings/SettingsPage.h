@@ -32,6 +32,8 @@ public:
 private:
     // Ten failed exchanges in a row end both links.
     void EndLinksAfterFailures();
+    // The port's device went away: the main-parameter chain and both links end at once.
+    void EndSequencesOnLostPort();
 
     TForm1& form;
     CalibrationSequence& sequence;
