@@ -40,8 +40,14 @@ const Look kLooks[] = {
     {"Wood (internal)", 0xC8A478, 0xEED9B8, 0x2E1A08, 0xA9814F, 0x7A4A1C},
 };
 
+// Halfway between two colours: the text of disabled controls and of placeholders.
+QColor blend(QRgb a, QRgb b) {
+    return QColor((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2, (qBlue(a) + qBlue(b)) / 2);
+}
+
 QPalette paletteOf(const Look& l) {
-    QPalette p;
+    // Bevels and shadows from the button and window colours, then the theme's own roles.
+    QPalette p(QColor(l.button), QColor(l.window));
     p.setColor(QPalette::Window, QColor(l.window));
     p.setColor(QPalette::WindowText, QColor(l.text));
     p.setColor(QPalette::Base, QColor(l.base));
@@ -53,6 +59,9 @@ QPalette paletteOf(const Look& l) {
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::ToolTipBase, QColor(l.base));
     p.setColor(QPalette::ToolTipText, QColor(l.text));
+    p.setColor(QPalette::PlaceholderText, blend(l.text, l.base));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, blend(l.text, l.window));
     return p;
 }
 
@@ -62,19 +71,19 @@ QString& platformStyleName() {
 }
 } // namespace
 
-bool ApplySkin(QWidget* window, const QString& name) {
+bool ApplySkin(const QString& name) {
     if (!SkinNames.contains(name)) return false;
     const QString platform = platformStyleName();
     if (name == QLatin1String(kDefaultSkin)) {
         if (QApplication::style()->name() != platform) QApplication::setStyle(platform);
-        window->setPalette(QApplication::style()->standardPalette());
+        QApplication::setPalette(QApplication::style()->standardPalette());
         return true;
     }
     for (const Look& l : kLooks) {
         if (name != QLatin1String(l.name)) continue;
         if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive))
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        window->setPalette(paletteOf(l));
+        QApplication::setPalette(paletteOf(l));
         return true;
     }
     return false;

@@ -84,8 +84,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
     for (int i = 0; i < 4; ++i) {
         const QString caption = QString::fromUtf8(kCounters[i].caption);
         QLabel* l = valueLabel(counters, kCounters[i].name, 109, 24);
-        l->setAccessibleName(caption.trimmed());
-        counterRows->addRow(caption, l);
+        counterRows->addRow(NewCaption(counters, caption, l), l);
         EnergyLabels[size_t(i)] = l;
     }
     sBitBtnReadEnergy = NewButton(counters, "sBitBtnReadEnergy", QStringLiteral("Чтение"));
@@ -99,10 +98,10 @@ QWidget* EnergyPage::BuildLeftColumn() {
     auto* profile = NewGroup(column, "GroupBoxProfile", QStringLiteral("Весь профиль"));
     auto* profileGrid = new QGridLayout(profile);
     tight(profileGrid);
-    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Дата")), 0, 0, Qt::AlignHCenter);
-    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Время")), 0, 1, Qt::AlignHCenter);
     sLabelDataReadEn = valueLabel(profile, "sLabelDataReadEn", 73, 18);
     sLabelTimeReadEn = valueLabel(profile, "sLabelTimeReadEn", 73, 18);
+    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Дата"), sLabelDataReadEn), 0, 0, Qt::AlignHCenter);
+    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Время"), sLabelTimeReadEn), 0, 1, Qt::AlignHCenter);
     profileGrid->addWidget(sLabelDataReadEn, 1, 0);
     profileGrid->addWidget(sLabelTimeReadEn, 1, 1);
     sBitBtn4 = NewButton(profile, "sBitBtn4", QStringLiteral("Чтение"));
