@@ -61,7 +61,9 @@ EnergyPage::EnergyPage(TForm1& form) : form(form), master(form.Master()) {
     ProgressBarProfile->setTextVisible(true);
     ProgressBarProfile->setFormat(QString());
     right->addWidget(ProgressBarProfile);
-    form.Connection().LayOutPage(this, 4, left)->addLayout(right, 1);
+    QHBoxLayout* page = form.Connection().LayOutPage(this, 4, left);
+    page->setContentsMargins(4, 2, 4, 2); // the left column's height is all the page has
+    page->addLayout(right, 1);
     pause = new QTimer(this);
     pause->setSingleShot(true);
     Wire();
@@ -117,7 +119,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
     rows->addWidget(profile);
 
     auto* date = NewGroup(column, "GroupBoxClrEnergyTime", QStringLiteral("Дата очистки информации"));
-    auto* dateRow = new QVBoxLayout(date);
+    auto* dateRow = new QHBoxLayout(date); // the date and its button side by side, to save height
     tight(dateRow);
     sLabelClrEnergyTime = valueLabel(date, "sLabelClrEnergyTime", 161, 24);
     sBitBtnReadClrEnergyTime = NewButton(date, "sBitBtnReadClrEnergyTime", QStringLiteral("Чтение"));
