@@ -32,7 +32,8 @@ protected:
             if (!tab.icon.isNull()) {
                 const QRect icon(room.left() + margin, room.center().y() - iconSize().height() / 2,
                                  iconSize().width(), iconSize().height());
-                tab.icon.paint(&painter, icon, Qt::AlignCenter, isTabEnabled(i) ? QIcon::Normal : QIcon::Disabled);
+                tab.icon.paint(&painter, icon, Qt::AlignCenter,
+                               isTabEnabled(i) ? QIcon::Normal : QIcon::Disabled);
                 room.setLeft(icon.right() + margin / 2);
             }
             painter.drawItemText(room, Qt::AlignCenter | Qt::TextShowMnemonic, tab.palette,

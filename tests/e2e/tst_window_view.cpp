@@ -26,15 +26,20 @@
 #include <functional>
 
 namespace {
-QAccessibleInterface* accessible(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
+QAccessibleInterface* accessible(QWidget* w) {
+    return QAccessible::queryAccessibleInterface(w);
+}
 
-QString withoutMnemonic(QString text) { return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))); }
+QString withoutMnemonic(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
 
 // The text a label shows, as plain text.
 QString shownText(const QLabel* l) {
     const bool rich = l->textFormat() == Qt::RichText ||
                       (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
-    const QString plain = rich ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text();
+    const QString plain =
+        rich ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text();
     return l->buddy() ? withoutMnemonic(plain) : plain;
 }
 
@@ -50,17 +55,21 @@ QStringList unreadable(QWidget* window) {
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisible() || insideQtComposite(w)) continue;
         QAccessibleInterface* a = accessible(w);
-        const QString who = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        const QString who = w->objectName().isEmpty()
+                                ? QString::fromLatin1(w->metaObject()->className())
+                                : w->objectName();
         if (auto* l = qobject_cast<QLabel*>(w)) {
             if (a->text(QAccessible::Name) != shownText(l))
-                faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"").arg(who, l->text(), a->text(QAccessible::Name));
+                faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"")
+                              .arg(who, l->text(), a->text(QAccessible::Name));
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             const QString name = a->text(QAccessible::Name);
             if (b->text().isEmpty() ? name.isEmpty() : name != withoutMnemonic(b->text()))
                 faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"").arg(who, b->text(), name);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (e->echoMode() == QLineEdit::Normal && a->text(QAccessible::Value) != e->text())
-                faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"").arg(who, e->text(), a->text(QAccessible::Value));
+                faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"")
+                              .arg(who, e->text(), a->text(QAccessible::Value));
         }
     }
     return faults;
@@ -79,15 +88,23 @@ QStringList captionsOf(QWidget* w) {
     return captions;
 }
 
-// Shows every tab below `root` in turn, nested tabs included, and runs `atEach` on each.
-void walkTabs(QWidget* root, const std::function<void()>& atEach) {
+// The page controls directly below `root` (not inside another below it); `root` itself
+// when it is one.
+QList<QTabWidget*> pageControlsOf(QWidget* root) {
+    if (auto* self = qobject_cast<QTabWidget*>(root)) return {self};
     QList<QTabWidget*> tabs;
     for (QTabWidget* t : root->findChildren<QTabWidget*>()) {
-        if (!t->isVisible()) continue;
         QWidget* p = t->parentWidget();
-        while (p != root && !qobject_cast<QTabWidget*>(p)) p = p->parentWidget();
-        if (p == root) tabs << t;
+        while (p != root && !qobject_cast<QTabWidget*>(p))
+            p = p->parentWidget();
+        if (p == root && t->isVisible()) tabs << t;
     }
+    return tabs;
+}
+
+// Shows every tab below `root` in turn, nested tabs included, and runs `atEach` on each.
+void walkTabs(QWidget* root, const std::function<void()>& atEach) {
+    const QList<QTabWidget*> tabs = pageControlsOf(root);
     if (tabs.isEmpty()) {
         atEach();
         return;
@@ -112,11 +129,14 @@ QStringList tabsCut(const QTabBar* bar) {
 QStringList chartTexts(QChartView* view) {
     QStringList texts;
     for (QGraphicsItem* item : view->scene()->items())
-        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible()) texts << t->toPlainText();
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+            texts << t->toPlainText();
     return texts;
 }
 
-bool isDark(const QColor& c) { return c.lightness() < 128; }
+bool isDark(const QColor& c) {
+    return c.lightness() < 128;
+}
 
 struct ShownWindow : SimFixture {
     ShownWindow() {
@@ -129,7 +149,7 @@ struct ShownWindow : SimFixture {
 
 class TestWindowView : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     // Each value a user can see is read by a screen reader as shown, with its caption related
@@ -142,7 +162,8 @@ private slots:
         QTRY_VERIFY(!f.field(0).isEmpty());
         f.w->PageControl1->setCurrentIndex(3);
         QTRY_COMPARE(f.info->StaticTextRelU->text(), QStringLiteral("100.00"));
-        QCOMPARE(accessible(f.info->StaticTextRelU)->text(QAccessible::Name), QStringLiteral("100.00"));
+        QCOMPARE(accessible(f.info->StaticTextRelU)->text(QAccessible::Name),
+                 QStringLiteral("100.00"));
         f.w->PageControl1->setCurrentIndex(4);
         f.energy->sBitBtnReadEnergy->click();
         QTRY_VERIFY(!f.energy->EnergyLabels[0]->text().isEmpty());
@@ -171,16 +192,19 @@ private slots:
         };
         for (const auto& [name, caption] : captions)
             QVERIFY2(captionsOf(Find(*f.w, name)).contains(QString::fromUtf8(caption)),
-                     qPrintable(QStringLiteral("%1: %2").arg(name, captionsOf(Find(*f.w, name)).join(u'|'))));
+                     qPrintable(QStringLiteral("%1: %2").arg(
+                         name, captionsOf(Find(*f.w, name)).join(u'|'))));
 
         // The link button reads "Стоп" while it shows it.
         f.w->PageControl1->setCurrentIndex(1);
         f.settings->PageControlSetAllParam->setCurrentIndex(1);
         f.metrology->BitBtnSetNet->click();
         QTRY_COMPARE(f.metrology->BitBtnSetNet->text().trimmed(), QStringLiteral("Стоп"));
-        QCOMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(), QStringLiteral("Стоп"));
+        QCOMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(),
+                 QStringLiteral("Стоп"));
         f.metrology->BitBtnSetNet->click();
-        QTRY_COMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(), QStringLiteral("Старт"));
+        QTRY_COMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(),
+                     QStringLiteral("Старт"));
     }
 
     // At the default size every tab row shows all its tabs without scroll arrows, "Выход"
@@ -194,9 +218,13 @@ private slots:
         for (int page = 0; page < f.w->PageControl1->count(); ++page) {
             f.w->PageControl1->setCurrentIndex(page);
             walkTabs(f.w->PageControl1->widget(page), [&] {
-                for (QTabWidget* t : f.w->findChildren<QTabWidget*>())
-                    if (t->isVisible())
-                        for (const QString& tab : tabsCut(t->tabBar())) cut << t->objectName() + ": " + tab;
+                for (QTabWidget* t : f.w->findChildren<QTabWidget*>()) {
+                    if (!t->isVisible()) continue;
+                    for (const QString& tab : tabsCut(t->tabBar()))
+                        cut << t->objectName() + ": " + tab;
+                    if (!window.contains(QRect(t->mapTo(f.w.get(), QPoint(0, 0)), t->size())))
+                        cut << t->objectName() + " beyond the window";
+                }
             });
         }
         cut.removeDuplicates();
@@ -204,8 +232,13 @@ private slots:
 
         QPushButton* exit = f.w->BitBtnExit;
         const QRect exitRect(exit->mapTo(f.w.get(), QPoint(0, 0)), exit->size());
-        QVERIFY2(window.contains(exitRect), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(exitRect.x()).arg(exitRect.y()).arg(exitRect.width()).arg(exitRect.height())));
-        QVERIFY2(exit->height() <= mainBar->height(), qPrintable(QStringLiteral("%1 > %2").arg(exit->height()).arg(mainBar->height())));
+        QVERIFY2(window.contains(exitRect), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(exitRect.x())
+                                                           .arg(exitRect.y())
+                                                           .arg(exitRect.width())
+                                                           .arg(exitRect.height())));
+        QVERIFY2(exit->height() <= mainBar->height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(exit->height()).arg(mainBar->height())));
         QVERIFY(exitRect.right() < window.right() - 1); // not against the window's edge
 
         f.w->PageControl1->setCurrentIndex(4);
@@ -213,14 +246,18 @@ private slots:
         for (size_t i = 0; i < 4; ++i) {
             QLabel* counter = f.energy->EnergyLabels[i];
             QCOMPARE(counter->size(), QSize(109, 24));
-            QVERIFY2(group->contentsRect().contains(counter->geometry()), counter->objectName().toLatin1());
-            if (i > 0) QVERIFY2(!counter->geometry().intersects(f.energy->EnergyLabels[i - 1]->geometry()), counter->objectName().toLatin1());
+            QVERIFY2(group->contentsRect().contains(counter->geometry()),
+                     counter->objectName().toLatin1());
+            if (i > 0)
+                QVERIFY2(!counter->geometry().intersects(f.energy->EnergyLabels[i - 1]->geometry()),
+                         counter->objectName().toLatin1());
         }
         // Every control of the energy page's left column lies inside the page.
         const QRect page = f.energy->rect();
         for (QWidget* child : group->parentWidget()->findChildren<QWidget*>())
             if (child->isVisible())
-                QVERIFY2(page.contains(QRect(child->mapTo(f.energy, QPoint(0, 0)), child->size())), child->objectName().toLatin1());
+                QVERIFY2(page.contains(QRect(child->mapTo(f.energy, QPoint(0, 0)), child->size())),
+                         child->objectName().toLatin1());
     }
 
     // A skin chosen while the tool runs, and the skin it starts with, reach every page, the tab
@@ -251,12 +288,19 @@ private slots:
             };
             for (const auto& [part, widget] : parts) {
                 QVERIFY2(widget->palette().color(QPalette::Window) == window,
-                         qPrintable(QStringLiteral("%1, %2: %3 instead of %4").arg(when, part, widget->palette().color(QPalette::Window).name(), window.name())));
-                QVERIFY2(widget->palette().color(QPalette::ButtonText) == w.palette().color(QPalette::ButtonText), part);
+                         qPrintable(QStringLiteral("%1, %2: %3 instead of %4")
+                                        .arg(when, part,
+                                             widget->palette().color(QPalette::Window).name(),
+                                             window.name())));
+                QVERIFY2(widget->palette().color(QPalette::ButtonText) ==
+                             w.palette().color(QPalette::ButtonText),
+                         part);
             }
-            for (QChartView* view : {w.pages().energy->Profile3min->chart, w.pages().energy->Profile30min->chart,
-                                     Find<QChartView>(w, "ChartTrend")}) {
-                QCOMPARE(view->chart()->theme(), dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+            for (QChartView* view :
+                 {w.pages().energy->Profile3min->chart, w.pages().energy->Profile30min->chart,
+                  Find<QChartView>(w, "ChartTrend")}) {
+                QCOMPARE(view->chart()->theme(),
+                         dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
                 QCOMPARE(isDark(view->chart()->backgroundBrush().color()), dark);
             }
         };
@@ -273,7 +317,8 @@ private slots:
             QTRY_VERIFY(!isDark(f.w->palette().color(QPalette::Window)));
             for (QChartView* view : f.w->findChildren<QChartView*>())
                 QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
-            QCOMPARE(Find(*f.w, "TrendWindow")->palette().color(QPalette::Window), f.w->palette().color(QPalette::Window));
+            QCOMPARE(Find(*f.w, "TrendWindow")->palette().color(QPalette::Window),
+                     f.w->palette().color(QPalette::Window));
             f.w->sBitBtn1->click();
             choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(skin)));
             // A new start with the skin stored in the settings file.
@@ -290,12 +335,15 @@ private slots:
     // Qt's own texts follow the user's language.
     void qtTextsInRussian() {
         const QLocale russian(QLocale::Russian, QLocale::Russia);
-        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_ru.qm")))
             QSKIP("Qt's Russian translations are not installed (Debian: qt6-translations-l10n)");
         QTranslator* qt = LoadQtTranslations(*QCoreApplication::instance(), russian);
         QVERIFY(qt);
-        QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
-        QMessageBox question(QMessageBox::Question, QString(), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
+        QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No |
+                             QDialogButtonBox::Cancel);
+        QMessageBox question(QMessageBox::Question, QString(), QStringLiteral("?"),
+                             QMessageBox::Yes | QMessageBox::No);
         const QString yes = withoutMnemonic(box.button(QDialogButtonBox::Yes)->text());
         const QString no = withoutMnemonic(question.button(QMessageBox::No)->text());
         const QString cancel = withoutMnemonic(box.button(QDialogButtonBox::Cancel)->text());
@@ -319,7 +367,8 @@ private slots:
         view->setCurrentIndex(0);
         auto* axis = qobject_cast<QValueAxis*>(view->chart->chart()->axes(Qt::Vertical).first());
         axis->setRange(0.0, 2.0);
-        QTRY_VERIFY2(chartTexts(view->chart).contains(QStringLiteral("0,50")), qPrintable(chartTexts(view->chart).join(u'|')));
+        QTRY_VERIFY2(chartTexts(view->chart).contains(QStringLiteral("0,50")),
+                     qPrintable(chartTexts(view->chart).join(u'|')));
         const QRegularExpression number(QStringLiteral("^-?\\d+[.,]\\d+$"));
         for (const QString& text : chartTexts(view->chart))
             if (number.match(text).hasMatch()) QVERIFY2(text.contains(u','), qPrintable(text));
