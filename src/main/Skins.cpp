@@ -1,6 +1,7 @@
 #include "main/Skins.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -65,6 +66,13 @@ QPalette paletteOf(const Look& l) {
     return p;
 }
 
+// Qt posts the new palette to the widgets; it is delivered here so that every window and
+// page has it when the skin change returns, not only once the event loop runs again.
+void setApplicationPalette(const QPalette& p) {
+    QApplication::setPalette(p);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+}
+
 QString& platformStyleName() {
     static QString name = QApplication::style() ? QApplication::style()->name() : QString();
     return name;
@@ -76,14 +84,14 @@ bool ApplySkin(const QString& name) {
     const QString platform = platformStyleName();
     if (name == QLatin1String(kDefaultSkin)) {
         if (QApplication::style()->name() != platform) QApplication::setStyle(platform);
-        QApplication::setPalette(QApplication::style()->standardPalette());
+        setApplicationPalette(QApplication::style()->standardPalette());
         return true;
     }
     for (const Look& l : kLooks) {
         if (name != QLatin1String(l.name)) continue;
         if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive))
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(paletteOf(l));
+        setApplicationPalette(paletteOf(l));
         return true;
     }
     return false;

@@ -273,8 +273,7 @@ class TestWindowView : public QObject {
         QFETCH(QString, skin);
         QFETCH(bool, dark);
         auto check = [&](TForm1& w, const char* when) {
-            // Widgets take a new application palette when the event loop next runs.
-            QTRY_COMPARE(isDark(w.palette().color(QPalette::Window)), dark);
+            QCOMPARE(isDark(w.palette().color(QPalette::Window)), dark);
             const QColor window = w.palette().color(QPalette::Window);
             QWidget* trend = w.pages().measure->Trend;
             const std::pair<const char*, QWidget*> parts[] = {
@@ -314,7 +313,7 @@ class TestWindowView : public QObject {
             // and back to the light neutral look
             f.w->sBitBtn1->click();
             choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(kDefaultSkin)));
-            QTRY_VERIFY(!isDark(f.w->palette().color(QPalette::Window)));
+            QVERIFY(!isDark(f.w->palette().color(QPalette::Window)));
             for (QChartView* view : f.w->findChildren<QChartView*>())
                 QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
             QCOMPARE(Find(*f.w, "TrendWindow")->palette().color(QPalette::Window),
