@@ -23,6 +23,7 @@
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TIniFile.h"
+#include "platform/TPageControl.h"
 #include "platform/TTimer.h"
 #include "port/DeviceErrors.h"
 #include "port/ModbusMaster.h"
@@ -39,6 +40,7 @@
 
 namespace {
 const char* const kCaption = "4416 v2.14.3";
+constexpr int kTabHeight = 40; // the main page control's button tabs
 } // namespace
 
 QString TForm1::DefaultIniPath() {
@@ -82,13 +84,18 @@ void TForm1::BuildWindow() {
     column->setSpacing(0);
     BuildTopStrip(central);
     column->addWidget(TopStrip);
-    PageControl1 = Named(new QTabWidget(central), "PageControl1");
+    PageControl1 = Named(new TPageControl(central, kTabHeight, 10), "PageControl1");
     column->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
-    BitBtnExit = NewButton(PageControl1, "BitBtnExit", QStringLiteral("Выход"));
-    BitBtnExit->setMinimumHeight(30);
-    PageControl1->setCornerWidget(BitBtnExit, Qt::TopRightCorner);
+    // "Выход" at the right end of the tab row, within the row's height and off the window's edge.
+    auto* exitCorner = new QWidget(PageControl1);
+    auto* exitRow = new QHBoxLayout(exitCorner);
+    exitRow->setContentsMargins(0, 0, 4, 4);
+    BitBtnExit = NewButton(exitCorner, "BitBtnExit", QStringLiteral("Выход"));
+    BitBtnExit->setFixedHeight(kTabHeight - 8);
+    exitRow->addWidget(BitBtnExit);
+    PageControl1->setCornerWidget(exitCorner, Qt::TopRightCorner);
     On(BitBtnExit, &QPushButton::clicked, this, [this] { BitBtnExitClick(); });
 
     StatusBar = Named(new QStatusBar(this), "StatusBar");
@@ -163,8 +170,6 @@ void TForm1::BuildPages() {
     pageSet.extDev = new ExtDevPage(*this);
     pageSet.infoChannel = new InfoChannelPage(*this);
     pageSet.energy = new EnergyPage(*this);
-    // On the tab bar alone: a style sheet on the page control would keep the skins off the pages.
-    PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: 34px; padding: 0 10px; }"));
     const std::pair<QWidget*, const char*> tabs[] = {
         {pageSet.measure, "Измеряемая информация"}, {pageSet.settings, "Настройка"},
         {pageSet.extDev, "Внешние устройства"},     {pageSet.infoChannel, "Информационный канал"},

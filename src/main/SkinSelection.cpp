@@ -10,12 +10,12 @@
 
 void TForm1::LoadSkin() {
     const QString name = ini->ReadString(settings::kSkins, settings::kSkinName, kDefaultSkin);
-    SkinName = ApplySkin(this, name) ? name : QString::fromLatin1(kDefaultSkin);
-    if (SkinName != name) ApplySkin(this, SkinName);
+    SkinName = ApplySkin(name) ? name : QString::fromLatin1(kDefaultSkin);
+    if (SkinName != name) ApplySkin(SkinName);
 }
 
 void TForm1::SaveSkin(const QString& name) {
-    if (name.isEmpty() || !ApplySkin(this, name)) {
+    if (name.isEmpty() || !ApplySkin(name)) {
         ShowMessage(QStringLiteral("Ошибка при изменении внешнего вида"));
         return;
     }

@@ -1,6 +1,7 @@
 #include "main/Skins.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -40,8 +41,14 @@ const Look kLooks[] = {
     {"Wood (internal)", 0xC8A478, 0xEED9B8, 0x2E1A08, 0xA9814F, 0x7A4A1C},
 };
 
+// Halfway between two colours: the text of disabled controls and of placeholders.
+QColor blend(QRgb a, QRgb b) {
+    return QColor((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2, (qBlue(a) + qBlue(b)) / 2);
+}
+
 QPalette paletteOf(const Look& l) {
-    QPalette p;
+    // Bevels and shadows from the button and window colours, then the theme's own roles.
+    QPalette p(QColor(l.button), QColor(l.window));
     p.setColor(QPalette::Window, QColor(l.window));
     p.setColor(QPalette::WindowText, QColor(l.text));
     p.setColor(QPalette::Base, QColor(l.base));
@@ -53,7 +60,17 @@ QPalette paletteOf(const Look& l) {
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::ToolTipBase, QColor(l.base));
     p.setColor(QPalette::ToolTipText, QColor(l.text));
+    p.setColor(QPalette::PlaceholderText, blend(l.text, l.base));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, blend(l.text, l.window));
     return p;
+}
+
+// Qt posts the new palette to the widgets; it is delivered here so that every window and
+// page has it when the skin change returns, not only once the event loop runs again.
+void setApplicationPalette(const QPalette& p) {
+    QApplication::setPalette(p);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
 }
 
 QString& platformStyleName() {
@@ -62,19 +79,19 @@ QString& platformStyleName() {
 }
 } // namespace
 
-bool ApplySkin(QWidget* window, const QString& name) {
+bool ApplySkin(const QString& name) {
     if (!SkinNames.contains(name)) return false;
     const QString platform = platformStyleName();
     if (name == QLatin1String(kDefaultSkin)) {
         if (QApplication::style()->name() != platform) QApplication::setStyle(platform);
-        window->setPalette(QApplication::style()->standardPalette());
+        setApplicationPalette(QApplication::style()->standardPalette());
         return true;
     }
     for (const Look& l : kLooks) {
         if (name != QLatin1String(l.name)) continue;
         if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive))
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        window->setPalette(paletteOf(l));
+        setApplicationPalette(paletteOf(l));
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 // Program entry: the application, then Form1 (the main window), Form2 and Form3, and the
 // message loop until the main window closes.
+#include "main/QtTranslations.h"
 #include "main/TForm1.h"
 #include "main/TForm3.h"
 #include "pages/calibration/MetrologyTab.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(IT4416_VERSION));
     // The desktop entry it4416.desktop: Wayland compositors find the icon through it.
     QGuiApplication::setDesktopFileName(QStringLiteral("it4416"));
+    LoadQtTranslations(app);
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Setup, poll and calibration of the ИТ4416 transducer."));
     cli.addHelpOption();

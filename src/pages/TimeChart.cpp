@@ -4,11 +4,44 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QEvent>
+#include <QLocale>
 #include <QValueAxis>
+
+namespace {
+// Keeps a chart in the look of the skin: a dark theme under a dark palette, a light one
+// otherwise, redone whenever the view's palette changes (a skin applies the application's).
+class ChartSkin : public QObject {
+public:
+    ChartSkin(QChartView* view, QChart* chart) : QObject(view), view(view), chart(chart) {
+        view->installEventFilter(this);
+        follow();
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == view && e->type() == QEvent::PaletteChange) follow();
+        return false;
+    }
+
+private:
+    void follow() {
+        const QPalette& p = view->palette();
+        const bool dark = p.color(QPalette::Window).lightness() < 128;
+        const QChart::ChartTheme theme = dark ? QChart::ChartThemeDark : QChart::ChartThemeLight;
+        if (chart->theme() != theme) chart->setTheme(theme);
+        chart->setBackgroundBrush(p.brush(QPalette::Base));
+        view->setBackgroundBrush(p.brush(QPalette::Window));
+    }
+    QChartView* view;
+    QChart* chart;
+};
+} // namespace
 
 TimeChart NewTimeChart(QChartView* view, const QString& timeFormat) {
     TimeChart t;
     t.chart = new QChart;
+    // Numbers as in the tables: the decimal separator of the user's regional settings.
+    t.chart->setLocalizeNumbers(true);
+    t.chart->setLocale(QLocale());
     t.chart->legend()->setAlignment(Qt::AlignBottom);
     t.time = new QDateTimeAxis;
     t.time->setFormat(timeFormat);
@@ -20,5 +53,6 @@ TimeChart NewTimeChart(QChartView* view, const QString& timeFormat) {
     t.chart->addAxis(t.values, Qt::AlignLeft);
     view->setChart(t.chart);
     view->setRenderHint(QPainter::Antialiasing);
+    new ChartSkin(view, t.chart);
     return t;
 }

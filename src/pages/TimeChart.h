@@ -14,6 +14,8 @@ struct TimeChart {
     QValueAxis* values = nullptr;
 };
 
-// Puts a new time chart into `view`. The time axis starts with the minute up to now: an axis
+// Puts a new time chart into `view`. Its numbers follow the user's regional settings (the
+// default QLocale), and its theme and background follow the view's palette, so a skin
+// change recolours it at once. The time axis starts with the minute up to now: an axis
 // first laid out with Qt's default range draws no labels.
 TimeChart NewTimeChart(QChartView* view, const QString& timeFormat);

@@ -4,7 +4,7 @@
 #include <QTableWidget>
 
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption) {
-    return Named(new QPushButton(caption, parent), name, caption.trimmed());
+    return Named(new QPushButton(caption, parent), name);
 }
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& caption,
@@ -21,14 +21,21 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QString& caption,
 }
 
 QLabel* NewValueLabel(QWidget* parent, const char* name, const QString& text) {
-    return Named(new QLabel(text, parent), name);
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAccessibleDescription(label->objectName());
+    return label;
 }
 
 QGroupBox* NewGroup(QWidget* parent, const char* name, const QString& caption) {
     return Named(new QGroupBox(caption, parent), name, caption.trimmed());
 }
 
-QLabel* NewCaption(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
+QLabel* NewCaption(QWidget* parent, const QString& text, QWidget* of) {
+    auto* label = new QLabel(text, parent);
+    if (of) label->setBuddy(of);
+    return label;
+}
 
 QTableWidget* NewRowTable(QWidget* parent, const char* name, const QString& caption, const QStringList& titles) {
     auto* table = Named(new QTableWidget(0, int(titles.size()), parent), name, caption);

@@ -1,8 +1,11 @@
 #pragma once
 // Names a control as it is created: its objectName is its name in the tool's description
-// (tests find it with findChild), its accessible name is the caption a user sees on or
-// beside it, and its accessible description is its name, so assistive technology and
-// black-box tools outside the process can reach every control.
+// (tests find it with findChild) and its accessible description is that name, so assistive
+// technology and black-box tools outside the process can reach every control. What a control
+// shows stays what the accessibility interface reads: a label or a button with a text reports
+// that text (it is never given a fixed accessible name), an edit or a list reports its value;
+// the caption beside a value is a label whose buddy is the value (NewCaption), which gives the
+// value its labelled-by relation.
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,16 +14,22 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <type_traits>
 
-// `caption` empty: the accessible name is left to Qt (a label then exposes its own text).
+// `caption`: the accessible name of a control that reports its value apart from its name (an
+// edit, a list, a spin box, a group, a page) or shows no text of its own (a picture button).
+// A label never takes one: its name is the text it shows.
 template <class W>
 W* Named(W* w, const char* name, const QString& caption = QString()) {
+    static_assert(!std::is_base_of_v<QLabel, W>, "a label's accessible name is its text");
     w->setObjectName(QString::fromLatin1(name));
     w->setAccessibleDescription(QString::fromLatin1(name));
     if (!caption.isEmpty()) w->setAccessibleName(caption);
     return w;
 }
 
+// A button with a text; the accessibility interface reads the text it shows, also after the
+// text changes ("Старт"/"Стоп").
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption);
 // An edit field; `caption` is the label beside it.
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& caption,
@@ -28,12 +37,14 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& caption,
 // A drop-down list; `caption` is the label or group caption beside it.
 QComboBox* NewCombo(QWidget* parent, const char* name, const QString& caption,
                     const QStringList& items);
-// A label that shows a value: its text stays its accessible name.
+// A label that shows a value: its text stays its accessible name; its caption is a NewCaption
+// with the value as buddy.
 QLabel* NewValueLabel(QWidget* parent, const char* name, const QString& text = QString());
 QGroupBox* NewGroup(QWidget* parent, const char* name, const QString& caption);
 // A read-only table of whole rows, one selected at a time, with column titles and no row
 // numbers; the columns fit their contents and the last takes the room left.
 class QTableWidget;
 QTableWidget* NewRowTable(QWidget* parent, const char* name, const QString& caption, const QStringList& titles);
-// A plain caption label with no name of its own.
-QLabel* NewCaption(QWidget* parent, const QString& text);
+// A caption label with no name of its own. `of`: the control it names (the label's buddy),
+// which the accessibility interface then reports as labelled by this caption.
+QLabel* NewCaption(QWidget* parent, const QString& text, QWidget* of = nullptr);

@@ -8,7 +8,6 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
     auto* column = new QVBoxLayout(this);
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
-        b->setAccessibleName(items[i]);
         buttons.addButton(b, i);
         column->addWidget(b);
     }

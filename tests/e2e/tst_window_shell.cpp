@@ -12,6 +12,7 @@
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -73,9 +74,9 @@ private slots:
         QCOMPARE(w.SkinName, QString("Neutral (internal)"));
         QVERIFY(log.texts.isEmpty());
         QVERIFY(!QFile::exists(cfg.ini())); // nothing written until a value changes
-        // Every control is reachable by name and by an accessible name.
+        // Every control is reachable by name and by what the accessibility interface reads.
         auto* start = Find<QPushButton>(w, "BitBtnStart");
-        QCOMPARE(start->accessibleName(), QString("Читать"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Name).trimmed(), QString("Читать"));
         QCOMPARE(start->accessibleDescription(), QString("BitBtnStart"));
         QCOMPARE(Find<QLineEdit>(w, "EditUa")->accessibleName(), QString("Ua, B ="));
     }

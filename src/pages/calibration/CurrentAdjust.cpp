@@ -72,7 +72,7 @@ QWidget* CurrentOutputsTab::BuildOutputGroup(int n) {
         upDown->setProperty("Tag", n - 1);
         (this->*d.list)[i] = upDown;
         steps->addWidget(upDown);
-        steps->addWidget(new QLabel(QString::fromLatin1(d.caption), group));
+        steps->addWidget(NewCaption(group, QString::fromLatin1(d.caption), upDown));
         On(upDown, &TUpDown::clicked, this, [this, upDown, h = d.handler](bool up) { (this->*h)(upDown, up); });
     }
     steps->addStretch(1);

@@ -14,9 +14,8 @@ LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lig
     p.box = new QGroupBox(parent);
     auto* row = new QHBoxLayout(p.box);
     const QString connect = QStringLiteral("Установить связь:");
-    row->addWidget(new QLabel(connect, p.box));
     p.start = NewButton(p.box, startName, kLinkStart);
-    p.start->setAccessibleName(connect + u' ' + kLinkStart.trimmed());
+    row->addWidget(NewCaption(p.box, connect, p.start));
     row->addWidget(p.start);
     p.light = Named(new TStatusLight(p.box), lightName);
     p.light->setLitColor(kLampLime);
@@ -25,8 +24,9 @@ LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lig
     row->addWidget(p.light);
     row->addStretch(1);
     const QString saveCaption = QStringLiteral("Сохранить изменения:");
-    row->addWidget(new QLabel(saveCaption, p.box));
+    // A picture button: its caption is also its accessible name.
     p.save = Named(new QPushButton(p.box), saveName, saveCaption.chopped(1));
+    row->addWidget(NewCaption(p.box, saveCaption, p.save));
     p.save->setIcon(p.box->style()->standardIcon(QStyle::SP_DialogSaveButton));
     p.save->setEnabled(false);
     row->addWidget(p.save);

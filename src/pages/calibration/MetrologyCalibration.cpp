@@ -40,7 +40,7 @@ const StepDef kSteps[10] = {{"UpDownPa0", 0}, {"UpDownPb0", 1}, {"UpDownPc0", 2}
                             {"UpDownPsc0", 2}, {"UpDownPsc1", 5}};
 
 QLabel* bigReading(QWidget* parent, const char* name) {
-    auto* l = Named(new QLabel(QStringLiteral("0.0"), parent), name);
+    QLabel* l = NewValueLabel(parent, name, QStringLiteral("0.0"));
     l->setStyleSheet(QStringLiteral("QLabel { background: black; color: lime; font-size: 13pt; padding: 0px 4px; }"));
     l->setMinimumWidth(110);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -53,8 +53,8 @@ QWidget* MetrologyTab::BuildReadingRow(QWidget* parent, int row) {
     auto* w = new QWidget(parent);
     auto* r = new QHBoxLayout(w);
     r->setContentsMargins(0, 0, 0, 0);
-    r->addWidget(new QLabel(QString::fromLatin1(c.caption), w));
     QLabel* reading = bigReading(w, c.reading);
+    r->addWidget(NewCaption(w, QString::fromLatin1(c.caption), reading));
     reading->setProperty("Tag", c.channel);
     Readings[size_t(row)] = reading;
     r->addWidget(reading, 1);
@@ -119,9 +119,9 @@ void MetrologyTab::BuildSubTabs() {
     auto* pq = new QGridLayout;
     StaticTextPs = bigReading(p3, "StaticTextPs");
     StaticTextQs = bigReading(p3, "StaticTextQs");
-    pq->addWidget(new QLabel(QStringLiteral("P ="), p3), 0, 0);
+    pq->addWidget(NewCaption(p3, QStringLiteral("P ="), StaticTextPs), 0, 0);
     pq->addWidget(StaticTextPs, 0, 1);
-    pq->addWidget(new QLabel(QStringLiteral("Q ="), p3), 1, 0);
+    pq->addWidget(NewCaption(p3, QStringLiteral("Q ="), StaticTextQs), 1, 0);
     pq->addWidget(StaticTextQs, 1, 1);
     const std::pair<const char*, std::array<int, 2>> phases[2] = {{"фаза A", {7, 6}}, {"фаза C", {9, 8}}};
     for (int k = 0; k < 2; ++k) {

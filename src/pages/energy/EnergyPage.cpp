@@ -61,7 +61,9 @@ EnergyPage::EnergyPage(TForm1& form) : form(form), master(form.Master()) {
     ProgressBarProfile->setTextVisible(true);
     ProgressBarProfile->setFormat(QString());
     right->addWidget(ProgressBarProfile);
-    form.Connection().LayOutPage(this, 4, left)->addLayout(right, 1);
+    QHBoxLayout* page = form.Connection().LayOutPage(this, 4, left);
+    page->setContentsMargins(4, 2, 4, 2); // the left column's height is all the page has
+    page->addLayout(right, 1);
     pause = new QTimer(this);
     pause->setSingleShot(true);
     Wire();
@@ -84,8 +86,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
     for (int i = 0; i < 4; ++i) {
         const QString caption = QString::fromUtf8(kCounters[i].caption);
         QLabel* l = valueLabel(counters, kCounters[i].name, 109, 24);
-        l->setAccessibleName(caption.trimmed());
-        counterRows->addRow(caption, l);
+        counterRows->addRow(NewCaption(counters, caption, l), l);
         EnergyLabels[size_t(i)] = l;
     }
     sBitBtnReadEnergy = NewButton(counters, "sBitBtnReadEnergy", QStringLiteral("Чтение"));
@@ -99,10 +100,10 @@ QWidget* EnergyPage::BuildLeftColumn() {
     auto* profile = NewGroup(column, "GroupBoxProfile", QStringLiteral("Весь профиль"));
     auto* profileGrid = new QGridLayout(profile);
     tight(profileGrid);
-    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Дата")), 0, 0, Qt::AlignHCenter);
-    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Время")), 0, 1, Qt::AlignHCenter);
     sLabelDataReadEn = valueLabel(profile, "sLabelDataReadEn", 73, 18);
     sLabelTimeReadEn = valueLabel(profile, "sLabelTimeReadEn", 73, 18);
+    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Дата"), sLabelDataReadEn), 0, 0, Qt::AlignHCenter);
+    profileGrid->addWidget(NewCaption(profile, QStringLiteral("Время"), sLabelTimeReadEn), 0, 1, Qt::AlignHCenter);
     profileGrid->addWidget(sLabelDataReadEn, 1, 0);
     profileGrid->addWidget(sLabelTimeReadEn, 1, 1);
     sBitBtn4 = NewButton(profile, "sBitBtn4", QStringLiteral("Чтение"));
@@ -118,7 +119,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
     rows->addWidget(profile);
 
     auto* date = NewGroup(column, "GroupBoxClrEnergyTime", QStringLiteral("Дата очистки информации"));
-    auto* dateRow = new QVBoxLayout(date);
+    auto* dateRow = new QHBoxLayout(date); // the date and its button side by side, to save height
     tight(dateRow);
     sLabelClrEnergyTime = valueLabel(date, "sLabelClrEnergyTime", 161, 24);
     sBitBtnReadClrEnergyTime = NewButton(date, "sBitBtnReadClrEnergyTime", QStringLiteral("Чтение"));

@@ -74,9 +74,8 @@ QWidget* InfoChannelPage::BuildIdentityRow() {
     };
     for (const auto& f : fields) {
         const QString caption = QString::fromUtf8(f.caption);
-        line->addWidget(NewCaption(row, caption));
         QLabel* field = NewValueLabel(row, f.name);
-        field->setAccessibleName(QString(caption).replace(u'\n', u' '));
+        line->addWidget(NewCaption(row, caption, field));
         field->setFixedSize(80, 24);
         field->setFrameShape(QFrame::Panel);
         field->setFrameShadow(QFrame::Sunken);

@@ -33,10 +33,9 @@ PollGroup::PollGroup(TForm1& form, QWidget* parent)
     const QString periodCaption = QStringLiteral("Период, мс");
     EditAuto = NewEdit(this, "EditAuto", periodCaption, QStringLiteral("100"));
     EditAuto->setMaximumWidth(70);
-    grid->addWidget(new QLabel(periodCaption, this), 0, 0);
+    grid->addWidget(NewCaption(this, periodCaption, EditAuto), 0, 0);
     grid->addWidget(EditAuto, 0, 1);
-    CheckBoxAuto = Named(new QCheckBox(QStringLiteral("Авто опрос"), this), "CheckBoxAuto",
-                         QStringLiteral("Авто опрос"));
+    CheckBoxAuto = Named(new QCheckBox(QStringLiteral("Авто опрос"), this), "CheckBoxAuto");
     grid->addWidget(CheckBoxAuto, 1, 0, 1, 2);
     BitBtnStart = NewButton(this, "BitBtnStart", QString::fromUtf8(kReadCaption));
     grid->addWidget(BitBtnStart, 2, 0);
@@ -62,7 +61,7 @@ PollGroup::PollGroup(TForm1& form, QWidget* parent)
         *r.field = NewValueLabel(this, r.name);
         // A fixed size: a new text repaints the label alone and asks for no new layout.
         (*r.field)->setFixedSize(80, (*r.field)->sizeHint().height());
-        grid->addWidget(new QLabel(QString::fromUtf8(r.caption), this), line, 0);
+        grid->addWidget(NewCaption(this, QString::fromUtf8(r.caption), *r.field), line, 0);
         grid->addWidget(*r.field, line++, 1);
     }
     ButtonStatClear = NewButton(this, "ButtonStatClear", QStringLiteral("Сброс"));

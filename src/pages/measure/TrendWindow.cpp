@@ -50,7 +50,7 @@ TrendWindow::TrendWindow(TForm1& form, MeasurePage& page, PollGroup& poll) : QWi
     auto* left = new QVBoxLayout;
     left->addWidget(ListValues, 1);
     auto* windowRow = new QHBoxLayout;
-    windowRow->addWidget(NewCaption(this, QStringLiteral("Окно, с")));
+    windowRow->addWidget(NewCaption(this, QStringLiteral("Окно, с"), SpinWindow));
     windowRow->addWidget(SpinWindow, 1);
     left->addLayout(windowRow);
     left->addWidget(BtnTrendClear);

@@ -39,7 +39,7 @@ QGroupBox* NewValueGroup(QWidget* parent, const MeasuredGroupDef& def, const cha
         field->setReadOnly(true);
         // A fixed size: a new value repaints the field alone and asks for no new layout.
         field->setFixedSize(109, field->sizeHint().height());
-        form->addWidget(new QLabel(label, box), line, 0);
+        form->addWidget(NewCaption(box, label, field), line, 0);
         form->addWidget(field, line++, 1);
         fields[size_t(n)] = field;
     }

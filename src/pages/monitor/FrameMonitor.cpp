@@ -60,7 +60,7 @@ FrameMonitor::FrameMonitor(TForm1& form) : QWidget(&form, Qt::Window), master(fo
     BtnSave = NewButton(this, "BtnSave", QStringLiteral("Сохранить…"));
     bar->addWidget(CheckPause);
     bar->addWidget(BtnClear);
-    bar->addWidget(NewCaption(this, QStringLiteral("Показывать:")));
+    bar->addWidget(NewCaption(this, QStringLiteral("Показывать:"), ComboFilter));
     bar->addWidget(ComboFilter);
     bar->addStretch(1);
     bar->addWidget(BtnSave);

@@ -47,10 +47,10 @@ PortsDialog::PortsDialog(TForm1& form) : QDialog(&form), form(form) {
     column->addWidget(TablePorts, 1);
 
     auto* assign = new QHBoxLayout;
-    assign->addWidget(NewCaption(this, QStringLiteral("Порт программы:")));
     QStringList numbers;
     for (int n = 1; n <= 16; ++n) numbers << QStringLiteral("Comm%1").arg(n); // as the port lists
     ComboComNumber = NewCombo(this, "ComboComNumber", QStringLiteral("Порт программы:"), numbers);
+    assign->addWidget(NewCaption(this, QStringLiteral("Порт программы:"), ComboComNumber));
     assign->addWidget(ComboComNumber);
     LabelPortMap = NewValueLabel(this, "LabelPortMap");
     assign->addWidget(LabelPortMap, 1);

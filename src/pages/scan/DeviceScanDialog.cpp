@@ -58,14 +58,14 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
 
     auto* area = NewGroup(this, "GroupScanArea", QStringLiteral("Область поиска"));
     auto* grid = new QGridLayout(area);
-    grid->addWidget(NewCaption(area, QStringLiteral("Адреса с")), 0, 0);
     SpinFirst = newSpin(area, "SpinFirst", QStringLiteral("Адреса с"), 1, 247, 1);
+    grid->addWidget(NewCaption(area, QStringLiteral("Адреса с"), SpinFirst), 0, 0);
     grid->addWidget(SpinFirst, 0, 1);
-    grid->addWidget(NewCaption(area, QStringLiteral("по")), 0, 2);
     SpinLast = newSpin(area, "SpinLast", QStringLiteral("по"), 1, 247, 247);
+    grid->addWidget(NewCaption(area, QStringLiteral("по"), SpinLast), 0, 2);
     grid->addWidget(SpinLast, 0, 3);
-    grid->addWidget(NewCaption(area, QStringLiteral("Запас ожидания ответа, мс")), 0, 4, 1, 2);
     SpinMargin = newSpin(area, "SpinMargin", QStringLiteral("Запас ожидания ответа, мс"), 5, 2000, 50);
+    grid->addWidget(NewCaption(area, QStringLiteral("Запас ожидания ответа, мс"), SpinMargin), 0, 4, 1, 2);
     grid->addWidget(SpinMargin, 0, 6);
     grid->addWidget(NewCaption(area, QStringLiteral("Скорости:")), 1, 0);
     for (int i = 0; i < kSpeedItems.size(); ++i) {

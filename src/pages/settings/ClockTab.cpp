@@ -114,7 +114,7 @@ QWidget* ClockTab::BuildClockGroup() {
     for (const auto& [spin, caption] : spins) {
         spin->setAccessibleName(QString::fromUtf8(caption));
         times->addWidget(spin);
-        times->addWidget(NewCaption(group, QString::fromUtf8(caption)));
+        times->addWidget(NewCaption(group, QString::fromUtf8(caption), spin));
     }
     times->addStretch(1);
     column->addLayout(times);
@@ -132,11 +132,11 @@ QWidget* ClockTab::BuildClockGroup() {
     sLabelTimeRW = NewValueLabel(group, "sLabelTimeRW");
     sLabelCurrTime = NewValueLabel(group, "sLabelCurrTime");
     sLabelDifTime = NewValueLabel(group, "sLabelDifTime");
-    labels->addWidget(NewCaption(group, QStringLiteral("Прибор:")), 0, 0);
+    labels->addWidget(NewCaption(group, QStringLiteral("Прибор:"), sLabelTimeRW), 0, 0);
     labels->addWidget(sLabelTimeRW, 0, 1);
-    labels->addWidget(NewCaption(group, QStringLiteral("Текущее время:")), 1, 0);
+    labels->addWidget(NewCaption(group, QStringLiteral("Текущее время:"), sLabelCurrTime), 1, 0);
     labels->addWidget(sLabelCurrTime, 1, 1);
-    labels->addWidget(NewCaption(group, QStringLiteral("Разница:")), 2, 0);
+    labels->addWidget(NewCaption(group, QStringLiteral("Разница:"), sLabelDifTime), 2, 0);
     labels->addWidget(sLabelDifTime, 2, 1);
     labels->setColumnStretch(1, 1);
     column->addLayout(labels);

@@ -26,7 +26,7 @@ DisplayRowsGroup::DisplayRowsGroup(TForm1& form, QWidget* parent)
     const QString brightness = QStringLiteral("Яркость");
     ComboBoxBrightness = NewCombo(this, "ComboBoxBrightness", brightness, kBrightnessItems);
     BitBtnWriteBrightness = NewButton(this, "BitBtnWriteBrightness", QStringLiteral("Запись"));
-    grid->addWidget(new QLabel(brightness, this), 0, 0);
+    grid->addWidget(NewCaption(this, brightness, ComboBoxBrightness), 0, 0);
     grid->addWidget(ComboBoxBrightness, 0, 1);
     grid->addWidget(BitBtnWriteBrightness, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Наименование отображаемого параметра"), this), 1, 0, 1, 3);
@@ -36,7 +36,7 @@ DisplayRowsGroup::DisplayRowsGroup(TForm1& form, QWidget* parent)
         QComboBox* c = NewCombo(this, names[r], caption, kIndicatorParamItems);
         c->setCurrentIndex(0);
         IndRowSelectors[size_t(r)] = c;
-        grid->addWidget(new QLabel(caption, this), 2 + r, 0);
+        grid->addWidget(NewCaption(this, caption, c), 2 + r, 0);
         grid->addWidget(c, 2 + r, 1);
         On(c, &QComboBox::activated, this, [this] { ComboBoxIndParam0Change(); });
     }

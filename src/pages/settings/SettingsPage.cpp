@@ -11,6 +11,7 @@
 #include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
+#include "platform/TPageControl.h"
 #include "port/ModbusMaster.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,10 @@
 
 SettingsPage::SettingsPage(TForm1& form, Pages& pages) : form(form), sequence(*pages.sequence) {
     Named(this, "TStuning", QStringLiteral("Настройка"));
-    PageControlSetAllParam = Named(new QTabWidget(this), "PageControlSetAllParam");
+    // Tabs as wide as their captions, and never behind scroll arrows: the row asks for the
+    // width of all four, which the connection group beside it gives up.
+    PageControlSetAllParam = Named(new TPageControl(this, 0, 3), "PageControlSetAllParam");
+    PageControlSetAllParam->setUsesScrollButtons(false);
     TSSetParam = new MainParamsTab(form, sequence);
     TSSetMetrol = new MetrologyTab(form, sequence);
     TSSetCurrent = new CurrentOutputsTab(form, sequence);
@@ -36,7 +40,10 @@ SettingsPage::SettingsPage(TForm1& form, Pages& pages) : form(form), sequence(*p
     };
     for (const auto& [tab, caption] : tabs) PageControlSetAllParam->addTab(tab, QString::fromUtf8(caption));
 
-    form.Connection().LayOutPage(this, 1)->addWidget(PageControlSetAllParam, 1);
+    QHBoxLayout* row = form.Connection().LayOutPage(this, 1);
+    row->setContentsMargins(4, 4, 4, 4); // the room the four tabs need
+    row->setSpacing(4);
+    row->addWidget(PageControlSetAllParam, 1);
 
     On(PageControlSetAllParam, &QTabWidget::currentChanged, this, [this] { PageControlSetAllParamChange(); });
     On(&sequence, &CalibrationSequence::failureLimitReached, this, [this] { EndLinksAfterFailures(); });

@@ -1,0 +1,378 @@
+// What the window shows, as a user and a screen reader meet it, with every page shown: each
+// visible text read through the accessibility interface, captions related to their values,
+// the layout at the default size, skins reaching every page and window at once, Qt's own
+// texts and the charts' numbers in the user's language.
+#include "SimFixture.h"
+#include "main/QtTranslations.h"
+#include "main/Skins.h"
+#include "pages/energy/ProfileView.h"
+#include "pages/measure/TrendWindow.h"
+#include "platform/TIniFile.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QChart>
+#include <QChartView>
+#include <QDialogButtonBox>
+#include <QGraphicsTextItem>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QTranslator>
+#include <QValueAxis>
+#include <functional>
+
+namespace {
+QAccessibleInterface* accessible(QWidget* w) {
+    return QAccessible::queryAccessibleInterface(w);
+}
+
+QString withoutMnemonic(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
+
+// The text a label shows, as plain text.
+QString shownText(const QLabel* l) {
+    const bool rich = l->textFormat() == Qt::RichText ||
+                      (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    const QString plain =
+        rich ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text();
+    return l->buddy() ? withoutMnemonic(plain) : plain;
+}
+
+bool insideQtComposite(const QWidget* w) {
+    for (const QObject* o = w; o; o = o->parent())
+        if (o->objectName().startsWith(QLatin1String("qt_"))) return true;
+    return false;
+}
+
+// Every visible label, button and edit of `window` whose accessible text is not what it shows.
+QStringList unreadable(QWidget* window) {
+    QStringList faults;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || insideQtComposite(w)) continue;
+        QAccessibleInterface* a = accessible(w);
+        const QString who = w->objectName().isEmpty()
+                                ? QString::fromLatin1(w->metaObject()->className())
+                                : w->objectName();
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (a->text(QAccessible::Name) != shownText(l))
+                faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"")
+                              .arg(who, l->text(), a->text(QAccessible::Name));
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            const QString name = a->text(QAccessible::Name);
+            if (b->text().isEmpty() ? name.isEmpty() : name != withoutMnemonic(b->text()))
+                faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"").arg(who, b->text(), name);
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (e->echoMode() == QLineEdit::Normal && a->text(QAccessible::Value) != e->text())
+                faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"")
+                              .arg(who, e->text(), a->text(QAccessible::Value));
+        }
+    }
+    return faults;
+}
+
+// The captions related to `w`, in one line each: its labelled-by relations, and the labels
+// beside it that are a label for it (inside a titled group Qt reports only the latter).
+QStringList captionsOf(QWidget* w) {
+    QStringList captions;
+    QAccessibleInterface* value = accessible(w);
+    for (const auto& [other, relation] : value->relations(QAccessible::Label))
+        captions << other->text(QAccessible::Name).simplified();
+    for (QLabel* l : w->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        for (const auto& [other, relation] : accessible(l)->relations(QAccessible::Labelled))
+            if (other == value) captions << accessible(l)->text(QAccessible::Name).simplified();
+    return captions;
+}
+
+// The page controls directly below `root` (not inside another below it); `root` itself
+// when it is one.
+QList<QTabWidget*> pageControlsOf(QWidget* root) {
+    if (auto* self = qobject_cast<QTabWidget*>(root)) return {self};
+    QList<QTabWidget*> tabs;
+    for (QTabWidget* t : root->findChildren<QTabWidget*>()) {
+        QWidget* p = t->parentWidget();
+        while (p != root && !qobject_cast<QTabWidget*>(p))
+            p = p->parentWidget();
+        if (p == root && t->isVisible()) tabs << t;
+    }
+    return tabs;
+}
+
+// Shows every tab below `root` in turn, nested tabs included, and runs `atEach` on each.
+void walkTabs(QWidget* root, const std::function<void()>& atEach) {
+    const QList<QTabWidget*> tabs = pageControlsOf(root);
+    if (tabs.isEmpty()) {
+        atEach();
+        return;
+    }
+    for (QTabWidget* t : tabs)
+        for (int i = 0; i < t->count(); ++i) {
+            if (!t->isTabVisible(i)) continue;
+            t->setCurrentIndex(i);
+            walkTabs(t->widget(i), atEach);
+        }
+}
+
+// Tabs of `bar` that are not wholly inside it (the bar then needs its scroll arrows).
+QStringList tabsCut(const QTabBar* bar) {
+    QStringList cut;
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->isTabVisible(i) && !bar->rect().contains(bar->tabRect(i))) cut << bar->tabText(i);
+    return cut;
+}
+
+// The texts the chart draws (axis labels and titles).
+QStringList chartTexts(QChartView* view) {
+    QStringList texts;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+            texts << t->toPlainText();
+    return texts;
+}
+
+bool isDark(const QColor& c) {
+    return c.lightness() < 128;
+}
+
+struct ShownWindow : SimFixture {
+    ShownWindow() {
+        w->ShowAllPages();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
+    }
+};
+} // namespace
+
+class TestWindowView : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    // Each value a user can see is read by a screen reader as shown, with its caption related
+    // to it; a button whose text changes reads its new text.
+    void everyPageReadsAsShown() {
+        ShownWindow f;
+        f.sim.setInfoStream(true);
+        f.sim.setInfoLimits(100.0f, 5.0f);
+        f.poll->BitBtnStart->click();
+        QTRY_VERIFY(!f.field(0).isEmpty());
+        f.w->PageControl1->setCurrentIndex(3);
+        QTRY_COMPARE(f.info->StaticTextRelU->text(), QStringLiteral("100.00"));
+        QCOMPARE(accessible(f.info->StaticTextRelU)->text(QAccessible::Name),
+                 QStringLiteral("100.00"));
+        f.w->PageControl1->setCurrentIndex(4);
+        f.energy->sBitBtnReadEnergy->click();
+        QTRY_VERIFY(!f.energy->EnergyLabels[0]->text().isEmpty());
+
+        QStringList faults;
+        for (int page = 0; page < f.w->PageControl1->count(); ++page) {
+            f.w->PageControl1->setCurrentIndex(page);
+            walkTabs(f.w->PageControl1->widget(page), [&] { faults << unreadable(f.w.get()); });
+        }
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        const std::pair<const char*, const char*> captions[] = {
+            {"StaticTextRelU", "Предельное значение напряжения:"},
+            {"StaticTextRelI", "Предельное значение тока:"},
+            {"StaticTextVers", "Версия программы:"},
+            {"StaticTextDevSatus", "Состояние прибора:"},
+            {"sLabelsEnergyAp", "А+, Bтч ="},
+            {"sLabelsEnergyRm", "Р-, Bарч ="},
+            {"StaticTextTimeMeasure", "Время ответа:"},
+            {"sLabelDataReadEn", "Дата"},
+            {"EditUa", "Ua, B ="},
+            {"EditAuto", "Период, мс"},
+            {"BitBtnSetNet", "Установить связь:"},
+            {"StaticTextUan", "Ua ="},
+        };
+        for (const auto& [name, caption] : captions)
+            QVERIFY2(captionsOf(Find(*f.w, name)).contains(QString::fromUtf8(caption)),
+                     qPrintable(QStringLiteral("%1: %2").arg(
+                         name, captionsOf(Find(*f.w, name)).join(u'|'))));
+
+        // The link button reads "Стоп" while it shows it.
+        f.w->PageControl1->setCurrentIndex(1);
+        f.settings->PageControlSetAllParam->setCurrentIndex(1);
+        f.metrology->BitBtnSetNet->click();
+        QTRY_COMPARE(f.metrology->BitBtnSetNet->text().trimmed(), QStringLiteral("Стоп"));
+        QCOMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(),
+                 QStringLiteral("Стоп"));
+        f.metrology->BitBtnSetNet->click();
+        QTRY_COMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(),
+                     QStringLiteral("Старт"));
+    }
+
+    // At the default size every tab row shows all its tabs without scroll arrows, "Выход"
+    // sits within the window and the tab row, and the energy counters keep their size apart.
+    void everythingFitsTheWindow() {
+        ShownWindow f;
+        QCOMPARE(f.w->size(), QSize(846, 630));
+        const QRect window = f.w->rect();
+        QTabBar* mainBar = f.w->PageControl1->tabBar();
+        QStringList cut;
+        for (int page = 0; page < f.w->PageControl1->count(); ++page) {
+            f.w->PageControl1->setCurrentIndex(page);
+            walkTabs(f.w->PageControl1->widget(page), [&] {
+                for (QTabWidget* t : f.w->findChildren<QTabWidget*>()) {
+                    if (!t->isVisible()) continue;
+                    for (const QString& tab : tabsCut(t->tabBar()))
+                        cut << t->objectName() + ": " + tab;
+                    if (!window.contains(QRect(t->mapTo(f.w.get(), QPoint(0, 0)), t->size())))
+                        cut << t->objectName() + " beyond the window";
+                }
+            });
+        }
+        cut.removeDuplicates();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+
+        QPushButton* exit = f.w->BitBtnExit;
+        const QRect exitRect(exit->mapTo(f.w.get(), QPoint(0, 0)), exit->size());
+        QVERIFY2(window.contains(exitRect), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(exitRect.x())
+                                                           .arg(exitRect.y())
+                                                           .arg(exitRect.width())
+                                                           .arg(exitRect.height())));
+        QVERIFY2(exit->height() <= mainBar->height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(exit->height()).arg(mainBar->height())));
+        QVERIFY(exitRect.right() < window.right() - 1); // not against the window's edge
+
+        f.w->PageControl1->setCurrentIndex(4);
+        QWidget* group = f.energy->EnergyLabels[0]->parentWidget();
+        for (size_t i = 0; i < 4; ++i) {
+            QLabel* counter = f.energy->EnergyLabels[i];
+            QCOMPARE(counter->size(), QSize(109, 24));
+            QVERIFY2(group->contentsRect().contains(counter->geometry()),
+                     counter->objectName().toLatin1());
+            if (i > 0)
+                QVERIFY2(!counter->geometry().intersects(f.energy->EnergyLabels[i - 1]->geometry()),
+                         counter->objectName().toLatin1());
+        }
+        // Every control of the energy page's left column lies inside the page.
+        const QRect page = f.energy->rect();
+        for (QWidget* child : group->parentWidget()->findChildren<QWidget*>())
+            if (child->isVisible())
+                QVERIFY2(page.contains(QRect(child->mapTo(f.energy, QPoint(0, 0)), child->size())),
+                         child->objectName().toLatin1());
+    }
+
+    // A skin chosen while the tool runs, and the skin it starts with, reach every page, the tab
+    // bar, the charts and the separate windows at once.
+    void skinReachesEverything_data() {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("WMP11") << "WMP11 (internal)" << true;
+        QTest::newRow("Wood") << "Wood (internal)" << false;
+        QTest::newRow("Terminal4bit") << "Terminal4bit (internal)" << true;
+    }
+    void skinReachesEverything() {
+        QFETCH(QString, skin);
+        QFETCH(bool, dark);
+        auto check = [&](TForm1& w, const char* when) {
+            QCOMPARE(isDark(w.palette().color(QPalette::Window)), dark);
+            const QColor window = w.palette().color(QPalette::Window);
+            QWidget* trend = w.pages().measure->Trend;
+            const std::pair<const char*, QWidget*> parts[] = {
+                {"page", w.pages().energy},
+                {"tab bar", w.PageControl1->tabBar()},
+                {"inner tab bar", w.pages().settings->PageControlSetAllParam->tabBar()},
+                {"trend window", trend},
+                {"scan dialog", Find(w, "DeviceScanDialog")},
+                {"ports dialog", Find(w, "PortsDialog")},
+                {"frame monitor", Find(w, "FrameMonitor")},
+            };
+            for (const auto& [part, widget] : parts) {
+                QVERIFY2(widget->palette().color(QPalette::Window) == window,
+                         qPrintable(QStringLiteral("%1, %2: %3 instead of %4")
+                                        .arg(when, part,
+                                             widget->palette().color(QPalette::Window).name(),
+                                             window.name())));
+                QVERIFY2(widget->palette().color(QPalette::ButtonText) ==
+                             w.palette().color(QPalette::ButtonText),
+                         part);
+            }
+            for (QChartView* view :
+                 {w.pages().energy->Profile3min->chart, w.pages().energy->Profile30min->chart,
+                  Find<QChartView>(w, "ChartTrend")}) {
+                QCOMPARE(view->chart()->theme(),
+                         dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+                QCOMPARE(isDark(view->chart()->backgroundBrush().color()), dark);
+            }
+        };
+        {
+            ShownWindow f;
+            QApplication::processEvents();
+            f.w->sBitBtn1->click();
+            choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(skin)));
+            QCOMPARE(f.w->SkinName, skin);
+            check(*f.w, "changed");
+            // and back to the light neutral look
+            f.w->sBitBtn1->click();
+            choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(kDefaultSkin)));
+            QVERIFY(!isDark(f.w->palette().color(QPalette::Window)));
+            for (QChartView* view : f.w->findChildren<QChartView*>())
+                QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
+            QCOMPARE(Find(*f.w, "TrendWindow")->palette().color(QPalette::Window),
+                     f.w->palette().color(QPalette::Window));
+            f.w->sBitBtn1->click();
+            choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(skin)));
+            // A new start with the skin stored in the settings file.
+            f.w.reset();
+            f.w = std::make_unique<TForm1>(f.cfg.ini());
+            f.w->ShowAllPages();
+            f.w->show();
+            QCOMPARE(f.w->SkinName, skin);
+            check(*f.w, "at start");
+            f.w->SaveSkin(QString::fromLatin1(kDefaultSkin));
+        }
+    }
+
+    // Qt's own texts follow the user's language.
+    void qtTextsInRussian() {
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_ru.qm")))
+            QSKIP("Qt's Russian translations are not installed (Debian: qt6-translations-l10n)");
+        QTranslator* qt = LoadQtTranslations(*QCoreApplication::instance(), russian);
+        QVERIFY(qt);
+        QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No |
+                             QDialogButtonBox::Cancel);
+        QMessageBox question(QMessageBox::Question, QString(), QStringLiteral("?"),
+                             QMessageBox::Yes | QMessageBox::No);
+        const QString yes = withoutMnemonic(box.button(QDialogButtonBox::Yes)->text());
+        const QString no = withoutMnemonic(question.button(QMessageBox::No)->text());
+        const QString cancel = withoutMnemonic(box.button(QDialogButtonBox::Cancel)->text());
+        QCoreApplication::removeTranslator(qt);
+        delete qt;
+        QCOMPARE(yes, QStringLiteral("Да"));
+        QCOMPARE(no, QStringLiteral("Нет"));
+        QCOMPARE(cancel, QStringLiteral("Отмена"));
+        // A language Qt has no texts for keeps Qt's English ones.
+        QVERIFY(!LoadQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::C)));
+    }
+
+    // The charts write numbers as the tables do: a decimal comma under Russian settings.
+    void chartNumbersFollowRegionalSettings() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        ShownWindow f;
+        QLocale::setDefault(QLocale::c());
+        f.w->PageControl1->setCurrentIndex(4);
+        ProfileView* view = f.energy->Profile3min;
+        f.energy->sPageControlEn->setCurrentIndex(0);
+        view->setCurrentIndex(0);
+        auto* axis = qobject_cast<QValueAxis*>(view->chart->chart()->axes(Qt::Vertical).first());
+        axis->setRange(0.0, 2.0);
+        QTRY_VERIFY2(chartTexts(view->chart).contains(QStringLiteral("0,50")),
+                     qPrintable(chartTexts(view->chart).join(u'|')));
+        const QRegularExpression number(QStringLiteral("^-?\\d+[.,]\\d+$"));
+        for (const QString& text : chartTexts(view->chart))
+            if (number.match(text).hasMatch()) QVERIFY2(text.contains(u','), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestWindowView)
+#include "tst_window_view.moc"
