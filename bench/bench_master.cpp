@@ -4,7 +4,7 @@
 #include "Simulator.h"
 #include "platform/TComPort.h"
 #include "port/ModbusMaster.h"
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 //   bench_scan [margin ms, default 50] [--quick]
 #include "Simulator.h"
 #include "main/LineSettings.h"
-#include "port/DeviceScan.h"
+#include "device/DeviceScan.h"
 #include "port/LineTiming.h"
 
 #include <QCoreApplication>

@@ -2,12 +2,12 @@
 // go through the length rule and the answer check as the master applies them, and an
 // accepted answer through its decoder. Properties: an accepted answer fits its request, a
 // refusal is the request's function with bit 7 set, and each exchange ends at most once.
-#include "pages/RequestKinds.h"
-#include "pages/measure/MeasuredValues.h"
+#include "device/RequestKinds.h"
+#include "device/MeasuredValues.h"
 #include "port/AnswerCheck.h"
 #include "port/Crc16.h"
 #include "port/Frames.h"
-#include "port/RegisterData.h"
+#include "device/RegisterData.h"
 
 #include <cstdlib>
 #include <vector>

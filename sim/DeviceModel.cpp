@@ -1,10 +1,10 @@
 #include "DeviceModel.h"
+#include "platform/FloatBits.h"
 
 #include "port/Crc16.h"
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace sim {
 
@@ -87,17 +87,14 @@ void DeviceModel::addBlock(int start, int count, uint16_t fill) {
 }
 
 void DeviceModel::setFloat(int number, float value) {
-    uint32_t w;
-    std::memcpy(&w, &value, 4);
+    const uint32_t w = FloatBits(value);
     words[number] = uint16_t(w >> 16);
     words[number + 2] = uint16_t(w & 0xFFFF);
 }
 
 float DeviceModel::readFloat(int number) const {
     const uint32_t w = uint32_t(words.value(number)) << 16 | words.value(number + 2);
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
+    return BitsFloat(w);
 }
 
 void DeviceModel::setMeasured(int n, float value) {

@@ -7,7 +7,7 @@
 // scheme, word 8 of the block at 512, is 528).
 #include "EnergyStore.h"
 #include "PowerProfiles.h"
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <QByteArray>
 #include <QDateTime>

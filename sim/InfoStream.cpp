@@ -1,7 +1,7 @@
 #include "InfoStream.h"
 
 #include "port/InfoFrame.h"
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <QTimer>
 

@@ -1,19 +1,15 @@
 #include "PowerProfiles.h"
+#include "platform/FloatBits.h"
 
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace sim {
 
 namespace {
-uint32_t bitsOf(float v) {
-    uint32_t w;
-    std::memcpy(&w, &v, 4);
-    return w;
-}
+uint32_t bitsOf(float v) { return FloatBits(v); }
 void put16(QByteArray& b, uint16_t v) {
     b.append(char(v >> 8));
     b.append(char(v & 0xFF));
@@ -21,9 +17,7 @@ void put16(QByteArray& b, uint16_t v) {
 } // namespace
 
 float ProfileRecordWords::value(int i) const {
-    float f;
-    std::memcpy(&f, &values[size_t(i)], 4);
-    return f;
+    return BitsFloat(values[size_t(i)]);
 }
 
 QByteArray ProfileRecordWords::bytes() const {

@@ -5,7 +5,7 @@
 #include "main/Settings.h"
 #include "main/Skins.h"
 #include "main/StatusTexts.h"
-#include "pages/RequestKinds.h"
+#include "pages/AnswerDispatch.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
@@ -25,7 +25,7 @@
 #include "platform/TIniFile.h"
 #include "platform/TPageControl.h"
 #include "platform/TTimer.h"
-#include "port/DeviceErrors.h"
+#include "device/DeviceErrors.h"
 #include "port/ModbusMaster.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "port/IndicatorFrame.h"
+#include "platform/FloatBits.h"
 
 #include "port/Crc16.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -26,14 +26,11 @@ bool FitsIndicatorFloat(double value) {
 
 float IndicatorFloat(const uint8_t* b) {
     const uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
+    return BitsFloat(w);
 }
 
 void PutIndicatorFloat(uint8_t* b, float value) {
-    uint32_t w;
-    std::memcpy(&w, &value, 4);
+    const uint32_t w = FloatBits(value);
     for (int i = 0; i < 4; ++i) b[i] = uint8_t(w >> (8 * i));
 }
 

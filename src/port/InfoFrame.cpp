@@ -1,9 +1,9 @@
 #include "port/InfoFrame.h"
+#include "platform/FloatBits.h"
 
 #include "port/Crc16.h"
 
 #include <algorithm>
-#include <cstring>
 
 uint32_t InfoWord(const uint8_t* b) {
     return uint32_t(b[2]) << 24 | uint32_t(b[3]) << 16 | uint32_t(b[0]) << 8 | b[1];
@@ -17,16 +17,11 @@ void PutInfoWord(uint8_t* b, uint32_t word) {
 }
 
 float InfoFloat(const uint8_t* b) {
-    const uint32_t w = InfoWord(b);
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
+    return BitsFloat(InfoWord(b));
 }
 
 void PutInfoFloat(uint8_t* b, float value) {
-    uint32_t w;
-    std::memcpy(&w, &value, 4);
-    PutInfoWord(b, w);
+    PutInfoWord(b, FloatBits(value));
 }
 
 InfoScan TakeInfoFrame(const uint8_t* rx, int received, uint8_t* frame) {

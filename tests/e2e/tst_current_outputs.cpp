@@ -4,7 +4,7 @@
 #include "platform/TDecimalSpinEdit.h"
 #include "platform/TRadioGroup.h"
 #include "platform/TUpDown.h"
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>

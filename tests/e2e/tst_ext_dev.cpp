@@ -2,7 +2,7 @@
 // read back byte-exactly in its own frame format, the setpoint defaults, limits and edit
 // rules, the three-wire rules, and the refusals before anything is sent.
 #include "SimFixture.h"
-#include "pages/extdev/IndicatorParams.h"
+#include "device/IndicatorParams.h"
 #include "platform/Conversions.h"
 #include "platform/TRadioGroup.h"
 #include "port/IndicatorFrame.h"

@@ -1,7 +1,7 @@
 // Main parameters and display rows against the simulated transducer: the three-step read
 // chain, the single writes with their follow-ups, the edit rules and the row write.
 #include "SimFixture.h"
-#include "pages/settings/SettingsTables.h"
+#include "device/SettingsTables.h"
 #include "platform/TComPort.h"
 #include "platform/TTimer.h"
 

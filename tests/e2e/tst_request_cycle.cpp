@@ -1,7 +1,7 @@
 // The request cycle end to end: the real window reads the simulated transducer on a
 // pseudo-terminal, with the simulator's faults.
 #include "SimFixture.h"
-#include "pages/measure/MeasuredValues.h"
+#include "device/MeasuredValues.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
 #include "platform/TStatusLight.h"

@@ -2,7 +2,7 @@
 // them, the voltage snapping of a scheme change, and the six-step save with its progress.
 #include "SimFixture.h"
 #include "platform/TTimer.h"
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <QComboBox>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 // Finding the simulated transducer by address, speed and parity, without a window.
 #include "Simulator.h"
-#include "port/DeviceScan.h"
-#include "port/Registers.h"
+#include "device/DeviceScan.h"
+#include "device/Registers.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -8,8 +8,8 @@
 #include "platform/TComPort.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>

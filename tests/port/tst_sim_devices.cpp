@@ -8,8 +8,8 @@
 #include "port/IndicatorFrame.h"
 #include "port/InfoFrame.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QDateTime>
 #include <QSignalSpy>

@@ -6,8 +6,8 @@
 #include "Simulator.h"
 #include "port/Crc16.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QDateTime>
 #include <QtTest>

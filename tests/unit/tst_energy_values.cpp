@@ -1,7 +1,7 @@
 // The pure parts of the energy page: profile records and their notes, the interval of a
 // table row, interval boundaries during a reading, the time left, the points a long line is
 // drawn with, the clearing date's text and time, and where a 30-minute reading ends.
-#include "pages/energy/ProfileValues.h"
+#include "device/ProfileValues.h"
 
 #include <QtTest>
 #include <ctime>

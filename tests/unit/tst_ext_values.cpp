@@ -1,8 +1,8 @@
 // The pure parts of the information stream, the indicator frame and the device clock:
 // word order, scaling, markers, the frame scan, the indicator's bytes and the clock texts.
-#include "pages/extdev/IndicatorParams.h"
-#include "pages/measure/InfoValues.h"
-#include "pages/settings/ClockTab.h"
+#include "device/IndicatorParams.h"
+#include "device/InfoValues.h"
+#include "device/ClockValues.h"
 #include "port/Crc16.h"
 #include "port/IndicatorFrame.h"
 #include "port/InfoFrame.h"

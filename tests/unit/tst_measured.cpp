@@ -1,6 +1,6 @@
 // Decoding and formatting of the 29 measured values.
-#include "pages/measure/MeasuredValues.h"
-#include "port/RegisterData.h"
+#include "device/MeasuredValues.h"
+#include "device/RegisterData.h"
 
 #include <QtTest>
 #include <cstring>

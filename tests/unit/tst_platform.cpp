@@ -6,7 +6,7 @@
 #include "platform/FormatFloat.h"
 #include "platform/TIniFile.h"
 #include "platform/TTimer.h"
-#include "port/DeviceErrors.h"
+#include "device/DeviceErrors.h"
 
 #include <QtTest>
 

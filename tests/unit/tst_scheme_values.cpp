@@ -1,6 +1,6 @@
 // The standard voltages a value snaps to, and the nominal powers of the ratios.
-#include "pages/calibration/CalibValues.h"
-#include "pages/calibration/SchemeValues.h"
+#include "device/CalibValues.h"
+#include "device/SchemeValues.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "pages/calibration/CalibrationSequence.h"
 
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
+#include "pages/AnswerDispatch.h"
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"

@@ -1,10 +1,11 @@
 // The adjustment of the current outputs during their link: the output groups, the limit,
 // the steps of three sizes and the measured values (kinds 32, 33, 14 through the sequence).
 #include "pages/calibration/CurrentOutputsTab.h"
+#include "platform/FloatBits.h"
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
@@ -12,7 +13,7 @@
 #include "platform/TDecimalSpinEdit.h"
 #include "platform/TRadioGroup.h"
 #include "platform/TUpDown.h"
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstring>
 
 namespace {
 enum Limit { Upper = 0, Middle = 1, Lower = 2 };
@@ -164,7 +164,7 @@ void CurrentOutputsTab::sBitBtnEnterCurr1Click(QPushButton* button) {
     const float value = float(field->value());
     TInquiry& q = sequence.CurrRefInquiry;
     q.StartRegister = uint16_t(reg::OutputCurrents + 4 * (n + 3 * sRadioGroupHwCurr->itemIndex()));
-    std::memcpy(&q.LongValue, &value, sizeof value);
+    q.LongValue = FloatBits(value);
     sequence.SequenceInquiry = &q;
 }
 

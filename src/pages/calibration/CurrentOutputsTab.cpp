@@ -2,7 +2,7 @@
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/LinkPanel.h"
 #include "pages/calibration/MetrologyTab.h"
@@ -14,8 +14,8 @@
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -2,8 +2,9 @@
 // check, the "Ввод" buttons and the value-entry dialog (reference writes, kind 13), and the
 // power steps (kind 37), each queued for the calibration sequence.
 #include "main/ConnectionGroups.h"
+#include "platform/FloatBits.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
@@ -12,8 +13,8 @@
 #include "platform/FormatFloat.h"
 #include "platform/Handlers.h"
 #include "platform/TUpDown.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <cstring>
 
 namespace {
 constexpr long double kInverse13 = 0.7692307692307692L;
@@ -208,7 +208,7 @@ void MetrologyTab::EnableCalibControls(bool on) {
 void MetrologyTab::QueueReference(int r, float value) {
     TInquiry& q = sequence.CalibRefInquiry;
     q.StartRegister = uint16_t(r);
-    std::memcpy(&q.LongValue, &value, sizeof value);
+    q.LongValue = FloatBits(value);
     sequence.SequenceInquiry = &q;
     sequence.CalibWritePending = true;
     EnableCalibControls(false);

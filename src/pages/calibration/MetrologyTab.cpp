@@ -2,19 +2,19 @@
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/LinkPanel.h"
 #include "pages/calibration/SchemeGroup.h"
-#include "pages/calibration/SchemeValues.h"
+#include "device/SchemeValues.h"
 #include "pages/calibration/TForm2.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QComboBox>
 #include <QDialog>

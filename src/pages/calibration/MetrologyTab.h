@@ -2,7 +2,7 @@
 // The tab "Настройка метрологии" (TSSetMetrol): the connection scheme and ratios group at
 // the top, the sub-tabs of the three-wire and four-wire readings, and the metrology link
 // (kinds 27, 25, then the readings poll 29 and the store 37 through the sequence).
-#include "pages/calibration/CalibValues.h"
+#include "device/CalibValues.h"
 
 #include <QWidget>
 #include <array>

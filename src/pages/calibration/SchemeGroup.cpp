@@ -1,11 +1,12 @@
 #include "pages/calibration/SchemeGroup.h"
+#include "platform/FloatBits.h"
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
-#include "pages/calibration/SchemeValues.h"
+#include "device/SchemeValues.h"
 #include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
 #include "platform/FormatFloat.h"
@@ -13,8 +14,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,7 +24,6 @@
 #include <QProgressBar>
 #include <QThread>
 #include <QVBoxLayout>
-#include <cstring>
 
 namespace {
 constexpr double kInverse13 = 0.7692307692307692; // the device keeps primaries times 1.3
@@ -219,7 +219,7 @@ void SchemeGroup::TimerSaveMaxValTimer() {
         if (s.pauseMs) QThread::msleep(s.pauseMs);
         const float value = float(StrToFloat((this->*s.field)->currentText()));
         TInquiry& q = sequence.MaxValWriteInquiry;
-        std::memcpy(&q.LongValue, &value, sizeof value);
+        q.LongValue = FloatBits(value);
         q.StartRegister = s.reg;
         q.Kind = SaveStep;
         form.Master().SendInquiryWrite16Long(q);

@@ -2,7 +2,7 @@
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "pages/energy/ProfileView.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
@@ -12,8 +12,8 @@
 #include "platform/TextFiles.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QFile>
 #include <QFormLayout>

@@ -4,7 +4,7 @@
 // (register 538 := 0, asked first), and the 3-minute and 30-minute power profiles read
 // record by record into their tables and charts (kinds 8, 35, 36), with progress, a stop
 // button and export to CSV.
-#include "pages/energy/ProfileValues.h"
+#include "device/ProfileValues.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

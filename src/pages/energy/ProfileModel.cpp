@@ -1,6 +1,6 @@
 #include "pages/energy/ProfileModel.h"
 
-#include "pages/measure/MeasuredValues.h"
+#include "device/MeasuredValues.h"
 
 #include <QTimer>
 

@@ -5,7 +5,7 @@
 // costs the same per record at its end as at its start. The table learns of appended rows a
 // few times a second (each change of the row count lays the table out and paints it anew),
 // and makes the cell texts of the rows it shows.
-#include "pages/energy/ProfileValues.h"
+#include "device/ProfileValues.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

@@ -11,14 +11,14 @@
 // PC agree on the interval the request is numbered from.
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/energy/ProfileView.h"
 #include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
-#include "pages/extdev/IndicatorParams.h"
+#include "device/RequestKinds.h"
+#include "device/IndicatorParams.h"
 #include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"

@@ -4,8 +4,8 @@
 // identity fields and the 29 values, scaled back from fractions of the frame's own limits,
 // and restarts the watchdog TimerChanInfo. A second without a good frame empties the page
 // and says "информация отсутствует".
-#include "pages/measure/InfoValues.h"
-#include "pages/measure/MeasuredValues.h"
+#include "device/InfoValues.h"
+#include "device/MeasuredValues.h"
 
 #include <QWidget>
 #include <array>

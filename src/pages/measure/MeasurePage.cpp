@@ -9,7 +9,7 @@
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
+#include "device/RegisterData.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

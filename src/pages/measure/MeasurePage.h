@@ -2,7 +2,7 @@
 // The page "Измеряемая информация" (TS_4416): the connection and poll groups on the left,
 // the 29 measured values in 3 x 3 group boxes, their decoder (kind 0) and the emptying of
 // the page after any failed exchange.
-#include "pages/measure/MeasuredValues.h"
+#include "device/MeasuredValues.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"

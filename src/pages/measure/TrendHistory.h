@@ -5,7 +5,7 @@
 // older than the time window are dropped, and never more than kMaxSamples are kept, so a
 // long fast poll stays bounded. No widgets: the window asks it for the lines to draw, cut
 // at the gaps and thinned to the chart's width, and for the Y range of the visible points.
-#include "pages/measure/MeasuredValues.h"
+#include "device/MeasuredValues.h"
 
 #include <QList>
 #include <QPointF>

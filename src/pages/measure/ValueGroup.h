@@ -3,7 +3,7 @@
 // wide per value with its label, and a line before the mean. The measured-values page and
 // the information-channel page show the same groups; `prefix` replaces the "Edit" of the
 // field names and "GroupBox" of the group name ("EditChanUa" in "GroupBoxChanU").
-#include "pages/measure/MeasuredValues.h"
+#include "device/MeasuredValues.h"
 
 #include <array>
 

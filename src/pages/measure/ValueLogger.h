@@ -6,7 +6,7 @@
 // file whole or not at all, so what was written stays readable. A line that cannot be
 // written, or a file that is no longer at its path (looked at before each line and once a
 // second), stops the logging with a message naming the file and the reason.
-#include "pages/measure/MeasuredValues.h"
+#include "device/MeasuredValues.h"
 #include "platform/TextFiles.h"
 
 #include <QObject>

@@ -5,7 +5,7 @@
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TextFiles.h"
-#include "port/DeviceErrors.h"
+#include "device/DeviceErrors.h"
 #include "port/ModbusMaster.h"
 
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
-#include "port/DeviceErrors.h"
+#include "device/DeviceErrors.h"
 #include "port/ModbusMaster.h"
 
 #include <QBoxLayout>

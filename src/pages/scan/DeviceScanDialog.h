@@ -4,7 +4,7 @@
 // from the window's top strip and Ctrl+F. While it scans, the window's port is closed and
 // the scan's own master has the line; the window's connection is not touched unless the
 // user applies a found device. It refuses to start while the line is in use.
-#include "port/DeviceScan.h"
+#include "device/DeviceScan.h"
 
 #include <QDialog>
 

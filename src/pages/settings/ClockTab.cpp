@@ -1,8 +1,10 @@
 #include "pages/settings/ClockTab.h"
 
+#include "device/ClockValues.h"
+
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/Handlers.h"
@@ -10,8 +12,8 @@
 #include "platform/TTimer.h"
 #include "port/Crc16.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QCalendarWidget>
 #include <QEvent>
@@ -23,28 +25,6 @@
 #include <QLocale>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-QString twoDigits(int v) { return LeadingZero(QString::number(v)); }
-} // namespace
-
-QDateTime ClockDateTime(const std::array<uint16_t, 6>& w) {
-    const QDate date(w[5], w[4], w[3]);
-    const QTime time(w[2], w[1], w[0]);
-    if (!date.isValid() || !time.isValid()) return {};
-    return QDateTime(date, time);
-}
-
-QString ClockText(const std::array<uint16_t, 6>& w) {
-    return twoDigits(w[3]) + u'.' + twoDigits(w[4]) + u'.' + twoDigits(w[5]) + u' ' + twoDigits(w[2]) + u':' +
-           twoDigits(w[1]) + u':' + twoDigits(w[0]);
-}
-
-QString ClockDifferenceText(const QDateTime& now, const QDateTime& device) {
-    if (!now.isValid() || !device.isValid()) return QStringLiteral("—");
-    const qint64 seconds = std::abs(device.msecsTo(now)) / 1000 % 86400;
-    return twoDigits(int(seconds / 3600)) + u':' + twoDigits(int(seconds / 60 % 60)) + u':' + twoDigits(int(seconds % 60));
-}
 
 ClockTab::ClockTab(TForm1& form) : form(form) {
     Named(this, "TSSetTime", QStringLiteral("Прочие настройки"));

@@ -18,14 +18,6 @@ class TForm1;
 class TRadioGroup;
 class TTimer;
 
-// The six clock words (seconds, minutes, hours, day, month, year) as the device's date and
-// time; invalid when they form none.
-QDateTime ClockDateTime(const std::array<uint16_t, 6>& words);
-// "dd.mm.yyyy hh:mm:ss" from the raw words, each part at least two digits.
-QString ClockText(const std::array<uint16_t, 6>& words);
-// hh:mm:ss of the magnitude of now - device, whole days removed; "—" without a device time.
-QString ClockDifferenceText(const QDateTime& now, const QDateTime& device);
-
 class ClockTab : public QWidget {
     Q_OBJECT
 public:

@@ -2,16 +2,16 @@
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/RequestKinds.h"
+#include "device/RequestKinds.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/settings/MainParamsTab.h"
-#include "pages/settings/SettingsTables.h"
+#include "device/SettingsTables.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -5,12 +5,12 @@
 #include "main/TForm1.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/settings/DisplayRowsGroup.h"
-#include "pages/settings/SettingsTables.h"
+#include "device/SettingsTables.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
 #include "port/ModbusMaster.h"
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <QEvent>
 #include <QFocusEvent>

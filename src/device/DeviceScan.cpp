@@ -1,11 +1,11 @@
-#include "port/DeviceScan.h"
+#include "device/DeviceScan.h"
 
 #include "platform/TComPort.h"
 #include "port/Inquiry.h"
 #include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
-#include "port/RegisterData.h"
-#include "port/Registers.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
 
 #include <algorithm>
 #include <cmath>

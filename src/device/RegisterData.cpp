@@ -1,6 +1,6 @@
-#include "port/RegisterData.h"
+#include "device/RegisterData.h"
+#include "platform/FloatBits.h"
 
-#include <cstring>
 
 uint16_t RegisterWord(const uint8_t* data, int i) {
     return uint16_t(data[2 * i] << 8 | data[2 * i + 1]);
@@ -10,7 +10,5 @@ float RegisterFloat(const uint8_t* data, int n, bool& noInfo) {
     const uint32_t word = uint32_t(RegisterWord(data, 2 * n)) << 16 | RegisterWord(data, 2 * n + 1);
     noInfo = word == 0xFFFFFFFFu;
     if (noInfo) return 0.0f;
-    float x;
-    std::memcpy(&x, &word, sizeof x);
-    return x;
+    return BitsFloat(word);
 }

@@ -1,12 +1,10 @@
 #pragma once
-// The table of request kinds: for each InquiryKind its sender, first register, count,
-// answer length and the receiver of its answer. Requests are filled from it, the
-// calibration sequence picks its sender and lamp colour from it, and the answer dispatch
-// calls its receiver. A kind whose receiver is empty runs the success tail alone.
-#include "pages/Pages.h"
+// The table of request kinds, the protocol half: for each InquiryKind its sender, first
+// register, count and answer length. Requests are filled from it, and the calibration
+// sequence picks its sender from it. Who receives each kind's answer is the window's
+// business (pages/AnswerDispatch.h).
 #include "port/Inquiry.h"
 
-#include <QColor>
 #include <cstdint>
 
 class ModbusMaster;
@@ -63,8 +61,6 @@ struct RequestKind {
     int start = kPerUse;        // first register
     int count = kPerUse;        // registers
     int answerLength = kPerUse; // bytes of the whole answer, CRC included
-    // Handles a normal answer; `rx` is the whole received frame.
-    void (*receive)(const Pages& pages, const uint8_t* rx) = nullptr;
 };
 
 // The row of a kind; kinds without one (above 37) get an empty row.
@@ -74,7 +70,5 @@ void Prepare(TInquiry& q, uint8_t kind);
 // Sends a record the calibration sequence queued: a write with the sender of its kind, any
 // other request as a function-3 read by SendInquiryTun (not counted, no auto poll).
 bool SendQueued(ModbusMaster& master, const TInquiry& q);
-// The lamps' colour after sending a request of the kind: blue for a write, lime for a read.
-QColor LampColour(uint8_t kind);
-// Runs the receiver of the kind's row.
-void DispatchAnswer(const Pages& pages, uint8_t kind, const uint8_t* rx);
+// Whether the kind's sender writes (functions 6 and 16).
+bool IsWriteKind(uint8_t kind);

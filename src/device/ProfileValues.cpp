@@ -1,7 +1,7 @@
-#include "pages/energy/ProfileValues.h"
+#include "device/ProfileValues.h"
 
 #include "port/Crc16.h"
-#include "port/RegisterData.h"
+#include "device/RegisterData.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "pages/extdev/IndicatorParams.h"
+#include "device/IndicatorParams.h"
 
 #include <array>
 

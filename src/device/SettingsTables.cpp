@@ -1,4 +1,4 @@
-#include "pages/settings/SettingsTables.h"
+#include "device/SettingsTables.h"
 
 const QStringList kBrightnessItems = {"максим.", "средняя", "низкая"};
 const QStringList kChannel2ModeItems = {"Информ.", "Modbus"};

@@ -1,4 +1,4 @@
-#include "pages/calibration/SchemeValues.h"
+#include "device/SchemeValues.h"
 
 #include "platform/FormatFloat.h"
 

@@ -1,4 +1,4 @@
-#include "pages/measure/MeasuredValues.h"
+#include "device/MeasuredValues.h"
 
 #include "platform/FormatFloat.h"
 

@@ -1,7 +1,7 @@
-#include "pages/calibration/CalibValues.h"
+#include "device/CalibValues.h"
 
 #include "platform/FormatFloat.h"
-#include "port/Registers.h"
+#include "device/Registers.h"
 
 #include <cmath>
 

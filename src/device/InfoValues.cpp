@@ -1,9 +1,9 @@
-#include "pages/measure/InfoValues.h"
+#include "device/InfoValues.h"
+#include "platform/FloatBits.h"
 
 #include "platform/FormatFloat.h"
 #include "port/InfoFrame.h"
 
-#include <cstring>
 
 const char* const kNoInfoStreamText = "информация отсутствует";
 
@@ -21,11 +21,7 @@ Quantity quantityOf(int n) {
     return Quantity::Frequency;
 }
 
-float asFloat(uint32_t w) {
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
+float asFloat(uint32_t w) { return BitsFloat(w); }
 } // namespace
 
 InfoChannelData ReadInfoChannelData(const uint8_t* data) {

@@ -1,4 +1,4 @@
-#include "port/DeviceErrors.h"
+#include "device/DeviceErrors.h"
 
 namespace {
 struct ErrorRow {
