@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
 #include <exception>
 
 int main(int argc, char* argv[]) {
@@ -18,16 +19,27 @@ int main(int argc, char* argv[]) {
     // The desktop entry it4416.desktop: Wayland compositors find the icon through it.
     QGuiApplication::setDesktopFileName(QStringLiteral("it4416"));
     LoadQtTranslations(app);
+    // The option texts in the language of Qt's headings around them: Russian for a Russian
+    // user, English otherwise.
+    const bool russian = QLocale().language() == QLocale::Russian;
+    const auto text = [russian](const char* ru, const char* en) {
+        return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+    };
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Setup, poll and calibration of the ИТ4416 transducer."));
+    cli.setApplicationDescription(text("Настройка, опрос и калибровка преобразователя ИТ4416.",
+                                       "Setup, poll and calibration of the ИТ4416 transducer."));
     cli.addHelpOption();
     cli.addVersionOption();
-    const QCommandLineOption settingsFile(QStringLiteral("settings"),
-                                          QStringLiteral("Use <file> as the settings file instead of 4416.ini in the user's configuration folder."),
-                                          QStringLiteral("file"));
+    const QCommandLineOption settingsFile(
+        QStringLiteral("settings"),
+        text("Файл настроек <file> вместо 4416.ini в папке настроек пользователя.",
+             "Use <file> as the settings file instead of 4416.ini in the user's configuration folder."),
+        QStringLiteral("file"));
     cli.addOption(settingsFile);
-    const QCommandLineOption allPages(QStringLiteral("all-pages"),
-                                      QStringLiteral("Also show the tabs hidden by default: the device clock and the energy page."));
+    const QCommandLineOption allPages(
+        QStringLiteral("all-pages"),
+        text("Показать и вкладки, скрытые по умолчанию: часы прибора и страницу «Энергия».",
+             "Also show the tabs hidden by default: the device clock and the energy page."));
     cli.addOption(allPages);
     cli.process(app);
     try {

@@ -8,6 +8,7 @@
 #include "pages/energy/ProfileView.h"
 #include "pages/measure/TrendWindow.h"
 #include "platform/TIniFile.h"
+#include "platform/TStatusLight.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -295,6 +296,9 @@ class TestWindowView : public QObject {
                              w.palette().color(QPalette::ButtonText),
                          part);
             }
+            // The poll lamp, when out, shows the skin's button face.
+            TStatusLight* lamp = w.pages().poll->ApdStatusLight3;
+            QCOMPARE(lamp->shownColor(), lamp->palette().color(QPalette::Button));
             for (QChartView* view :
                  {w.pages().energy->Profile3min->chart, w.pages().energy->Profile30min->chart,
                   Find<QChartView>(w, "ChartTrend")}) {

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +185,12 @@ void PollGroup::TimerAutoTimer() {
     form.Connection().Edit1->setEnabled(false);
     ApdStatusLight3->setLit(true);
     if (!master.AwaitingAnswer()) master.SendInquiry(form.MainInquiry);
+}
+
+void PollGroup::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && ApdStatusLight3)
+        ApdStatusLight3->setNotLitColor(palette().color(QPalette::Button));
+    QGroupBox::changeEvent(event);
 }
 
 void PollGroup::ButtonStatClearClick() {

@@ -42,6 +42,10 @@ public:
     void EditAutoChange();
     void ShowAnswerTime();
 
+protected:
+    // A skin change gives the lamp the new button face as its colour when out.
+    void changeEvent(QEvent* event) override;
+
 private:
     void WireMaster();
     void ScheduleNextPoll();
