@@ -3,7 +3,15 @@
 #include <QLineEdit>
 #include <QLocale>
 
-TDecimalSpinEdit::TDecimalSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {}
+TDecimalSpinEdit::TDecimalSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {
+    // A value the user types or steps to is shown in the usual format from then on.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { givenText.clear(); });
+}
+
+void TDecimalSpinEdit::stepBy(int steps) {
+    givenText.clear();
+    QDoubleSpinBox::stepBy(steps);
+}
 
 void TDecimalSpinEdit::setText(const QString& text) {
     bool ok = false;

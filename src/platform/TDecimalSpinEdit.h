@@ -12,7 +12,9 @@ class TDecimalSpinEdit : public QDoubleSpinBox {
     // Sets the value of a number written with a point and shows it as written.
     void setText(const QString& text);
 
-  protected:
+      void stepBy(int steps) override;
+
+protected:
     QString textFromValue(double value) const override;
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& text, int& pos) const override;

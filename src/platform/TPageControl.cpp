@@ -1,5 +1,6 @@
 #include "platform/TPageControl.h"
 
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
@@ -38,6 +39,14 @@ protected:
             }
             painter.drawItemText(room, Qt::AlignCenter | Qt::TextShowMnemonic, tab.palette,
                                  tab.state & QStyle::State_Enabled, tab.text, foregroundRole());
+            // The keyboard's place: the style draws it with the label, which is drawn here.
+            if (tab.state & QStyle::State_HasFocus) {
+                QStyleOptionFocusRect focus;
+                focus.QStyleOption::operator=(tab);
+                const int inset = 1 + style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &tab, this);
+                focus.rect = tab.rect.adjusted(inset, inset, -inset, -inset);
+                painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+            }
         };
         for (int i = 0; i < count(); ++i)
             if (isTabVisible(i) && i != currentIndex()) draw(i);

@@ -67,6 +67,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(1), 5000);
         QTRY_COMPARE(values(t), (QList<double>{20.0, 20.0, 20.0}));
         QCOMPARE(texts(t), (QStringList{"20.0", "20.0", "20.0"}));
+        // A step up and back shows the field's own format from then on.
+        t.sDecimalSpinEditCurr[2]->stepBy(1);
+        t.sDecimalSpinEditCurr[2]->stepBy(-1);
+        QCOMPARE(texts(t)[2], QLocale().toString(20.0, 'f', 3));
         t.sUpDownFast2Click(t.sUpDownFast[2], true);
         t.sUpDownSFast2Click(t.sUpDownSFast[2], false);
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);

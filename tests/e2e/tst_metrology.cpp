@@ -174,7 +174,7 @@ private slots:
         start->click();
     }
 
-    // The three-wire sub-tab: the 60 % rule and the zero band in the description's precision,
+    // The three-wire sub-tab: the 60 % rule and the zero band in double and extended precision,
     // and the Ib reading without dialog or button.
     void threeWireThresholds() {
         SimFixture f;

@@ -2,6 +2,7 @@
 // drawn at once when it opens, the points are the values the page shows, unchecking and
 // checking change the lines at once, and a value without information breaks its line.
 #include "SimFixture.h"
+#include "main/Skins.h"
 #include "pages/measure/TrendWindow.h"
 
 #include <QChart>
@@ -154,6 +155,15 @@ private slots:
             if (m->label() == u"Ua, B" && m->isVisible()) ++shownMarkers;
         QCOMPARE(shownMarkers, 1);
         QCOMPARE(ua[1]->pen().color(), ua[0]->pen().color());
+        // A skin change gives the chart a new theme; both runs keep one colour and one entry.
+        for (const char* skin : {"WMP11 (internal)", "Neutral (internal)"}) {
+            QVERIFY(ApplySkin(QString::fromLatin1(skin)));
+            QCOMPARE(ua[1]->pen().color(), ua[0]->pen().color());
+        }
+        shownMarkers = 0;
+        for (QLegendMarker* m : chartOf(f)->legend()->markers())
+            if (m->label() == u"Ua, B" && m->isVisible()) ++shownMarkers;
+        QCOMPARE(shownMarkers, 1);
         const QList<QLineSeries*> ub = linesOf(f, "Ub, B");
         QCOMPARE(ub.size(), 1);
         QVERIFY(ub[0]->at(0).x() < double(gapAt) && ub[0]->points().last().x() > double(gapAt));

@@ -210,6 +210,23 @@ class TestWindowView : public QObject {
 
     // At the default size every tab row shows all its tabs without scroll arrows, "Выход"
     // sits within the window and the tab row, and the energy counters keep their size apart.
+    // The tab rows draw their captions themselves; a tab row with the keyboard's focus still
+    // shows it on the current tab.
+    void focusedTabRowShowsItsFocus() {
+        ShownWindow f;
+        QApplication::setActiveWindow(f.w.get());
+        // As after a Tab key: styles draw the focus frame once the keyboard has moved it.
+        f.w->setAttribute(Qt::WA_KeyboardFocusChange);
+        for (QTabBar* bar : {f.w->PageControl1->tabBar(), f.w->pages().settings->PageControlSetAllParam->tabBar()}) {
+            f.w->PageControl1->setCurrentIndex(bar == f.w->PageControl1->tabBar() ? 0 : 1);
+            bar->clearFocus();
+            const QImage unfocused = bar->grab().toImage();
+            bar->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(bar->hasFocus());
+            QVERIFY2(bar->grab().toImage() != unfocused, qPrintable(bar->parentWidget()->objectName()));
+        }
+    }
+
     void everythingFitsTheWindow() {
         ShownWindow f;
         QCOMPARE(f.w->size(), QSize(846, 630));

@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(PowerUnit(value), unit);
     }
 
-    // The zero band and the 60 % rule compare in the precision of the description, not in
+    // The zero band and the 60 % rule compare in double and extended precision, not in
     // single: a reading one single step above 60 % takes a reference.
     void referenceJudgement_data() {
         QTest::addColumn<float>("nominal");

@@ -81,7 +81,12 @@ TrendWindow::TrendWindow(TForm1& form, MeasurePage& page, PollGroup& poll) : QWi
 }
 
 void TrendWindow::BuildChart() {
-    const TimeChart t = NewTimeChart(ChartTrend, QStringLiteral("hh:mm:ss"));
+    // A new theme colours every series by its place: the further runs of a value take their
+    // first run's colour again.
+    const TimeChart t = NewTimeChart(ChartTrend, QStringLiteral("hh:mm:ss"), [this] {
+        for (const std::vector<QLineSeries*>& mine : lines)
+            for (size_t k = 1; k < mine.size(); ++k) mine[k]->setPen(mine.front()->pen());
+    });
     timeAxis = t.time;
     valueAxis = t.values;
     timeAxis->setTickCount(7);
