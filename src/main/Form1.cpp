@@ -6,6 +6,7 @@
 #include "main/Skins.h"
 #include "main/StatusTexts.h"
 #include "pages/AnswerDispatch.h"
+#include "pages/LineTarget.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
@@ -106,8 +107,9 @@ void TForm1::BuildWindow() {
     StatusPanels[0]->setMinimumWidth(120);
     setStatusBar(StatusBar);
 
+    target = new LineTarget(this);
     connection = new ConnectionGroups(*this);
-    master->setAddressSource([this] { return connection->Edit2->text(); });
+    master->setAddressSource([this] { return target->DeviceAddressText(); });
     BuildPages();
     new FrameMonitor(*this); // a window of its own, opened from the top strip
     new DeviceScanDialog(*this); // the same

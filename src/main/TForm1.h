@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class ConnectionGroups;
+class LineTarget;
 class ModbusMaster;
 class QComboBox;
 class QLabel;
@@ -32,6 +33,7 @@ public:
     const TIniFile& Ini() const { return *ini; }
     ModbusMaster& Master() const { return *master; }
     ConnectionGroups& Connection() const { return *connection; }
+    LineTarget& Target() const { return *target; }
     const Pages& pages() const { return pageSet; }
 
     QWidget* TopStrip = nullptr;
@@ -87,6 +89,7 @@ private:
 
     TIniFile* ini = nullptr;
     ModbusMaster* master = nullptr;
+    LineTarget* target = nullptr;
     ConnectionGroups* connection = nullptr;
     Pages pageSet;
     bool programmaticPageSwitch = false;

@@ -1,4 +1,5 @@
 #include "pages/calibration/CurrentOutputsTab.h"
+#include "pages/LineTarget.h"
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
@@ -106,7 +107,7 @@ void CurrentOutputsTab::CurrentLinkStarted(const uint8_t* data) {
     PresetCurrentValues(variant);
     EnableCurrentControls(true);
     TInquiry& q = sequence.CurrModeInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = reg::CurrentTestMode;
     q.WordValue = uint16_t(sRadioGroupHwCurr->itemIndex() + 1);
     sequence.SequenceInquiry = &q;
@@ -124,7 +125,7 @@ void CurrentOutputsTab::CurrentWriteDone(const uint8_t*) {
 void CurrentOutputsTab::BitBtnSeveHwCurrInfoClick() {
     sequence.TimerSetAuto->setInterval(3000);
     TInquiry& q = sequence.CurrStepInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = reg::StoreCalibration;
     q.WordValue = 0;
     sequence.SequenceInquiry = &q;
@@ -143,7 +144,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     if (!backToNormal) return;
     // The outputs go back to normal operation.
     TInquiry& q = sequence.CurrModeInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = reg::CurrentTestMode;
     q.WordValue = 0;
     form.Master().SendInquiryWrite06(q);
@@ -151,7 +152,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
 
 void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = reg::CurrentVariantWrite;
     Prepare(q, kind::SingleWrite);
     if (!form.pages().mainParams->ControlInfoCombo(sComboBoxSelHwCurr)) return;

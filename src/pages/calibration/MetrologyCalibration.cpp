@@ -1,4 +1,5 @@
 // The calibration sub-tabs of the metrology tab: the large readings with their nominal
+#include "pages/LineTarget.h"
 // check, the "Ввод" buttons and the value-entry dialog (reference writes, kind 13), and the
 // power steps (kind 37), each queued for the calibration sequence.
 #include "main/ConnectionGroups.h"
@@ -241,7 +242,7 @@ void MetrologyTab::ReferenceAccepted() {
 
 void MetrologyTab::PowerStep(uint16_t r, TUpDown* spin) {
     TInquiry& q = sequence.CalibCommandInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = r;
     q.WordValue = uint16_t(spin->property("Tag").toInt());
     q.Kind = kind::CalibrationStore;

@@ -1,4 +1,5 @@
 #include "pages/calibration/MetrologyTab.h"
+#include "pages/LineTarget.h"
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
@@ -144,7 +145,7 @@ void MetrologyTab::CalibValuesAnswered(const uint8_t* data) {
 
 void MetrologyTab::BitBtnSeveSetInfoClick() {
     TInquiry& q = sequence.CalibCommandInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = reg::StoreCalibration;
     q.WordValue = 0;
     q.Kind = kind::CalibrationStore;

@@ -1,4 +1,5 @@
 #include "pages/calibration/SchemeGroup.h"
+#include "pages/LineTarget.h"
 #include "platform/FloatBits.h"
 
 #include "main/ConnectionGroups.h"
@@ -189,7 +190,7 @@ void SchemeGroup::BitBtnSaveSchKpClick() {
     sProgressBarSchKp->show();
     form.ShowStatusMessage(QStringLiteral("  Запись схемы подключения"));
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = reg::Scheme;
     q.Kind = kind::SchemeSave;
     if (!form.pages().mainParams->ControlInfoCombo(ComboBoxSetSch)) return;
@@ -226,7 +227,7 @@ void SchemeGroup::TimerSaveMaxValTimer() {
     } else if (SaveStep == kind::RatioSaveEnd) {
         sProgressBarSchKp->setValue(99);
         TInquiry& q = sequence.CalibCommandInquiry;
-        q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+        q.Address = uint16_t(form.Target().DeviceAddress());
         q.StartRegister = reg::StoreCalibration;
         q.WordValue = 0;
         q.Kind = kind::RatioSaveEnd;

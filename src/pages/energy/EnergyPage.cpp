@@ -1,4 +1,5 @@
 #include "pages/energy/EnergyPage.h"
+#include "pages/LineTarget.h"
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
@@ -179,14 +180,14 @@ void EnergyPage::Wire() {
 
 void EnergyPage::sBitBtnReadEnergyClick() {
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    q.Address = uint16_t(form.Target().PollAddress());
     Prepare(q, kind::EnergyCounters);
     master.SendInquiry(q);
 }
 
 void EnergyPage::sBitBtnReadClrEnergyTimeClick() {
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    q.Address = uint16_t(form.Target().PollAddress());
     Prepare(q, kind::ClearingDate);
     master.SendInquiry(q);
 }
@@ -197,7 +198,7 @@ void EnergyPage::sBitBtnEnClearClick() {
         return;
     // The address first: one that is no number goes to the default error report before the
     // page says that a clearing runs.
-    const int address = StrToInt(form.Connection().Edit2->text());
+    const int address = form.Target().DeviceAddress();
     form.ShowStatusMessage(QStringLiteral("  Ждите. Идет очистка информации..."));
     sBitBtnEnClear->setEnabled(false);
     TInquiry& q = form.MainInquiry;

@@ -1,4 +1,5 @@
 // Reading the power profiles: the 3-minute one in two blocks of ten records, the 30-minute
+#include "pages/LineTarget.h"
 // one record by record back to the clearing date. Each next request goes out after its
 // pause from a timer, so the window stays responsive, and only once no other exchange is
 // in flight.
@@ -35,7 +36,7 @@ constexpr int kMaxProfileIndex = 32767;
 
 void EnergyPage::Prepare3minInquiry(int recordNumber) {
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    q.Address = uint16_t(form.Target().PollAddress());
     q.FileNumber = reg::Profile3min;
     q.RecordNumber = uint16_t(recordNumber);
     q.RecordLength = 10;
@@ -44,7 +45,7 @@ void EnergyPage::Prepare3minInquiry(int recordNumber) {
 
 void EnergyPage::Prepare30minInquiry() {
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    q.Address = uint16_t(form.Target().PollAddress());
     q.FileNumber = reg::Profile30min;
     q.RecordNumber = uint16_t(q.ProfileBase + q.ProfileIndex);
     q.RecordLength = 1;
@@ -53,7 +54,7 @@ void EnergyPage::Prepare30minInquiry() {
 
 void EnergyPage::sBitBtnRead30minAllClick() {
     // An address that is no number goes to the default error report before anything changes.
-    StrToInt(form.Connection().Edit1->text());
+    form.Target().PollAddress();
     if (sPageControlEn->currentIndex() == 0) {
         Profile3minBlock = 0;
         Profile3min->StartReading();
@@ -180,7 +181,7 @@ bool EnergyPage::SendRequest() {
     try {
         switch (reading) {
         case Reading::ClearingDate:
-            q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+            q.Address = uint16_t(form.Target().PollAddress());
             Prepare(q, kind::ClearingDateForProfile);
             sent = master.SendInquiry(q);
             break;

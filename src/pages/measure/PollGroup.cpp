@@ -1,4 +1,5 @@
 #include "pages/measure/PollGroup.h"
+#include "pages/LineTarget.h"
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
@@ -122,7 +123,7 @@ void PollGroup::WireMaster() {
 }
 
 void PollGroup::BitBtnStartClick() {
-    QLineEdit* Edit1 = form.Connection().Edit1;
+    LineTarget& target = form.Target();
     if (AutoPollRunning) {
         CheckBoxAuto->setChecked(false);
         AutoPollRunning = false;
@@ -132,10 +133,10 @@ void PollGroup::BitBtnStartClick() {
         CheckBoxAuto->setEnabled(true);
         form.BitBtnExit->setEnabled(true);
         ApdStatusLight3->setLit(false);
-        Edit1->setEnabled(true);
+        target.SetPollAddressLocked(false);
         return;
     }
-    const int address = StrToInt(Edit1->text());
+    const int address = target.PollAddress();
     ApdStatusLight3->setLitColor(kLampLime);
     ApdStatusLight3->setLit(true);
     if (CheckBoxAuto->isChecked()) {
@@ -144,7 +145,7 @@ void PollGroup::BitBtnStartClick() {
         CheckBoxAuto->setEnabled(false);
         form.BitBtnExit->setEnabled(false);
         ApdStatusLight3->setLit(false);
-        Edit1->setEnabled(false);
+        target.SetPollAddressLocked(true);
     } else {
         BitBtnStart->setEnabled(false);
     }
@@ -154,7 +155,7 @@ void PollGroup::BitBtnStartClick() {
 }
 
 void PollGroup::ArmAutoPoll() {
-    form.Connection().Edit1->setEnabled(false);
+    form.Target().SetPollAddressLocked(true);
     int period = 0;
     if (!TryStrToInt(EditAuto->text(), period)) {
         // No period can be taken from the field: the poll waits until one is entered.
@@ -181,7 +182,7 @@ void PollGroup::ScheduleNextPoll() {
 
 void PollGroup::TimerAutoTimer() {
     if (!CheckBoxAuto->isChecked()) return;
-    form.Connection().Edit1->setEnabled(false);
+    form.Target().SetPollAddressLocked(true);
     ApdStatusLight3->setLit(true);
     if (!master.AwaitingAnswer()) master.SendInquiry(form.MainInquiry);
 }

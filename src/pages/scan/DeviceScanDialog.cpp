@@ -1,4 +1,5 @@
 #include "pages/scan/DeviceScanDialog.h"
+#include "pages/LineTarget.h"
 
 #include "main/ConnectionGroups.h"
 #include "main/LineSettings.h"
@@ -268,7 +269,7 @@ void DeviceScanDialog::ApplySelected() {
     }
     c.ComboBoxPar1->setCurrentIndex(d.line.parity);
     RunGuarded([&c] { c.ComboBoxPar1Change(); });
-    c.Edit1->setText(QString::number(d.address));
+    form.Target().SetPollAddressText(QString::number(d.address));
     // The external-device page runs the port at its own fixed line: it stays so.
     if (form.PageControl1->currentIndex() == 2) c.LoadFixedConnection();
     form.ShowStatusMessage(QStringLiteral("Прибор: адрес %1, %2").arg(d.address).arg(lineText(d.line)));

@@ -1,4 +1,5 @@
 #include "pages/settings/ClockTab.h"
+#include "pages/LineTarget.h"
 
 #include "device/ClockValues.h"
 
@@ -172,7 +173,7 @@ void ClockTab::sMonthCalendarChange() {
 void ClockTab::sBitBtnReadTimeClick() {
     sCheckSaveCurrTime->setChecked(false);
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     Prepare(q, kind::ClockRead);
     form.Master().SendInquiry(q);
 }
@@ -182,7 +183,7 @@ void ClockTab::sBitBtnWriteTimeClick() {
     ClockWords = {uint16_t(sSpinEditSek->value()), uint16_t(sSpinEditMin->value()), uint16_t(sSpinEditHour->value()),
                   uint16_t(date.day()), uint16_t(date.month()), uint16_t(date.year())};
     TInquiry q;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = reg::Clock;
     q.RegisterCount = 6;
     q.Values = ClockWords.data();
@@ -194,7 +195,7 @@ void ClockTab::sBitBtnWriteTimeClick() {
 
 void ClockTab::sBitBtnReadImpulsClick() {
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     Prepare(q, kind::PulseOutputRead);
     form.Master().SendInquiry(q);
 }
@@ -202,7 +203,7 @@ void ClockTab::sBitBtnReadImpulsClick() {
 void ClockTab::sBitBtnSaveImpulsClick() {
     // The shared record: the write's acknowledgement looks at its register.
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = reg::PulseOutput;
     Prepare(q, kind::SingleWrite);
     q.WordValue = uint16_t(std::max(RGImpuls->itemIndex(), 0));

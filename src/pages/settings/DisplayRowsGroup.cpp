@@ -1,4 +1,5 @@
 #include "pages/settings/DisplayRowsGroup.h"
+#include "pages/LineTarget.h"
 
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
@@ -62,7 +63,7 @@ void DisplayRowsGroup::BitBtnSaveIndParamClick() {
     for (QComboBox* c : IndRowSelectors)
         if (!form.pages().mainParams->ControlInfoCombo(c)) return;
     for (int r = 0; r < 3; ++r) IndRowsValues[size_t(r)] = uint16_t(IndRowSelectors[size_t(r)]->currentIndex());
-    IndRowsInquiry.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    IndRowsInquiry.Address = uint16_t(form.Target().DeviceAddress());
     IndRowsInquiry.StartRegister = reg::DisplayRows;
     IndRowsInquiry.RegisterCount = 3;
     IndRowsInquiry.Values = IndRowsValues.data();

@@ -1,4 +1,5 @@
 // Reading the main parameters in three steps (kinds 2, 3, 5) and the single-register writes
+#include "pages/LineTarget.h"
 // (kind 18) with their follow-ups.
 #include "main/ConnectionGroups.h"
 #include "main/LineSettings.h"
@@ -29,7 +30,7 @@ int itemOrNone(const QComboBox* combo, int value) { return value < combo->count(
 } // namespace
 
 void MainParamsTab::BitBtnMainParamClick() {
-    form.MainInquiry.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    form.MainInquiry.Address = uint16_t(form.Target().DeviceAddress());
     Prepare(form.MainInquiry, kind::MainParamVersion);
     if (form.Master().SendInquiry(form.MainInquiry)) MainParamChainRunning = true;
 }
@@ -41,7 +42,7 @@ void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
     if (!MainParamChainRunning) return; // its tab or page was left meanwhile
     const uint16_t n = second ? 17 : 10;
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     Prepare(q, kind::MainParamBlock);
     q.RegisterCount = n;
     q.AnswerLength = uint16_t(2 * n + 5);
@@ -97,7 +98,7 @@ void MainParamsTab::WriteMainParam(uint16_t r, int value) {
     // The write takes the shared record: the chain's queued step must not become it.
     EndMainParamChain();
     TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(form.Target().DeviceAddress());
     q.StartRegister = r;
     Prepare(q, kind::SingleWrite);
     q.WordValue = uint16_t(value);
@@ -111,7 +112,7 @@ void MainParamsTab::WriteAcknowledged(const uint8_t*) {
     ConnectionGroups& c = form.Connection();
     switch (form.MainInquiry.StartRegister) {
     case reg::LogicalAddress:
-        c.Edit2->setText(EditReadLog->text());
+        form.Target().SetDeviceAddressText(EditReadLog->text());
         break;
     case reg::Channel1Speed:
         for (QComboBox* s : {c.ComboBoxBaud1, c.ComboBoxBaud2, c.ComboBoxBaud4})
