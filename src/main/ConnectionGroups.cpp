@@ -3,14 +3,15 @@
 // the selectors' and the address fields' handlers.
 #include "main/ConnectionGroups.h"
 
-#include "main/LineSettings.h"
+#include "device/LineSettings.h"
 #include "main/PortItemDelegate.h"
-#include "main/Settings.h"
+#include "pages/Settings.h"
 #include "main/TForm1.h"
 #include "pages/LineTarget.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SerialDevices.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
 #include "port/ModbusMaster.h"

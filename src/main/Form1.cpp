@@ -2,9 +2,9 @@
 #include "main/TForm1.h"
 
 #include "main/ConnectionGroups.h"
-#include "main/Settings.h"
+#include "pages/Settings.h"
 #include "main/Skins.h"
-#include "main/StatusTexts.h"
+#include "pages/StatusTexts.h"
 #include "pages/AnswerDispatch.h"
 #include "pages/LineTarget.h"
 #include "pages/calibration/CalibrationSequence.h"
@@ -29,6 +29,7 @@
 #include "device/DeviceErrors.h"
 #include "port/ModbusMaster.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -264,6 +265,28 @@ void TForm1::LockOtherPages(bool locked) {
 }
 
 void TForm1::BitBtnExitClick() { close(); }
+
+void TForm1::EnableExit(bool enabled) { BitBtnExit->setEnabled(enabled); }
+
+QGroupBox* TForm1::ConnectionGroup(int page) const { return connection->Group(page); }
+
+QHBoxLayout* TForm1::LayOutPage(QWidget* page, int index, QWidget* below) const {
+    return connection->LayOutPage(page, index, below);
+}
+
+void TForm1::ShowPortDevices() { connection->ShowPortDevices(); }
+
+void TForm1::SelectLineSpeed(int item) {
+    connection->ComboBoxBaud1->setCurrentIndex(item);
+    connection->ComboBoxBaud1Change();
+}
+
+void TForm1::SelectLineParity(int item) {
+    connection->ComboBoxPar1->setCurrentIndex(item);
+    connection->ComboBoxPar1Change();
+}
+
+void TForm1::LoadFixedConnection() { connection->LoadFixedConnection(); }
 
 void TForm1::ShowStatusMessage(const QString& text) {
     StatusPanels[1]->setText(text);
