@@ -248,7 +248,9 @@ void TForm1::PageControl1Change() {
         break;
     }
     if (pageSet.sequence->MetrologyLinkOpen) pageSet.metrology->BitBtnSetNetClick();
-    if (!connection->Edit1->isEnabled()) pageSet.poll->BitBtnStartClick();
+    // A running auto poll stops with the page change. Asked of the line target, not of the
+    // poll's field: a field on a page locked by an opening link is disabled too.
+    if (target->PollAddressLocked()) pageSet.poll->BitBtnStartClick();
     pageSet.settings->PageControlSetAllParamChange();
 }
 
