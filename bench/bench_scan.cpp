@@ -4,7 +4,7 @@
 // answers (the scan's own limit) and the bare time of their frames on the wire.
 //   bench_scan [margin ms, default 50] [--quick]
 #include "Simulator.h"
-#include "main/LineSettings.h"
+#include "device/LineSettings.h"
 #include "device/DeviceScan.h"
 #include "port/LineTiming.h"
 

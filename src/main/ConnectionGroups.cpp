@@ -3,13 +3,15 @@
 // the selectors' and the address fields' handlers.
 #include "main/ConnectionGroups.h"
 
-#include "main/LineSettings.h"
+#include "device/LineSettings.h"
 #include "main/PortItemDelegate.h"
-#include "main/Settings.h"
+#include "pages/Settings.h"
 #include "main/TForm1.h"
+#include "pages/LineTarget.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SerialDevices.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
 #include "port/ModbusMaster.h"
@@ -130,6 +132,16 @@ QHBoxLayout* ConnectionGroups::LayOutPage(QWidget* page, int index, QWidget* bel
 }
 
 void ConnectionGroups::Wire() {
+    // The line target follows the address fields before their own handlers copy the text
+    // on, and what the pages set in it comes back into the fields.
+    LineTarget& target = form.Target();
+    target.SetPollAddressText(Edit1->text());
+    target.SetDeviceAddressText(Edit2->text());
+    On(Edit1, &QLineEdit::textChanged, &target, [&target](const QString& t) { target.SetPollAddressText(t); });
+    On(Edit2, &QLineEdit::textChanged, &target, [&target](const QString& t) { target.SetDeviceAddressText(t); });
+    On(&target, &LineTarget::pollAddressTextChanged, Edit1, [this](const QString& t) { Edit1->setText(t); });
+    On(&target, &LineTarget::deviceAddressTextChanged, Edit2, [this](const QString& t) { Edit2->setText(t); });
+    On(&target, &LineTarget::pollAddressLockChanged, Edit1, [this](bool locked) { Edit1->setEnabled(!locked); });
     On(ComboBoxPort1, &QComboBox::activated, this, [this] { ComboBoxPort1Change(); });
     On(ComboBoxPort2, &QComboBox::activated, this, [this] { ComboBoxPort2Change(); });
     On(ComboBoxPort3, &QComboBox::activated, this, [this] { ComboBoxPort3Change(); });

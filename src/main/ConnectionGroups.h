@@ -65,8 +65,6 @@ public:
     QString PortErrorText() const;
     // Why the port cannot be used, in one sentence naming its device; empty when unknown.
     static QString PortFailureText(const TComPort& port);
-    // The port could not be opened for lack of permission: which device, and how to fix it.
-    static QString PortAccessText(int number, const QString& device);
     // Shows in each port list's drop-down which device each item stands for.
     void ShowPortDevices();
 

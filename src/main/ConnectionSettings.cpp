@@ -2,18 +2,18 @@
 // for the measured-values and settings pages, the stored port at a fixed 9600 baud without
 // parity for the external-devices and information-channel pages.
 #include "main/ConnectionGroups.h"
-#include "main/LineSettings.h"
+#include "device/LineSettings.h"
 #include "main/PortItemDelegate.h"
-#include "main/Settings.h"
+#include "pages/Settings.h"
 #include "main/TForm1.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SerialDevices.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
 #include "port/ModbusMaster.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -39,18 +39,6 @@ QString ConnectionGroups::PortFailureText(const TComPort& port) {
     case TComPort::Failure::Other: break;
     }
     return QStringLiteral("Порт (%1): %2").arg(device, port.lastErrorText());
-}
-
-QString ConnectionGroups::PortAccessText(int number, const QString& device) {
-    // The group the device belongs to: dialout on Debian, uucp on some other systems.
-    QString group = QFileInfo(device).group();
-    if (group.isEmpty() || group == QLatin1String("root")) group = QStringLiteral("dialout");
-    return QStringLiteral("Нет доступа к порту COM%1 (%2): недостаточно прав. \r"
-                          "В Linux пользователь должен входить в группу %3: \r"
-                          "sudo usermod -aG %3 $USER \r"
-                          "затем выйдите из системы и войдите снова.")
-        .arg(number)
-        .arg(device, group);
 }
 
 void ConnectionGroups::ShowPortDevices() {

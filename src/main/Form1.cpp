@@ -2,10 +2,11 @@
 #include "main/TForm1.h"
 
 #include "main/ConnectionGroups.h"
-#include "main/Settings.h"
+#include "pages/Settings.h"
 #include "main/Skins.h"
-#include "main/StatusTexts.h"
+#include "pages/StatusTexts.h"
 #include "pages/AnswerDispatch.h"
+#include "pages/LineTarget.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
@@ -28,6 +29,7 @@
 #include "device/DeviceErrors.h"
 #include "port/ModbusMaster.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -106,8 +108,9 @@ void TForm1::BuildWindow() {
     StatusPanels[0]->setMinimumWidth(120);
     setStatusBar(StatusBar);
 
+    target = new LineTarget(this);
     connection = new ConnectionGroups(*this);
-    master->setAddressSource([this] { return connection->Edit2->text(); });
+    master->setAddressSource([this] { return target->DeviceAddressText(); });
     BuildPages();
     new FrameMonitor(*this); // a window of its own, opened from the top strip
     new DeviceScanDialog(*this); // the same
@@ -245,7 +248,9 @@ void TForm1::PageControl1Change() {
         break;
     }
     if (pageSet.sequence->MetrologyLinkOpen) pageSet.metrology->BitBtnSetNetClick();
-    if (!connection->Edit1->isEnabled()) pageSet.poll->BitBtnStartClick();
+    // A running auto poll stops with the page change. Asked of the line target, not of the
+    // poll's field: a field on a page locked by an opening link is disabled too.
+    if (target->PollAddressLocked()) pageSet.poll->BitBtnStartClick();
     pageSet.settings->PageControlSetAllParamChange();
 }
 
@@ -262,6 +267,28 @@ void TForm1::LockOtherPages(bool locked) {
 }
 
 void TForm1::BitBtnExitClick() { close(); }
+
+void TForm1::EnableExit(bool enabled) { BitBtnExit->setEnabled(enabled); }
+
+QGroupBox* TForm1::ConnectionGroup(int page) const { return connection->Group(page); }
+
+QHBoxLayout* TForm1::LayOutPage(QWidget* page, int index, QWidget* below) const {
+    return connection->LayOutPage(page, index, below);
+}
+
+void TForm1::ShowPortDevices() { connection->ShowPortDevices(); }
+
+void TForm1::SelectLineSpeed(int item) {
+    connection->ComboBoxBaud1->setCurrentIndex(item);
+    connection->ComboBoxBaud1Change();
+}
+
+void TForm1::SelectLineParity(int item) {
+    connection->ComboBoxPar1->setCurrentIndex(item);
+    connection->ComboBoxPar1Change();
+}
+
+void TForm1::LoadFixedConnection() { connection->LoadFixedConnection(); }
 
 void TForm1::ShowStatusMessage(const QString& text) {
     StatusPanels[1]->setText(text);

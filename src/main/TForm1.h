@@ -3,6 +3,7 @@
 // status line, the connection groups with the settings file, and the locks one page puts
 // on the others. It owns the Modbus master (port/) and the pages (pages/), each a class
 // that owns its controls and reacts to the master's signals; it holds only what they share.
+#include "pages/PageHost.h"
 #include "pages/Pages.h"
 #include "port/Inquiry.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 class ConnectionGroups;
+class LineTarget;
 class ModbusMaster;
 class QComboBox;
 class QLabel;
@@ -21,7 +23,7 @@ class QTabWidget;
 class TIniFile;
 class TTimer;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public PageHost {
     Q_OBJECT
 public:
     // `iniPath`: the settings file; empty means the user's configuration folder.
@@ -29,10 +31,14 @@ public:
     ~TForm1() override;
 
     static QString DefaultIniPath();
-    const TIniFile& Ini() const { return *ini; }
-    ModbusMaster& Master() const { return *master; }
+    QWidget& Window() override { return *this; }
+    const TIniFile& Ini() const override { return *ini; }
+    ModbusMaster& Master() const override { return *master; }
     ConnectionGroups& Connection() const { return *connection; }
-    const Pages& pages() const { return pageSet; }
+    LineTarget& Target() const override { return *target; }
+    const Pages& pages() const override { return pageSet; }
+    TInquiry& MainInquiry() override { return mainInquiry; }
+    QTabWidget& PageControl() const override { return *PageControl1; }
 
     QWidget* TopStrip = nullptr;
     QPushButton* sBitBtn1 = nullptr;
@@ -43,13 +49,17 @@ public:
     std::array<QLabel*, 2> StatusPanels{};
     TTimer* TimerMess = nullptr;
     QString SkinName;
-    // The general-purpose request record: most handlers fill and send it, the auto poll
-    // re-sends it unchanged, the main-parameter chain rewrites it between its steps.
-    TInquiry MainInquiry;
 
     // A button of the top strip, left of those added before it and of "Скины"; the
     // windows and dialogs reached from the strip add theirs.
-    QPushButton* AddTopStripButton(const char* name, const QString& caption);
+    QPushButton* AddTopStripButton(const char* name, const QString& caption) override;
+    void EnableExit(bool enabled) override;
+    QGroupBox* ConnectionGroup(int page) const override;
+    QHBoxLayout* LayOutPage(QWidget* page, int index, QWidget* below) const override;
+    void ShowPortDevices() override;
+    void SelectLineSpeed(int item) override;
+    void SelectLineParity(int item) override;
+    void LoadFixedConnection() override;
 
     void FormCreate();
     void PageControl1Change();
@@ -66,14 +76,14 @@ public:
     // stream is no longer listened to.
     void FallBackToMeasurePage();
     // The second panel of the status bar, cleared by TimerMess.
-    void ShowStatusMessage(const QString& text);
+    void ShowStatusMessage(const QString& text) override;
     void TimerMessTimer();
     void ShowDeviceError(uint8_t code);
     // What keeps the line busy now (an exchange, a poll, a link, a profile reading, the
     // information channel), or an empty text when nothing does and the port may be lent.
-    QString LineInUse() const;
+    QString LineInUse() const override;
     // Locks or unlocks the pages and "Выход" that a running metrology link keeps away.
-    void LockOtherPages(bool locked);
+    void LockOtherPages(bool locked) override;
 
 signals:
     // Emitted with every text put into the status line.
@@ -87,8 +97,10 @@ private:
 
     TIniFile* ini = nullptr;
     ModbusMaster* master = nullptr;
+    LineTarget* target = nullptr;
     ConnectionGroups* connection = nullptr;
     Pages pageSet;
+    TInquiry mainInquiry;
     bool programmaticPageSwitch = false;
     QString reportedSettingsFailure;
 };

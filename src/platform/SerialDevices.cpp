@@ -26,3 +26,15 @@ QList<SerialDevice> ListSerialDevices() {
     }
     return list;
 }
+
+QString PortAccessText(int number, const QString& device) {
+    // The group the device belongs to: dialout on Debian, uucp on some other systems.
+    QString group = QFileInfo(device).group();
+    if (group.isEmpty() || group == QLatin1String("root")) group = QStringLiteral("dialout");
+    return QStringLiteral("Нет доступа к порту COM%1 (%2): недостаточно прав. \r"
+                          "В Linux пользователь должен входить в группу %3: \r"
+                          "sudo usermod -aG %3 $USER \r"
+                          "затем выйдите из системы и войдите снова.")
+        .arg(number)
+        .arg(device, group);
+}

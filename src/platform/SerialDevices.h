@@ -17,3 +17,5 @@ struct SerialDevice {
 QList<SerialDevice> ListSerialDevices();
 // The link in `byIdDir` that leads to `location`, or an empty text.
 QString StablePathOf(const QString& location, const QString& byIdDir = QStringLiteral("/dev/serial/by-id"));
+// The port could not be opened for lack of permission: which device, and how to fix it.
+QString PortAccessText(int number, const QString& device);

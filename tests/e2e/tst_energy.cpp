@@ -3,7 +3,7 @@
 // boundary during a reading; the stop button, a failure in the middle of a download, an
 // invalid clearing date and the end of the record numbers.
 #include "SimFixture.h"
-#include "main/StatusTexts.h"
+#include "pages/StatusTexts.h"
 #include "pages/energy/ProfileView.h"
 #include "platform/FormatFloat.h"
 #include "platform/TTimer.h"
@@ -304,7 +304,7 @@ private slots:
         // The record numbers end at 32767: the reading stops there, on row 32768.
         f.sim.device().setClearingDate(QDateTime::currentDateTime().addYears(-3));
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
-            if (kind == 36 && f.w->MainInquiry.ProfileIndex == 1) f.w->MainInquiry.ProfileIndex = 32766;
+            if (kind == 36 && f.w->MainInquiry().ProfileIndex == 1) f.w->MainInquiry().ProfileIndex = 32766;
         });
         f.energy->sBitBtn4->click();
         waitReadingEnd(f);

@@ -220,6 +220,22 @@ private slots:
         QCOMPARE(f.log.texts, QStringList());
     }
 
+    void pageChangeWhileLinkOpensStartsNoPoll() {
+        // The opening read is still awaited: the locked measured-values page is no running
+        // poll, so choosing it sends nothing and leaves its read button as it was.
+        SimFixture f;
+        f.sim.setAnswering(false);
+        openTab(f, 1);
+        f.metrology->BitBtnSetNet->click();
+        QVERIFY(f.seq->MetrologyLinkOpening);
+        QVERIFY(locked(f));
+        QSignalSpy sent(f.m, &ModbusMaster::frameSent);
+        f.w->PageControl1->setCurrentIndex(0);
+        QCOMPARE(sent.count(), 0);
+        QVERIFY(f.poll->BitBtnStart->isEnabledTo(f.measure)); // the page itself stays locked
+        QVERIFY(!f.poll->AutoPollRunning);
+    }
+
     void currentOpeningWithoutDeviceGivesExitBack() {
         SimFixture f;
         f.shortTimeOut();

@@ -3,8 +3,8 @@
 #include "pages/calibration/CurrentOutputsTab.h"
 #include "platform/FloatBits.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
 #include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "platform/Controls.h"
@@ -117,7 +117,7 @@ void CurrentOutputsTab::PresetCurrentValues(int variant) {
 void CurrentOutputsTab::sRadioGroupHwCurrClick() {
     if (!sequence.CurrentLinkOpen) return; // the limit is written only during the link
     TInquiry& q = sequence.CurrLimitInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.WordValue = uint16_t(sRadioGroupHwCurr->itemIndex() + 1);
     sequence.SequenceInquiry = &q;
     ApplyLimit();
@@ -130,7 +130,7 @@ void CurrentOutputsTab::LimitWritten() {
 
 void CurrentOutputsTab::CurrentStep(uint16_t r, TUpDown* upDown, int offset) {
     TInquiry& q = sequence.CurrStepInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = r;
     q.WordValue = uint16_t(tagOf(upDown) + offset);
     Prepare(q, kind::CurrentWrite);

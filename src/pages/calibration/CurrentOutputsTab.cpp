@@ -1,7 +1,9 @@
 #include "pages/calibration/CurrentOutputsTab.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
+#include "pages/Pages.h"
+#include "port/Inquiry.h"
 #include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/LinkPanel.h"
@@ -25,8 +27,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-CurrentOutputsTab::CurrentOutputsTab(TForm1& form, CalibrationSequence& sequence)
-    : form(form), sequence(sequence) {
+CurrentOutputsTab::CurrentOutputsTab(PageHost& host, CalibrationSequence& sequence)
+    : host(host), sequence(sequence) {
     Named(this, "TSSetCurrent", QStringLiteral("Настройка токовых выходов"));
     BuildLayout();
     sRadioGroupHwCurr->setItemIndex(1);
@@ -74,13 +76,13 @@ void CurrentOutputsTab::BuildLayout() {
 }
 
 void CurrentOutputsTab::WireMaster() {
-    ModbusMaster* m = &form.Master();
+    ModbusMaster* m = &host.Master();
     LightOnAnswers(*m, ApdStatusLight2, this);
     // An opening read that ended without opening the link gives "Выход" back.
     auto openingFailed = [this](uint8_t k) {
         if (!sequence.CurrentLinkOpening || k != kind::CurrentLink) return;
         sequence.CurrentLinkOpening = false;
-        form.BitBtnExit->setEnabled(!sequence.MetrologyLinkOpen && !sequence.MetrologyLinkOpening);
+        host.EnableExit(!sequence.MetrologyLinkOpen && !sequence.MetrologyLinkOpening);
     };
     On(m, &ModbusMaster::exceptionAnswer, this, [openingFailed](uint8_t k, uint8_t) { openingFailed(k); });
     On(m, &ModbusMaster::timedOut, this, openingFailed);
@@ -89,9 +91,9 @@ void CurrentOutputsTab::WireMaster() {
 void CurrentOutputsTab::sBitBtnSetCurrClick() {
     if (!sequence.CurrentLinkOpen) {
         sequence.SequenceInquiry = &sequence.CurrLinkInquiry;
-        if (!form.Master().SendInquiryTun(sequence.CurrLinkInquiry)) return;
+        if (!host.Master().SendInquiryTun(sequence.CurrLinkInquiry)) return;
         sequence.CurrentLinkOpening = true;
-        form.BitBtnExit->setEnabled(false);
+        host.EnableExit(false);
         return;
     }
     StopCurrentLink();
@@ -106,17 +108,17 @@ void CurrentOutputsTab::CurrentLinkStarted(const uint8_t* data) {
     PresetCurrentValues(variant);
     EnableCurrentControls(true);
     TInquiry& q = sequence.CurrModeInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentTestMode;
     q.WordValue = uint16_t(sRadioGroupHwCurr->itemIndex() + 1);
     sequence.SequenceInquiry = &q;
     sequence.TimerSetAuto->setEnabled(true);
-    form.pages().metrology->ApplyScheme();
+    host.pages().metrology->ApplyScheme();
 }
 
 void CurrentOutputsTab::CurrentWriteDone(const uint8_t*) {
     QThread::msleep(1000); // the outputs settle before the next poll
-    form.Master().TimerWaitAnsw->setInterval(5000);
+    host.Master().TimerWaitAnsw->setInterval(5000);
     sequence.TimerSetAuto->setInterval(2000);
     sequence.SequenceInquiry = &sequence.CurrStatusInquiry;
 }
@@ -124,7 +126,7 @@ void CurrentOutputsTab::CurrentWriteDone(const uint8_t*) {
 void CurrentOutputsTab::BitBtnSeveHwCurrInfoClick() {
     sequence.TimerSetAuto->setInterval(3000);
     TInquiry& q = sequence.CurrStepInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::StoreCalibration;
     q.WordValue = 0;
     sequence.SequenceInquiry = &q;
@@ -137,26 +139,26 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     sequence.LinkFailures = 0;
     sequence.CurrentLinkOpen = false;
     sequence.CurrentLinkOpening = false;
-    if (QDialog* dialog = form.pages().metrology->Form2) dialog->close();
+    if (QDialog* dialog = host.pages().metrology->Form2) dialog->close();
     EnableCurrentControls(false);
-    form.BitBtnExit->setEnabled(true);
+    host.EnableExit(true);
     if (!backToNormal) return;
     // The outputs go back to normal operation.
     TInquiry& q = sequence.CurrModeInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentTestMode;
     q.WordValue = 0;
-    form.Master().SendInquiryWrite06(q);
+    host.Master().SendInquiryWrite06(q);
 }
 
 void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentVariantWrite;
     Prepare(q, kind::SingleWrite);
-    if (!form.pages().mainParams->ControlInfoCombo(sComboBoxSelHwCurr)) return;
+    if (!host.pages().mainParams->ControlInfoCombo(sComboBoxSelHwCurr)) return;
     q.WordValue = uint16_t(sComboBoxSelHwCurr->currentIndex());
-    form.Master().SendInquiryWrite06(q);
+    host.Master().SendInquiryWrite06(q);
 }
 
 

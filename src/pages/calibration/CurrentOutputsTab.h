@@ -11,14 +11,14 @@ class QComboBox;
 class TDecimalSpinEdit;
 class TUpDown;
 class QPushButton;
-class TForm1;
+class PageHost;
 class TRadioGroup;
 class TStatusLight;
 
 class CurrentOutputsTab : public QWidget {
     Q_OBJECT
 public:
-    CurrentOutputsTab(TForm1& form, CalibrationSequence& sequence);
+    CurrentOutputsTab(PageHost& host, CalibrationSequence& sequence);
 
     QComboBox* sComboBoxSelHwCurr = nullptr;
     QPushButton* sBitBtnSaveSelHwCurr = nullptr;
@@ -60,6 +60,6 @@ private:
     // The controls the selected limit allows.
     void ApplyLimit();
 
-    TForm1& form;
+    PageHost& host;
     CalibrationSequence& sequence;
 };

@@ -1,9 +1,7 @@
 // The calibration sub-tabs of the metrology tab: the large readings with their nominal
 // check, the "Ввод" buttons and the value-entry dialog (reference writes, kind 13), and the
 // power steps (kind 37), each queued for the calibration sequence.
-#include "main/ConnectionGroups.h"
 #include "platform/FloatBits.h"
-#include "main/TForm1.h"
 #include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
@@ -16,6 +14,8 @@
 #include "device/RegisterData.h"
 #include "device/Registers.h"
 
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -241,7 +241,7 @@ void MetrologyTab::ReferenceAccepted() {
 
 void MetrologyTab::PowerStep(uint16_t r, TUpDown* spin) {
     TInquiry& q = sequence.CalibCommandInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = r;
     q.WordValue = uint16_t(spin->property("Tag").toInt());
     q.Kind = kind::CalibrationStore;

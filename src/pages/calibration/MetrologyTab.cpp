@@ -1,7 +1,7 @@
 #include "pages/calibration/MetrologyTab.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
 #include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/LinkPanel.h"
@@ -26,10 +26,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-MetrologyTab::MetrologyTab(TForm1& form, CalibrationSequence& sequence) : form(form), sequence(sequence) {
+MetrologyTab::MetrologyTab(PageHost& host, CalibrationSequence& sequence) : host(host), sequence(sequence) {
     Named(this, "TSSetMetrol", QStringLiteral("Настройка метрологии"));
     auto* column = new QVBoxLayout(this);
-    GroupBoxNetSchKp = new SchemeGroup(form, sequence, this);
+    GroupBoxNetSchKp = new SchemeGroup(host, sequence, this);
     column->addWidget(GroupBoxNetSchKp);
     PageControl2or3Elem = Named(new QTabWidget(this), "PageControl2or3Elem");
     TabSheet4 = Named(new QWidget, "TabSheet4", QStringLiteral("Трехпроводная"));
@@ -60,7 +60,7 @@ MetrologyTab::MetrologyTab(TForm1& form, CalibrationSequence& sequence) : form(f
 }
 
 void MetrologyTab::WireMaster() {
-    ModbusMaster* m = &form.Master();
+    ModbusMaster* m = &host.Master();
     LightOnAnswers(*m, ApdStatusLight1, this);
     On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
         EnableCalibControls(true);
@@ -81,7 +81,7 @@ void MetrologyTab::WireMaster() {
 
 void MetrologyTab::LockForMetrologyLink(bool locked) {
     BitBtnSeveSetInfo->setEnabled(locked);
-    form.LockOtherPages(locked);
+    host.LockOtherPages(locked);
 }
 
 void MetrologyTab::BitBtnSetNetClick() {
@@ -89,7 +89,7 @@ void MetrologyTab::BitBtnSetNetClick() {
     if (!sequence.MetrologyLinkOpen) {
         sequence.SequenceInquiry = &sequence.LinkSchemeInquiry;
         // Nothing is locked when the opening read could not even be sent.
-        if (!form.Master().SendInquiryTun(sequence.LinkSchemeInquiry)) return;
+        if (!host.Master().SendInquiryTun(sequence.LinkSchemeInquiry)) return;
         sequence.MetrologyLinkOpening = true;
         LockForMetrologyLink(true);
         return;
@@ -113,7 +113,7 @@ void MetrologyTab::StopMetrologyLink() {
     EnableSchemeGroup(true);
     ApdStatusLight1->hide();
     GroupBoxNetSchKp->sProgressBarSchKp->hide();
-    form.BitBtnExit->setEnabled(true);
+    host.EnableExit(true);
 }
 
 void MetrologyTab::MetrologyLinkStarted(const uint8_t* data) {
@@ -144,12 +144,12 @@ void MetrologyTab::CalibValuesAnswered(const uint8_t* data) {
 
 void MetrologyTab::BitBtnSeveSetInfoClick() {
     TInquiry& q = sequence.CalibCommandInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::StoreCalibration;
     q.WordValue = 0;
     q.Kind = kind::CalibrationStore;
     sequence.SequenceInquiry = &q;
-    form.Master().TimerWaitAnsw->setInterval(5000);
+    host.Master().TimerWaitAnsw->setInterval(5000);
     sequence.CalibWritePending = true;
     EnableCalibControls(false);
 }
@@ -158,7 +158,7 @@ void MetrologyTab::CalibrationSaved(const uint8_t*) {
     sequence.CalibWritePending = false;
     EnableCalibControls(true);
     sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
-    form.Master().TimerWaitAnsw->setInterval(5000);
+    host.Master().TimerWaitAnsw->setInterval(5000);
     sequence.TimerSetAuto->setEnabled(true);
 }
 

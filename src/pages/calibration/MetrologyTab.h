@@ -19,13 +19,13 @@ class QGroupBox;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class TForm1;
+class PageHost;
 class TStatusLight;
 
 class MetrologyTab : public QWidget {
     Q_OBJECT
 public:
-    MetrologyTab(TForm1& form, CalibrationSequence& sequence);
+    MetrologyTab(PageHost& host, CalibrationSequence& sequence);
 
     SchemeGroup* GroupBoxNetSchKp = nullptr; // the scheme and ratios
     QTabWidget* PageControl2or3Elem = nullptr;
@@ -82,6 +82,6 @@ private:
     void LinkOpeningFailed(uint8_t k);
     void ResumePollAfterFailedStore(uint8_t k);
 
-    TForm1& form;
+    PageHost& host;
     CalibrationSequence& sequence;
 };

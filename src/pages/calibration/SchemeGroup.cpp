@@ -1,8 +1,10 @@
 #include "pages/calibration/SchemeGroup.h"
 #include "platform/FloatBits.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
+#include "pages/Pages.h"
+#include "port/Inquiry.h"
 #include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
@@ -54,8 +56,8 @@ QComboBox* editableCombo(QWidget* parent, const char* name, const QString& capti
 QString shown(double v) { return FormatFloat(QStringLiteral("0"), v, QLocale::c()); }
 } // namespace
 
-SchemeGroup::SchemeGroup(TForm1& form, CalibrationSequence& sequence, QWidget* parent)
-    : QGroupBox(parent), form(form), sequence(sequence) {
+SchemeGroup::SchemeGroup(PageHost& host, CalibrationSequence& sequence, QWidget* parent)
+    : QGroupBox(parent), host(host), sequence(sequence) {
     Named(this, "GroupBoxNetSchKp");
     BuildLayout();
     TimerSaveMaxVal = new TTimer(this, 100);
@@ -65,7 +67,7 @@ SchemeGroup::SchemeGroup(TForm1& form, CalibrationSequence& sequence, QWidget* p
     On(BitBtnReadSchKp, &QPushButton::clicked, this, [this] { BitBtnReadSchKpClick(); });
     On(BitBtnSaveSchKp, &QPushButton::clicked, this, [this] { BitBtnSaveSchKpClick(); });
     // A refused read outside a link ends the read: the sequence must not go on polling.
-    On(&form.Master(), &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
+    On(&host.Master(), &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
         if ((k == kind::ReadScheme || k == kind::ReadRatios) && !this->sequence.LinkOpen()) {
             this->sequence.SequenceInquiry = nullptr;
             this->sequence.TimerSetAuto->setEnabled(false);
@@ -161,13 +163,13 @@ void SchemeGroup::ComboBoxSetSchChange() {
     // The general format: up to 15 significant digits, no trailing zeros.
     for (QComboBox* c : {ComboBoxMaxValU, ComboBoxMaxValU_})
         c->setCurrentText(QString::number(StrToFloat(c->currentText()), 'g', 15));
-    form.pages().metrology->ApplyScheme();
+    host.pages().metrology->ApplyScheme();
 }
 
 void SchemeGroup::BitBtnReadSchKpClick() {
     ComboBoxMaxValU->setCurrentText(QString());
     ComboBoxMaxValU_->setCurrentText(QString());
-    form.Master().SendInquiryTun(sequence.ReadSchemeInquiry);
+    host.Master().SendInquiryTun(sequence.ReadSchemeInquiry);
 }
 
 void SchemeGroup::SchemeRead(const uint8_t* data) {
@@ -187,17 +189,17 @@ void SchemeGroup::RatiosRead(const uint8_t* data) {
 void SchemeGroup::BitBtnSaveSchKpClick() {
     sProgressBarSchKp->setValue(0);
     sProgressBarSchKp->show();
-    form.ShowStatusMessage(QStringLiteral("  Запись схемы подключения"));
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    host.ShowStatusMessage(QStringLiteral("  Запись схемы подключения"));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::Scheme;
     q.Kind = kind::SchemeSave;
-    if (!form.pages().mainParams->ControlInfoCombo(ComboBoxSetSch)) return;
+    if (!host.pages().mainParams->ControlInfoCombo(ComboBoxSetSch)) return;
     // Written in the coding the scheme is read in (0 four-wire, 1 three-wire), so that what
     // is written reads back as the same scheme.
     q.WordValue = ComboBoxSetSch->currentIndex() == 0 ? 1 : 0;
-    form.Master().TimerWaitAnsw->setInterval(5000);
-    form.Master().SendInquiryWrite06(q);
+    host.Master().TimerWaitAnsw->setInterval(5000);
+    host.Master().SendInquiryWrite06(q);
 }
 
 void SchemeGroup::SchemeWritten() {
@@ -214,7 +216,7 @@ void SchemeGroup::TimerSaveMaxValTimer() {
     TimerSaveMaxVal->setEnabled(false);
     if (SaveStep >= kind::RatioWrite && SaveStep < kind::RatioWrite + 4) {
         const SaveStepDef& s = kSteps[SaveStep - kind::RatioWrite];
-        form.ShowStatusMessage(QString::fromUtf8(s.text));
+        host.ShowStatusMessage(QString::fromUtf8(s.text));
         sProgressBarSchKp->setValue(s.progress);
         if (s.pauseMs) QThread::msleep(s.pauseMs);
         const float value = float(StrToFloat((this->*s.field)->currentText()));
@@ -222,16 +224,16 @@ void SchemeGroup::TimerSaveMaxValTimer() {
         q.LongValue = FloatBits(value);
         q.StartRegister = s.reg;
         q.Kind = SaveStep;
-        form.Master().SendInquiryWrite16Long(q);
+        host.Master().SendInquiryWrite16Long(q);
     } else if (SaveStep == kind::RatioSaveEnd) {
         sProgressBarSchKp->setValue(99);
         TInquiry& q = sequence.CalibCommandInquiry;
-        q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+        q.Address = uint16_t(host.Target().DeviceAddress());
         q.StartRegister = reg::StoreCalibration;
         q.WordValue = 0;
         q.Kind = kind::RatioSaveEnd;
-        form.Master().SendInquiryWrite06(q);
-        form.Master().TimerWaitAnsw->setInterval(5000);
+        host.Master().SendInquiryWrite06(q);
+        host.Master().TimerWaitAnsw->setInterval(5000);
     }
 }
 

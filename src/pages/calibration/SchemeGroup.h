@@ -10,13 +10,13 @@ class CalibrationSequence;
 class QComboBox;
 class QProgressBar;
 class QPushButton;
-class TForm1;
+class PageHost;
 class TTimer;
 
 class SchemeGroup : public QGroupBox {
     Q_OBJECT
 public:
-    SchemeGroup(TForm1& form, CalibrationSequence& sequence, QWidget* parent);
+    SchemeGroup(PageHost& host, CalibrationSequence& sequence, QWidget* parent);
 
     QComboBox* ComboBoxSetSch = nullptr;
     QComboBox* ComboBoxMaxValU = nullptr;
@@ -51,6 +51,6 @@ public:
 private:
     void BuildLayout();
 
-    TForm1& form;
+    PageHost& host;
     CalibrationSequence& sequence;
 };

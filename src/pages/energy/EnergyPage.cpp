@@ -1,7 +1,8 @@
 #include "pages/energy/EnergyPage.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
+#include "port/Inquiry.h"
 #include "device/RequestKinds.h"
 #include "pages/energy/ProfileView.h"
 #include "platform/Controls.h"
@@ -50,7 +51,7 @@ QLabel* valueLabel(QWidget* parent, const char* name, int width, int height) {
 
 } // namespace
 
-EnergyPage::EnergyPage(TForm1& form) : form(form), master(form.Master()) {
+EnergyPage::EnergyPage(PageHost& host) : host(host), master(host.Master()) {
     Named(this, "sTabSheet8", QStringLiteral("Энергия"));
     QWidget* left = BuildLeftColumn();
     auto* right = new QVBoxLayout;
@@ -61,7 +62,7 @@ EnergyPage::EnergyPage(TForm1& form) : form(form), master(form.Master()) {
     ProgressBarProfile->setTextVisible(true);
     ProgressBarProfile->setFormat(QString());
     right->addWidget(ProgressBarProfile);
-    QHBoxLayout* page = form.Connection().LayOutPage(this, 4, left);
+    QHBoxLayout* page = host.LayOutPage(this, 4, left);
     page->setContentsMargins(4, 2, 4, 2); // the left column's height is all the page has
     page->addLayout(right, 1);
     pause = new QTimer(this);
@@ -178,15 +179,15 @@ void EnergyPage::Wire() {
 }
 
 void EnergyPage::sBitBtnReadEnergyClick() {
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().PollAddress());
     Prepare(q, kind::EnergyCounters);
     master.SendInquiry(q);
 }
 
 void EnergyPage::sBitBtnReadClrEnergyTimeClick() {
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().PollAddress());
     Prepare(q, kind::ClearingDate);
     master.SendInquiry(q);
 }
@@ -197,10 +198,10 @@ void EnergyPage::sBitBtnEnClearClick() {
         return;
     // The address first: one that is no number goes to the default error report before the
     // page says that a clearing runs.
-    const int address = StrToInt(form.Connection().Edit2->text());
-    form.ShowStatusMessage(QStringLiteral("  Ждите. Идет очистка информации..."));
+    const int address = host.Target().DeviceAddress();
+    host.ShowStatusMessage(QStringLiteral("  Ждите. Идет очистка информации..."));
     sBitBtnEnClear->setEnabled(false);
-    TInquiry& q = form.MainInquiry;
+    TInquiry& q = host.MainInquiry();
     q.Address = uint16_t(address);
     q.StartRegister = reg::ClearEnergy;
     Prepare(q, kind::SingleWrite);

@@ -21,12 +21,12 @@ class QPushButton;
 class QTabWidget;
 class QTextStream;
 class QTimer;
-class TForm1;
+class PageHost;
 
 class EnergyPage : public QWidget {
     Q_OBJECT
 public:
-    explicit EnergyPage(TForm1& form);
+    explicit EnergyPage(PageHost& host);
 
     QTabWidget* sPageControlEn = nullptr; // 0: 3-minute, 1: 30-minute profile
     std::array<QLabel*, 4> EnergyLabels{}; // sLabelsEnergyAp, Am, Rp, Rm
@@ -90,7 +90,7 @@ private:
     void SaveCsv(const QString& suggested, const std::function<void(QTextStream&)>& write);
     void WriteCountersCsv(QTextStream& out) const;
 
-    TForm1& form;
+    PageHost& host;
     ModbusMaster& master;
     Reading reading = Reading::None;
     QTimer* pause = nullptr;

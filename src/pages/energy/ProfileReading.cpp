@@ -9,8 +9,6 @@
 // asks for the record numbers moved by the intervals begun since, so no interval is shown
 // twice. No profile request goes out within a second of a boundary, so the device and the
 // PC agree on the interval the request is numbered from.
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
 #include "device/RequestKinds.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/energy/ProfileView.h"
@@ -20,6 +18,9 @@
 #include "device/RegisterData.h"
 #include "device/Registers.h"
 
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
+#include "port/Inquiry.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -34,8 +35,8 @@ constexpr int kMaxProfileIndex = 32767;
 } // namespace
 
 void EnergyPage::Prepare3minInquiry(int recordNumber) {
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().PollAddress());
     q.FileNumber = reg::Profile3min;
     q.RecordNumber = uint16_t(recordNumber);
     q.RecordLength = 10;
@@ -43,8 +44,8 @@ void EnergyPage::Prepare3minInquiry(int recordNumber) {
 }
 
 void EnergyPage::Prepare30minInquiry() {
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().PollAddress());
     q.FileNumber = reg::Profile30min;
     q.RecordNumber = uint16_t(q.ProfileBase + q.ProfileIndex);
     q.RecordLength = 1;
@@ -53,15 +54,15 @@ void EnergyPage::Prepare30minInquiry() {
 
 void EnergyPage::sBitBtnRead30minAllClick() {
     // An address that is no number goes to the default error report before anything changes.
-    StrToInt(form.Connection().Edit1->text());
+    host.Target().PollAddress();
     if (sPageControlEn->currentIndex() == 0) {
         Profile3minBlock = 0;
         Profile3min->StartReading();
         reading = Reading::Profile3min;
         expectedRecords = 20;
     } else {
-        form.MainInquiry.ProfileIndex = 0;
-        form.MainInquiry.ProfileBase = 0;
+        host.MainInquiry().ProfileIndex = 0;
+        host.MainInquiry().ProfileBase = 0;
         Profile30min->StartReading();
         reading = Reading::ClearingDate;
         expectedRecords = 0;
@@ -104,7 +105,7 @@ void EnergyPage::Profile3minAnswered(const uint8_t* frame) {
     requestOut = false;
     // The answer holds the records asked for (its length was checked for them); a byte 3
     // that counts more would have the rest read from behind the answer.
-    const int records = std::min<int>(frame[3] / 16, form.MainInquiry.RecordLength);
+    const int records = std::min<int>(frame[3] / 16, host.MainInquiry().RecordLength);
     const int r = Profile3minBlock * 10; // the block's first row
     for (int i = 0; i < records; ++i) {
         const QDateTime t = IntervalStart(readingStart, k3minStep, r + i);
@@ -122,7 +123,7 @@ void EnergyPage::Profile30minAnswered(const uint8_t* frame) {
     if (reading != Reading::Profile30min || !requestOut) return;
     requestOut = false;
     if (ProfileStopRequested) return EndReading(); // this answer is not shown
-    TInquiry& q = form.MainInquiry;
+    TInquiry& q = host.MainInquiry();
     // Record ProfileBase + ProfileIndex, asked for as the interval of row ProfileIndex.
     const int row = q.ProfileIndex;
     const QDateTime t = IntervalStart(readingStart, k30minStep, row);
@@ -174,13 +175,13 @@ int EnergyPage::BoundaryWait() const {
 bool EnergyPage::SendRequest() {
     // The record is filled now, from the reading's own state: other requests fill the same
     // main inquiry record while the reading pauses or waits for the line.
-    TInquiry& q = form.MainInquiry;
+    TInquiry& q = host.MainInquiry();
     bool sent = false;
     ownSend = true;
     try {
         switch (reading) {
         case Reading::ClearingDate:
-            q.Address = uint16_t(StrToInt(form.Connection().Edit1->text()));
+            q.Address = uint16_t(host.Target().PollAddress());
             Prepare(q, kind::ClearingDateForProfile);
             sent = master.SendInquiry(q);
             break;

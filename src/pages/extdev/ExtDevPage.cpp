@@ -1,7 +1,7 @@
 #include "pages/extdev/ExtDevPage.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/Pages.h"
 #include "device/RequestKinds.h"
 #include "device/IndicatorParams.h"
 #include "pages/settings/MainParamsTab.h"
@@ -31,24 +31,24 @@ QString whole(int percent) { return QString::number(percent); }
 bool signAlone(const QString& text) { return text == u"-" || text == u"+"; }
 } // namespace
 
-ExtDevPage::ExtDevPage(TForm1& form) : form(form) {
+ExtDevPage::ExtDevPage(PageHost& host) : host(host) {
     Named(this, "TS_ExtDev", QStringLiteral("Внешние устройства"));
     PageControl3 = Named(new QTabWidget(this), "PageControl3");
     TSInd = BuildIndicatorTab();
     TSAmp = BuildConverterTab();
     PageControl3->addTab(TSInd, QStringLiteral("Индикатор"));
     PageControl3->addTab(TSAmp, QStringLiteral("Токовый преобразователь"));
-    form.Connection().LayOutPage(this, 2)->addWidget(PageControl3, 1);
+    host.LayOutPage(this, 2, nullptr)->addWidget(PageControl3, 1);
     AddButtons();
 
-    ModbusMaster* m = &form.Master();
+    ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::frameReceived, this, [this] { GiveButtonsBack(); });
     On(m, &ModbusMaster::timedOut, this, [this] { GiveButtonsBack(); });
 }
 
 void ExtDevPage::AddButtons() {
     // The buttons sit in the page's "Связь" group, under its port settings.
-    QWidget* group = form.Connection().Group(2);
+    QWidget* group = host.ConnectionGroup(2);
     BitBtnRead = NewButton(group, "BitBtnRead", QStringLiteral("Прочитать  "));
     BitBtnSave = NewButton(group, "BitBtnSave", QStringLiteral("Записать  "));
     for (QPushButton* b : {BitBtnRead, BitBtnSave}) group->layout()->addWidget(b);
@@ -198,7 +198,7 @@ void ExtDevPage::SetpointChanged(QLineEdit* edit) {
     double v = 0;
     const QString text = edit->text();
     if (!text.isEmpty() && !signAlone(text) && !TryStrToFloat(text, v))
-        edit->setText(form.pages().mainParams->SavedEditText);
+        edit->setText(host.pages().mainParams->SavedEditText);
 }
 
 void ExtDevPage::SetpointLeft(QLineEdit* edit) {
@@ -219,7 +219,7 @@ bool ExtDevPage::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (event->type() == QEvent::FocusIn) form.pages().mainParams->SavedEditText = edit->text();
+        if (event->type() == QEvent::FocusIn) host.pages().mainParams->SavedEditText = edit->text();
         else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             RunGuarded([&] { SetpointLeft(edit); });
     }
@@ -235,7 +235,7 @@ void ExtDevPage::BitBtnReadClick() {
     BitBtnSave->setEnabled(false);
     BitBtnRead->setEnabled(false);
     const int length = BuildIndicatorRead(frame);
-    if (!form.Master().SendIndicatorFrame(kind::IndicatorRead, frame, length, kIndicatorFrameLength)) {
+    if (!host.Master().SendIndicatorFrame(kind::IndicatorRead, frame, length, kIndicatorFrameLength)) {
         // Nothing went out: nothing will give the buttons back.
         BitBtnRead->setEnabled(true);
         BitBtnSave->setEnabled(IndParamsFitSchema());
@@ -243,7 +243,7 @@ void ExtDevPage::BitBtnReadClick() {
 }
 
 void ExtDevPage::BitBtnSaveClick() {
-    MainParamsTab& guard = *form.pages().mainParams;
+    MainParamsTab& guard = *host.pages().mainParams;
     for (const IndRow& row : IndRows)
         if (!guard.ControlInfoCombo(row.param)) return;
     IndicatorSetup setup;
@@ -268,7 +268,7 @@ void ExtDevPage::BitBtnSaveClick() {
     BitBtnSave->setEnabled(false);
     BitBtnRead->setEnabled(false);
     const int length = BuildIndicatorWrite(frame, setup);
-    if (!form.Master().SendIndicatorFrame(kind::IndicatorWrite, frame, length, kIndicatorWriteAnswerLength)) {
+    if (!host.Master().SendIndicatorFrame(kind::IndicatorWrite, frame, length, kIndicatorWriteAnswerLength)) {
         BitBtnRead->setEnabled(true);
         BitBtnSave->setEnabled(IndParamsFitSchema());
     }

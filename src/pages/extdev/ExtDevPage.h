@@ -16,7 +16,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class TForm1;
+class PageHost;
 class TRadioGroup;
 
 struct IndRow {
@@ -28,7 +28,7 @@ struct IndRow {
 class ExtDevPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ExtDevPage(TForm1& form);
+    explicit ExtDevPage(PageHost& host);
 
     QTabWidget* PageControl3 = nullptr;
     QWidget* TSInd = nullptr;
@@ -68,7 +68,7 @@ private:
     bool AnyRowBlankedByScheme() const;
     void GiveButtonsBack();
 
-    TForm1& form;
+    PageHost& host;
     uint8_t frame[kIndicatorFrameLength] = {};
     bool takingAnswer = false; // the scheme set from an answer applies no defaults
 };

@@ -1,8 +1,7 @@
 #include "pages/measure/InfoChannelPage.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/StatusTexts.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/StatusTexts.h"
 #include "pages/measure/ValueGroup.h"
 #include "platform/Controls.h"
 #include "platform/FormatFloat.h"
@@ -31,11 +30,11 @@ void setTextColour(QWidget* w, const QColor& c) {
 constexpr int kGroupOrder[8] = {0, 1, 2, 6, 3, 4, 5, 7};
 } // namespace
 
-InfoChannelPage::InfoChannelPage(TForm1& form) : master(form.Master()) {
+InfoChannelPage::InfoChannelPage(PageHost& host) : master(host.Master()) {
     Named(this, "sTabSheet4", QStringLiteral("Информационный канал"));
     auto* column = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(form.Connection().Group(3));
+    top->addWidget(host.ConnectionGroup(3));
     LabelChanInfoMess = NewValueLabel(this, "LabelChanInfoMess");
     LabelChanInfoMess->setFixedWidth(204);
     top->addWidget(LabelChanInfoMess);
@@ -55,7 +54,7 @@ InfoChannelPage::InfoChannelPage(TForm1& form) : master(form.Master()) {
         TimerChanInfo->setEnabled(true);
     });
     // A bad frame keeps the page as it was and does not restart the watchdog.
-    On(&master, &ModbusMaster::infoFrameCrcError, this, [&form] { form.ShowStatusMessage(kStatusBadCrc); });
+    On(&master, &ModbusMaster::infoFrameCrcError, this, [&host] { host.ShowStatusMessage(kStatusBadCrc); });
 }
 
 QWidget* InfoChannelPage::BuildIdentityRow() {

@@ -14,13 +14,13 @@
 class QLabel;
 class QLineEdit;
 class ModbusMaster;
-class TForm1;
+class PageHost;
 class TTimer;
 
 class InfoChannelPage : public QWidget {
     Q_OBJECT
 public:
-    explicit InfoChannelPage(TForm1& form);
+    explicit InfoChannelPage(PageHost& host);
 
     TTimer* TimerChanInfo = nullptr; // 1000 ms without a good frame
     QLabel* LabelChanInfoMess = nullptr;

@@ -1,7 +1,6 @@
 #include "pages/measure/MeasurePage.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
 #include "pages/measure/PollGroup.h"
 #include "pages/measure/TrendWindow.h"
 #include "pages/measure/ValueGroup.h"
@@ -17,19 +16,19 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-MeasurePage::MeasurePage(TForm1& form) {
+MeasurePage::MeasurePage(PageHost& host) {
     Named(this, "TS_4416", QStringLiteral("Измеряемая информация"));
-    Poll = new PollGroup(form, this);
+    Poll = new PollGroup(host, this);
     Logger = new ValueLogger(*this, *Poll);
-    Trend = new TrendWindow(form, *this, *Poll);
-    QHBoxLayout* row = form.Connection().LayOutPage(this, 0, Poll);
+    Trend = new TrendWindow(host, *this, *Poll);
+    QHBoxLayout* row = host.LayOutPage(this, 0, Poll);
     auto* right = new QVBoxLayout;
     right->addLayout(BuildValueGrid());
     right->addStretch(1);
     row->addLayout(right, 1);
 
     // A time-out or a bad CRC in any exchange empties the page; an exception answer does not.
-    ModbusMaster* m = &form.Master();
+    ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::crcError, this, [this] { ClearMeasuredValues(); });
     On(m, &ModbusMaster::timedOut, this, [this] { ClearMeasuredValues(); });
 }

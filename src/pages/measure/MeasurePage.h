@@ -13,12 +13,12 @@ class PollGroup;
 class TrendWindow;
 class ValueLogger;
 class QLineEdit;
-class TForm1;
+class PageHost;
 
 class MeasurePage : public QWidget {
     Q_OBJECT
 public:
-    explicit MeasurePage(TForm1& form);
+    explicit MeasurePage(PageHost& host);
 
     std::array<QLineEdit*, kMeasuredValueCount> MeasuredFields{};
     PollGroup* Poll = nullptr;

@@ -1,7 +1,8 @@
 #include "pages/measure/PollGroup.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
+#include "port/Inquiry.h"
 #include "device/RequestKinds.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
@@ -27,8 +28,8 @@ const char* const kStopCaption = "     Стoп"; // the 'o' is Latin
 constexpr int kMaxAutoPeriod = 60000;
 } // namespace
 
-PollGroup::PollGroup(TForm1& form, QWidget* parent)
-    : QGroupBox(QStringLiteral("Опрос"), parent), form(form), master(form.Master()) {
+PollGroup::PollGroup(PageHost& host, QWidget* parent)
+    : QGroupBox(QStringLiteral("Опрос"), parent), host(host), master(host.Master()) {
     setObjectName(QStringLiteral("GroupBoxPoll"));
     auto* grid = new QGridLayout(this);
     const QString periodCaption = QStringLiteral("Период, мс");
@@ -123,7 +124,7 @@ void PollGroup::WireMaster() {
 }
 
 void PollGroup::BitBtnStartClick() {
-    QLineEdit* Edit1 = form.Connection().Edit1;
+    LineTarget& target = host.Target();
     if (AutoPollRunning) {
         CheckBoxAuto->setChecked(false);
         AutoPollRunning = false;
@@ -131,31 +132,31 @@ void PollGroup::BitBtnStartClick() {
         TimerAuto->stop();
         pollArmed = false;
         CheckBoxAuto->setEnabled(true);
-        form.BitBtnExit->setEnabled(true);
+        host.EnableExit(true);
         ApdStatusLight3->setLit(false);
-        Edit1->setEnabled(true);
+        target.SetPollAddressLocked(false);
         return;
     }
-    const int address = StrToInt(Edit1->text());
+    const int address = target.PollAddress();
     ApdStatusLight3->setLitColor(kLampLime);
     ApdStatusLight3->setLit(true);
     if (CheckBoxAuto->isChecked()) {
         AutoPollRunning = true;
         BitBtnStart->setText(QString::fromUtf8(kStopCaption));
         CheckBoxAuto->setEnabled(false);
-        form.BitBtnExit->setEnabled(false);
+        host.EnableExit(false);
         ApdStatusLight3->setLit(false);
-        Edit1->setEnabled(false);
+        target.SetPollAddressLocked(true);
     } else {
         BitBtnStart->setEnabled(false);
     }
-    form.MainInquiry.Address = uint16_t(address);
-    Prepare(form.MainInquiry, kind::MeasuredValues);
-    master.SendInquiry(form.MainInquiry);
+    host.MainInquiry().Address = uint16_t(address);
+    Prepare(host.MainInquiry(), kind::MeasuredValues);
+    master.SendInquiry(host.MainInquiry());
 }
 
 void PollGroup::ArmAutoPoll() {
-    form.Connection().Edit1->setEnabled(false);
+    host.Target().SetPollAddressLocked(true);
     int period = 0;
     if (!TryStrToInt(EditAuto->text(), period)) {
         // No period can be taken from the field: the poll waits until one is entered.
@@ -182,9 +183,9 @@ void PollGroup::ScheduleNextPoll() {
 
 void PollGroup::TimerAutoTimer() {
     if (!CheckBoxAuto->isChecked()) return;
-    form.Connection().Edit1->setEnabled(false);
+    host.Target().SetPollAddressLocked(true);
     ApdStatusLight3->setLit(true);
-    if (!master.AwaitingAnswer()) master.SendInquiry(form.MainInquiry);
+    if (!master.AwaitingAnswer()) master.SendInquiry(host.MainInquiry());
 }
 
 void PollGroup::changeEvent(QEvent* event) {

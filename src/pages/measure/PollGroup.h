@@ -8,14 +8,14 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TForm1;
+class PageHost;
 class TStatusLight;
 class QTimer;
 
 class PollGroup : public QGroupBox {
     Q_OBJECT
 public:
-    PollGroup(TForm1& form, QWidget* parent);
+    PollGroup(PageHost& host, QWidget* parent);
 
     QLineEdit* EditAuto = nullptr;
     QCheckBox* CheckBoxAuto = nullptr;
@@ -52,6 +52,6 @@ private:
     int pollPeriod = 0;    // ms; 0: no repetition
     bool pollArmed = false; // a counted request armed the poll
 
-    TForm1& form;
+    PageHost& host;
     ModbusMaster& master;
 };

@@ -1,6 +1,6 @@
 #include "pages/measure/TrendWindow.h"
 
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
 #include "pages/TimeChart.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
@@ -28,7 +28,7 @@ constexpr int kFirstChecked = 3;
 constexpr int kDefaultWindow = 60; // s
 } // namespace
 
-TrendWindow::TrendWindow(TForm1& form, MeasurePage& page, PollGroup& poll) : QWidget(&form, Qt::Window) {
+TrendWindow::TrendWindow(PageHost& host, MeasurePage& page, PollGroup& poll) : QWidget(&host.Window(), Qt::Window) {
     Named(this, "TrendWindow", QStringLiteral("Тренд измеряемых величин"));
     setWindowTitle(QStringLiteral("Тренд измеряемых величин"));
     resize(900, 520);

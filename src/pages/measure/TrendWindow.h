@@ -23,7 +23,7 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class QValueAxis;
-class TForm1;
+class PageHost;
 
 class TrendWindow : public QWidget {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     static constexpr int kRedrawsPerSecond = 8;
 
     // Creates the window (hidden) and its button "Тренд…" in the poll group.
-    TrendWindow(TForm1& form, MeasurePage& page, PollGroup& poll);
+    TrendWindow(PageHost& host, MeasurePage& page, PollGroup& poll);
 
     QPushButton* BtnTrend = nullptr; // in the poll group
     QListWidget* ListValues = nullptr;

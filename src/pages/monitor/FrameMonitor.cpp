@@ -1,6 +1,6 @@
 #include "pages/monitor/FrameMonitor.h"
 
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
@@ -41,7 +41,7 @@ private:
 };
 } // namespace
 
-FrameMonitor::FrameMonitor(TForm1& form) : QWidget(&form, Qt::Window), master(form.Master()) {
+FrameMonitor::FrameMonitor(PageHost& host) : QWidget(&host.Window(), Qt::Window), master(host.Master()) {
     Named(this, "FrameMonitor", QStringLiteral("Монитор линии"));
     setWindowTitle(QStringLiteral("Монитор линии"));
     resize(760, 480);
@@ -97,13 +97,13 @@ FrameMonitor::FrameMonitor(TForm1& form) : QWidget(&form, Qt::Window), master(fo
         if (s->value() >= s->maximum() - 2 * FrameTable->verticalHeader()->defaultSectionSize()) FrameTable->scrollToBottom();
     });
 
-    BtnOpen = form.AddTopStripButton("BtnFrameMonitor", QStringLiteral("Монитор линии"));
+    BtnOpen = host.AddTopStripButton("BtnFrameMonitor", QStringLiteral("Монитор линии"));
     On(BtnOpen, &QPushButton::clicked, this, [this] {
         show();
         raise();
         activateWindow();
     });
-    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), &form);
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), &host.Window());
     On(shortcut, &QShortcut::activated, this, [this] { BtnOpen->click(); });
 }
 

@@ -16,13 +16,13 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
-class TForm1;
+class PageHost;
 
 class FrameMonitor : public QWidget {
     Q_OBJECT
 public:
     // Creates the window (hidden) and its button in the main window's top strip.
-    explicit FrameMonitor(TForm1& form);
+    explicit FrameMonitor(PageHost& host);
 
     FrameLog* Log = nullptr;
     QTableView* FrameTable = nullptr;

@@ -1,8 +1,7 @@
 #include "pages/ports/PortsDialog.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/Settings.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/Settings.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
@@ -29,7 +28,7 @@ bool sameDevice(const QString& a, const QString& b) {
 }
 } // namespace
 
-PortsDialog::PortsDialog(TForm1& form) : QDialog(&form), form(form) {
+PortsDialog::PortsDialog(PageHost& host) : QDialog(&host.Window()), host(host) {
     Named(this, "PortsDialog", QStringLiteral("Порты"));
     setWindowTitle(QStringLiteral("Порты"));
     setModal(true);
@@ -75,10 +74,10 @@ PortsDialog::PortsDialog(TForm1& form) : QDialog(&form), form(form) {
     On(close, &QPushButton::clicked, this, [this] { reject(); });
     On(ComboComNumber, &QComboBox::currentIndexChanged, this, [this] { ShowMapOfChosen(); });
 
-    BtnOpen = form.AddTopStripButton("BtnPorts", QStringLiteral("Порты"));
+    BtnOpen = host.AddTopStripButton("BtnPorts", QStringLiteral("Порты"));
     On(BtnOpen, &QPushButton::clicked, this, [this] {
         // The window's own port number is the likeliest to assign.
-        ComboComNumber->setCurrentIndex(std::clamp(this->form.Master().Port().portNumber(), 1, 16) - 1);
+        ComboComNumber->setCurrentIndex(std::clamp(this->host.Master().Port().portNumber(), 1, 16) - 1);
         Refresh();
         open();
     });
@@ -88,7 +87,7 @@ void PortsDialog::setDeviceSource(std::function<QList<SerialDevice>()> source) {
 
 void PortsDialog::Refresh() {
     shown = devices();
-    const TComPort& port = form.Master().Port();
+    const TComPort& port = host.Master().Port();
     TablePorts->setRowCount(int(shown.size()));
     for (int row = 0; row < shown.size(); ++row) {
         const SerialDevice& d = shown[row];
@@ -113,10 +112,10 @@ void PortsDialog::Refresh() {
 
 void PortsDialog::ShowMapOfChosen() {
     const int n = ComboComNumber->currentIndex() + 1;
-    const bool mapped = !form.Ini().ReadString(settings::kPorts, comKey(n), {}).isEmpty();
+    const bool mapped = !host.Ini().ReadString(settings::kPorts, comKey(n), {}).isEmpty();
     LabelPortMap->setText(QStringLiteral("Comm%1 — %2%3")
                               .arg(n)
-                              .arg(form.Master().Port().deviceOf(n))
+                              .arg(host.Master().Port().deviceOf(n))
                               .arg(mapped ? QString() : QStringLiteral(" (по умолчанию)")));
     BtnClearPort->setEnabled(mapped);
 }
@@ -134,20 +133,20 @@ bool PortsDialog::AssignSelected() {
 bool PortsDialog::ClearAssignment() { return Store(ComboComNumber->currentIndex() + 1, QString()); }
 
 bool PortsDialog::Store(int number, const QString& device) {
-    TComPort& port = form.Master().Port();
+    TComPort& port = host.Master().Port();
     const bool current = number == port.portNumber();
     if (current) {
-        const QString busy = form.LineInUse();
+        const QString busy = host.LineInUse();
         if (!busy.isEmpty()) {
             ShowMessage(QStringLiteral("Порт COM%1 сейчас занят: %2. \rОстановите обмен и повторите.").arg(number).arg(busy));
             return false;
         }
     }
     // An empty value leaves the number to its default device.
-    if (!form.Ini().WriteString(settings::kPorts, comKey(number), device)) return false;
+    if (!host.Ini().WriteString(settings::kPorts, comKey(number), device)) return false;
     // The open port is the old device: it opens the new one when next used.
     if (current) port.close();
-    form.Connection().ShowPortDevices();
+    host.ShowPortDevices();
     Refresh();
     return true;
 }

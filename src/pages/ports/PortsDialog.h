@@ -14,13 +14,13 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class TForm1;
+class PageHost;
 
 class PortsDialog : public QDialog {
     Q_OBJECT
 public:
     // Creates the dialog (hidden) and its button in the main window's top strip.
-    explicit PortsDialog(TForm1& form);
+    explicit PortsDialog(PageHost& host);
 
     QTableWidget* TablePorts = nullptr;
     QComboBox* ComboComNumber = nullptr; // Comm1 … Comm16
@@ -42,7 +42,7 @@ private:
     bool Store(int number, const QString& device);
     void ShowMapOfChosen();
 
-    TForm1& form;
+    PageHost& host;
     std::function<QList<SerialDevice>()> devices = ListSerialDevices;
     QList<SerialDevice> shown;
 };

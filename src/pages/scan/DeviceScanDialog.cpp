@@ -1,14 +1,15 @@
 #include "pages/scan/DeviceScanDialog.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/LineSettings.h"
-#include "main/Settings.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
+#include "device/LineSettings.h"
+#include "pages/Settings.h"
 #include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SerialDevices.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
 #include "device/DeviceErrors.h"
@@ -50,7 +51,7 @@ QSpinBox* newSpin(QWidget* parent, const char* name, const QString& caption, int
 }
 } // namespace
 
-DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
+DeviceScanDialog::DeviceScanDialog(PageHost& host) : QDialog(&host.Window()), host(host) {
     Named(this, "DeviceScanDialog", QStringLiteral("Поиск прибора"));
     setWindowTitle(QStringLiteral("Поиск прибора"));
     setModal(true);
@@ -139,12 +140,12 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
     On(scan, &DeviceScan::finished, this, [this](bool cancelled) { Finished(cancelled); });
     On(scan, &DeviceScan::failed, this, [this](const QString& reason) {
         SetScanning(false);
-        const TComPort& port = this->form.Master().Port();
+        const TComPort& port = this->host.Master().Port();
         const QString device = port.deviceName();
         if (starting) {
             LabelScanState->setText(QStringLiteral("Поиск не начат: порт %1 недоступен").arg(device));
             ShowMessage(scan->Master().Port().accessDenied()
-                            ? ConnectionGroups::PortAccessText(port.portNumber(), device)
+                            ? PortAccessText(port.portNumber(), device)
                             : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
         } else {
             LabelScanState->setText(QStringLiteral("Поиск прерван: ошибка порта %1").arg(device));
@@ -152,16 +153,16 @@ DeviceScanDialog::DeviceScanDialog(TForm1& form) : QDialog(&form), form(form) {
         }
     });
 
-    BtnOpen = form.AddTopStripButton("BtnFindDevice", QStringLiteral("Поиск прибора"));
+    BtnOpen = host.AddTopStripButton("BtnFindDevice", QStringLiteral("Поиск прибора"));
     On(BtnOpen, &QPushButton::clicked, this, [this] { open(); });
-    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), &form);
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), &host.Window());
     On(shortcut, &QShortcut::activated, this, [this] { BtnOpen->click(); });
 }
 
 ScanLine DeviceScanDialog::CurrentLine() const {
     // The speed and parity the measuring and settings pages use (the external-device and
     // information pages run the port at their own fixed 9600).
-    const TIniFile& ini = form.Ini();
+    const TIniFile& ini = host.Ini();
     return {ini.ReadInteger(settings::kConnection, settings::kSpeed, 9600),
             ini.ReadInteger(settings::kConnection, settings::kParity, 0)};
 }
@@ -198,12 +199,12 @@ bool DeviceScanDialog::StartFull() {
 
 bool DeviceScanDialog::Start(ScanPlan plan) {
     if (scan->running()) return false;
-    const QString busy = form.LineInUse();
+    const QString busy = host.LineInUse();
     if (!busy.isEmpty()) {
         ShowMessage(QStringLiteral("Поиск сейчас невозможен: %1. \rОстановите обмен и повторите поиск.").arg(busy));
         return false;
     }
-    TComPort& port = form.Master().Port();
+    TComPort& port = host.Master().Port();
     if (port.portNumber() < 1) {
         ShowMessage(QStringLiteral("Порт не выбран"));
         return false;
@@ -258,20 +259,15 @@ void DeviceScanDialog::ApplySelected() {
     const int row = selected.first()->row();
     const FoundDevice d = scan->found().value(row);
     if (d.address == 0) return;
-    ConnectionGroups& c = form.Connection();
     // Through the selectors' own handlers: the settings file and the port follow as when
     // the user picks them.
     const int speedItem = SpeedItemOfRate(d.line.baud);
-    if (speedItem >= 0) {
-        c.ComboBoxBaud1->setCurrentIndex(speedItem);
-        RunGuarded([&c] { c.ComboBoxBaud1Change(); });
-    }
-    c.ComboBoxPar1->setCurrentIndex(d.line.parity);
-    RunGuarded([&c] { c.ComboBoxPar1Change(); });
-    c.Edit1->setText(QString::number(d.address));
+    if (speedItem >= 0) RunGuarded([this, speedItem] { host.SelectLineSpeed(speedItem); });
+    RunGuarded([this, &d] { host.SelectLineParity(d.line.parity); });
+    host.Target().SetPollAddressText(QString::number(d.address));
     // The external-device page runs the port at its own fixed line: it stays so.
-    if (form.PageControl1->currentIndex() == 2) c.LoadFixedConnection();
-    form.ShowStatusMessage(QStringLiteral("Прибор: адрес %1, %2").arg(d.address).arg(lineText(d.line)));
+    if (host.PageControl().currentIndex() == 2) host.LoadFixedConnection();
+    host.ShowStatusMessage(QStringLiteral("Прибор: адрес %1, %2").arg(d.address).arg(lineText(d.line)));
     accept();
 }
 

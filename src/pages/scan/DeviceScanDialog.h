@@ -14,13 +14,13 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
-class TForm1;
+class PageHost;
 
 class DeviceScanDialog : public QDialog {
     Q_OBJECT
 public:
     // Creates the dialog (hidden) and its button in the main window's top strip.
-    explicit DeviceScanDialog(TForm1& form);
+    explicit DeviceScanDialog(PageHost& host);
 
     QSpinBox* SpinFirst = nullptr;
     QSpinBox* SpinLast = nullptr;
@@ -55,7 +55,7 @@ private:
     void ShowProgress(int done, int total);
     void SetScanning(bool on);
 
-    TForm1& form;
+    PageHost& host;
     DeviceScan* scan = nullptr;
     QString probeText;
     bool starting = false; // within start(): a failure there is the port not opening

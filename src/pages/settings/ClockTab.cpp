@@ -1,9 +1,10 @@
 #include "pages/settings/ClockTab.h"
 
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
+#include "port/Inquiry.h"
 #include "device/ClockValues.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
 #include "device/RequestKinds.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
@@ -26,7 +27,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-ClockTab::ClockTab(TForm1& form) : form(form) {
+ClockTab::ClockTab(PageHost& host) : host(host) {
     Named(this, "TSSetTime", QStringLiteral("Прочие настройки"));
     auto* row = new QHBoxLayout(this);
     row->addWidget(BuildClockGroup(), 0, Qt::AlignTop);
@@ -60,7 +61,7 @@ ClockTab::ClockTab(TForm1& form) : form(form) {
         for (QWidget* w : s->findChildren<QWidget*>()) w->installEventFilter(this);
     }
     // Every answer and every time-out give the write button back.
-    ModbusMaster* m = &form.Master();
+    ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::frameReceived, this, [this] { sBitBtnWriteTime->setEnabled(true); });
     On(m, &ModbusMaster::timedOut, this, [this] { sBitBtnWriteTime->setEnabled(true); });
 }
@@ -171,10 +172,10 @@ void ClockTab::sMonthCalendarChange() {
 
 void ClockTab::sBitBtnReadTimeClick() {
     sCheckSaveCurrTime->setChecked(false);
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().DeviceAddress());
     Prepare(q, kind::ClockRead);
-    form.Master().SendInquiry(q);
+    host.Master().SendInquiry(q);
 }
 
 void ClockTab::sBitBtnWriteTimeClick() {
@@ -182,31 +183,31 @@ void ClockTab::sBitBtnWriteTimeClick() {
     ClockWords = {uint16_t(sSpinEditSek->value()), uint16_t(sSpinEditMin->value()), uint16_t(sSpinEditHour->value()),
                   uint16_t(date.day()), uint16_t(date.month()), uint16_t(date.year())};
     TInquiry q;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::Clock;
     q.RegisterCount = 6;
     q.Values = ClockWords.data();
     Prepare(q, kind::BlockWrite);
     sBitBtnWriteTime->setEnabled(false);
     // A write that never went out gives the button back at once.
-    if (!form.Master().SendInquiryWrite16(q)) sBitBtnWriteTime->setEnabled(true);
+    if (!host.Master().SendInquiryWrite16(q)) sBitBtnWriteTime->setEnabled(true);
 }
 
 void ClockTab::sBitBtnReadImpulsClick() {
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().DeviceAddress());
     Prepare(q, kind::PulseOutputRead);
-    form.Master().SendInquiry(q);
+    host.Master().SendInquiry(q);
 }
 
 void ClockTab::sBitBtnSaveImpulsClick() {
     // The shared record: the write's acknowledgement looks at its register.
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::PulseOutput;
     Prepare(q, kind::SingleWrite);
     q.WordValue = uint16_t(std::max(RGImpuls->itemIndex(), 0));
-    form.Master().SendInquiryWrite06(q);
+    host.Master().SendInquiryWrite06(q);
 }
 
 void ClockTab::ClockAnswered(const uint8_t* data) {

@@ -14,14 +14,14 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class TForm1;
+class PageHost;
 class TRadioGroup;
 class TTimer;
 
 class ClockTab : public QWidget {
     Q_OBJECT
 public:
-    explicit ClockTab(TForm1& form);
+    explicit ClockTab(PageHost& host);
 
     QCalendarWidget* sMonthCalendar = nullptr;
     QSpinBox* sSpinEditHour = nullptr;
@@ -60,7 +60,7 @@ private:
     // Sets the date and time controls without it counting as the user's change.
     void ShowDateTime(const QDate& date, int hours, int minutes, int seconds);
 
-    TForm1& form;
+    PageHost& host;
     std::array<uint16_t, 6> ClockWords{};
     bool settingByProgram = false;
 };

@@ -1,7 +1,8 @@
 #include "pages/settings/DisplayRowsGroup.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
+#include "pages/Pages.h"
 #include "device/RequestKinds.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/settings/MainParamsTab.h"
@@ -19,8 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-DisplayRowsGroup::DisplayRowsGroup(TForm1& form, QWidget* parent)
-    : QGroupBox(QStringLiteral("Параметры индикации"), parent), form(form) {
+DisplayRowsGroup::DisplayRowsGroup(PageHost& host, QWidget* parent)
+    : QGroupBox(QStringLiteral("Параметры индикации"), parent), host(host) {
     setObjectName(QStringLiteral("GroupBoxIndParam"));
     auto* grid = new QGridLayout(this);
     const QString brightness = QStringLiteral("Яркость");
@@ -46,7 +47,7 @@ DisplayRowsGroup::DisplayRowsGroup(TForm1& form, QWidget* parent)
     On(BitBtnSaveIndParam, &QPushButton::clicked, this, [this] { BitBtnSaveIndParamClick(); });
 
     // Whatever request ran, its end gives the row write back.
-    ModbusMaster* m = &form.Master();
+    ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::answerAccepted, this, [this] { BitBtnSaveIndParam->setEnabled(true); });
     On(m, &ModbusMaster::timedOut, this, [this] { BitBtnSaveIndParam->setEnabled(true); });
 }
@@ -60,18 +61,18 @@ void DisplayRowsGroup::ComboBoxIndParam0Change() { BitBtnSaveIndParam->setEnable
 
 void DisplayRowsGroup::BitBtnSaveIndParamClick() {
     for (QComboBox* c : IndRowSelectors)
-        if (!form.pages().mainParams->ControlInfoCombo(c)) return;
+        if (!host.pages().mainParams->ControlInfoCombo(c)) return;
     for (int r = 0; r < 3; ++r) IndRowsValues[size_t(r)] = uint16_t(IndRowSelectors[size_t(r)]->currentIndex());
-    IndRowsInquiry.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    IndRowsInquiry.Address = uint16_t(host.Target().DeviceAddress());
     IndRowsInquiry.StartRegister = reg::DisplayRows;
     IndRowsInquiry.RegisterCount = 3;
     IndRowsInquiry.Values = IndRowsValues.data();
     Prepare(IndRowsInquiry, kind::BlockWrite);
     BitBtnSaveIndParam->setEnabled(false);
-    form.Master().SendInquiryWrite16(IndRowsInquiry);
+    host.Master().SendInquiryWrite16(IndRowsInquiry);
 }
 
 void DisplayRowsGroup::RowsWritten(const uint8_t*) {
     ShowInformation(QStringLiteral("Информация записана "));
-    form.pages().metrology->EnableCalibControls(true);
+    host.pages().metrology->EnableCalibControls(true);
 }

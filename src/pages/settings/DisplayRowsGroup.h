@@ -10,12 +10,12 @@
 
 class QComboBox;
 class QPushButton;
-class TForm1;
+class PageHost;
 
 class DisplayRowsGroup : public QGroupBox {
     Q_OBJECT
 public:
-    DisplayRowsGroup(TForm1& form, QWidget* parent);
+    DisplayRowsGroup(PageHost& host, QWidget* parent);
 
     QComboBox* ComboBoxBrightness = nullptr;
     QPushButton* BitBtnWriteBrightness = nullptr;
@@ -30,5 +30,5 @@ public:
     void RowsWritten(const uint8_t* answer);
 
 private:
-    TForm1& form;
+    PageHost& host;
 };

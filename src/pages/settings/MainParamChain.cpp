@@ -1,8 +1,6 @@
 // Reading the main parameters in three steps (kinds 2, 3, 5) and the single-register writes
 // (kind 18) with their follow-ups.
-#include "main/ConnectionGroups.h"
-#include "main/LineSettings.h"
-#include "main/TForm1.h"
+#include "device/LineSettings.h"
 #include "device/RequestKinds.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
@@ -18,6 +16,10 @@
 #include "device/RegisterData.h"
 #include "device/Registers.h"
 
+#include "pages/PageHost.h"
+#include "pages/LineTarget.h"
+#include "pages/Pages.h"
+#include "port/Inquiry.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,9 +31,9 @@ int itemOrNone(const QComboBox* combo, int value) { return value < combo->count(
 } // namespace
 
 void MainParamsTab::BitBtnMainParamClick() {
-    form.MainInquiry.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
-    Prepare(form.MainInquiry, kind::MainParamVersion);
-    if (form.Master().SendInquiry(form.MainInquiry)) MainParamChainRunning = true;
+    host.MainInquiry().Address = uint16_t(host.Target().DeviceAddress());
+    Prepare(host.MainInquiry(), kind::MainParamVersion);
+    if (host.Master().SendInquiry(host.MainInquiry())) MainParamChainRunning = true;
 }
 
 void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
@@ -40,8 +42,8 @@ void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
     EnableChannel2(second);
     if (!MainParamChainRunning) return; // its tab or page was left meanwhile
     const uint16_t n = second ? 17 : 10;
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().DeviceAddress());
     Prepare(q, kind::MainParamBlock);
     q.RegisterCount = n;
     q.AnswerLength = uint16_t(2 * n + 5);
@@ -51,8 +53,8 @@ void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
 
 void MainParamsTab::MainParamChainStep3(const uint8_t* data) {
     ShowMainParam(data);
-    Prepare(form.MainInquiry, kind::DisplayRowsRead);
-    sequence.SequenceInquiry = &form.MainInquiry;
+    Prepare(host.MainInquiry(), kind::DisplayRowsRead);
+    sequence.SequenceInquiry = &host.MainInquiry();
 }
 
 void MainParamsTab::MainParamChainStep4(const uint8_t* data) {
@@ -65,7 +67,7 @@ void MainParamsTab::MainParamChainStep4(const uint8_t* data) {
 void MainParamsTab::EndMainParamChain() {
     if (!MainParamChainRunning) return;
     MainParamChainRunning = false;
-    if (sequence.SequenceInquiry == &form.MainInquiry) sequence.SequenceInquiry = nullptr;
+    if (sequence.SequenceInquiry == &host.MainInquiry()) sequence.SequenceInquiry = nullptr;
     if (!sequence.LinkOpen()) sequence.TimerSetAuto->setEnabled(false);
     BitBtnMainParam->setEnabled(true);
 }
@@ -84,7 +86,7 @@ void MainParamsTab::ShowMainParam(const uint8_t* data) {
                                             : QStringLiteral("трехпроводная"));
     StaticTextVersDev->setText(DeviceTypeText(value(9)));
     // A 10-word block has no second channel.
-    if (form.Master().ExpectedAnswerLength() < 2 * 17 + 5) return;
+    if (host.Master().ExpectedAnswerLength() < 2 * 17 + 5) return;
     sComboBoxStatComB->setCurrentIndex(itemOrNone(sComboBoxStatComB, value(14)));
     if (const int item = SpeedItemOfRate(value(15)); item >= 0) ComboBoxBaudComB->setCurrentIndex(item);
     ComboBoxParComB->setCurrentIndex(itemOrNone(ComboBoxParComB, value(16)));
@@ -96,32 +98,27 @@ QString DeviceTypeText(uint16_t type) { return type == 0 ? QStringLiteral("ИТ4
 void MainParamsTab::WriteMainParam(uint16_t r, int value) {
     // The write takes the shared record: the chain's queued step must not become it.
     EndMainParamChain();
-    TInquiry& q = form.MainInquiry;
-    q.Address = uint16_t(StrToInt(form.Connection().Edit2->text()));
+    TInquiry& q = host.MainInquiry();
+    q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = r;
     Prepare(q, kind::SingleWrite);
     q.WordValue = uint16_t(value);
-    form.Master().SendInquiryWrite06(q);
+    host.Master().SendInquiryWrite06(q);
 }
 
 void MainParamsTab::WriteAcknowledged(const uint8_t*) {
-    form.pages().metrology->GroupBoxNetSchKp->sProgressBarSchKp->hide();
-    form.pages().energy->sBitBtnEnClear->setEnabled(true);
+    host.pages().metrology->GroupBoxNetSchKp->sProgressBarSchKp->hide();
+    host.pages().energy->sBitBtnEnClear->setEnabled(true);
     ShowInformation(QStringLiteral("Информация записана "));
-    ConnectionGroups& c = form.Connection();
-    switch (form.MainInquiry.StartRegister) {
+    switch (host.MainInquiry().StartRegister) {
     case reg::LogicalAddress:
-        c.Edit2->setText(EditReadLog->text());
+        host.Target().SetDeviceAddressText(EditReadLog->text());
         break;
     case reg::Channel1Speed:
-        for (QComboBox* s : {c.ComboBoxBaud1, c.ComboBoxBaud2, c.ComboBoxBaud4})
-            s->setCurrentIndex(ComboBoxBaudComA->currentIndex());
-        c.ComboBoxBaud1Change();
+        host.SelectLineSpeed(ComboBoxBaudComA->currentIndex());
         break;
     case reg::Channel1Parity:
-        for (QComboBox* s : {c.ComboBoxPar1, c.ComboBoxPar2, c.ComboBoxPar4})
-            s->setCurrentIndex(ComboBoxParComA->currentIndex());
-        c.ComboBoxPar1Change();
+        host.SelectLineParity(ComboBoxParComA->currentIndex());
         break;
     case reg::Channel2Mode:
         if (sComboBoxStatComB->currentIndex() != 0) {

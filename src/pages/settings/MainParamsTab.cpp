@@ -1,8 +1,8 @@
 // The main-parameters tab: its layout, the write buttons and the rules of its edit fields.
 #include "pages/settings/MainParamsTab.h"
 
-#include "main/LineSettings.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
+#include "device/LineSettings.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "device/SettingsTables.h"
@@ -38,14 +38,14 @@ QGroupBox* writeGroup(QWidget* parent, const QString& caption, QWidget* field, Q
 }
 } // namespace
 
-MainParamsTab::MainParamsTab(TForm1& form, CalibrationSequence& sequence)
-    : form(form), sequence(sequence) {
+MainParamsTab::MainParamsTab(PageHost& host, CalibrationSequence& sequence)
+    : host(host), sequence(sequence) {
     Named(this, "TSSetParam", QStringLiteral("Насторойка основных параметров"));
     BuildLayout();
     WireWrites();
     EnableChannel2(false);
     // Whatever request ran, its end gives the read button back.
-    ModbusMaster* m = &form.Master();
+    ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::frameReceived, this, [this] { BitBtnMainParam->setEnabled(true); });
     On(m, &ModbusMaster::timedOut, this, [this] { BitBtnMainParam->setEnabled(true); });
     // A refused step ends the chain; outside a link nothing else may keep the sequence going.
@@ -119,7 +119,7 @@ void MainParamsTab::BuildLayout() {
     BitBtnWriteYear = NewButton(device, "BitBtnWriteYear", kWrite);
     devCol->addWidget(writeGroup(device, QStringLiteral("Год выпуска"), EditReadYear, BitBtnWriteYear));
     grid->addWidget(device, 1, 1);
-    DisplayRows = new DisplayRowsGroup(form, this);
+    DisplayRows = new DisplayRowsGroup(host, this);
     grid->addWidget(DisplayRows, 2, 1);
     grid->setRowStretch(3, 1);
 }

@@ -13,7 +13,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TForm1;
+class PageHost;
 
 // The device type word of the main-parameter block (offset 9) as the tool names it.
 QString DeviceTypeText(uint16_t type);
@@ -21,7 +21,7 @@ QString DeviceTypeText(uint16_t type);
 class MainParamsTab : public QWidget {
     Q_OBJECT
 public:
-    MainParamsTab(TForm1& form, CalibrationSequence& sequence);
+    MainParamsTab(PageHost& host, CalibrationSequence& sequence);
 
     DisplayRowsGroup* DisplayRows = nullptr;
     QLabel* StaticTextVersPrg = nullptr;
@@ -80,6 +80,6 @@ private:
     void WireWrites();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    TForm1& form;
+    PageHost& host;
     CalibrationSequence& sequence;
 };

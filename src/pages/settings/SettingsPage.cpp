@@ -1,7 +1,6 @@
 #include "pages/settings/SettingsPage.h"
 
-#include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "pages/PageHost.h"
 #include "pages/Pages.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/CurrentOutputsTab.h"
@@ -17,16 +16,16 @@
 #include <QHBoxLayout>
 #include <QTabWidget>
 
-SettingsPage::SettingsPage(TForm1& form, Pages& pages) : form(form), sequence(*pages.sequence) {
+SettingsPage::SettingsPage(PageHost& host, Pages& pages) : host(host), sequence(*pages.sequence) {
     Named(this, "TStuning", QStringLiteral("Настройка"));
     // Tabs as wide as their captions, and never behind scroll arrows: the row asks for the
     // width of all four, which the connection group beside it gives up.
     PageControlSetAllParam = Named(new TPageControl(this, 0, 3), "PageControlSetAllParam");
     PageControlSetAllParam->setUsesScrollButtons(false);
-    TSSetParam = new MainParamsTab(form, sequence);
-    TSSetMetrol = new MetrologyTab(form, sequence);
-    TSSetCurrent = new CurrentOutputsTab(form, sequence);
-    TSSetTime = new ClockTab(form);
+    TSSetParam = new MainParamsTab(host, sequence);
+    TSSetMetrol = new MetrologyTab(host, sequence);
+    TSSetCurrent = new CurrentOutputsTab(host, sequence);
+    TSSetTime = new ClockTab(host);
     pages.mainParams = TSSetParam;
     pages.displayRows = TSSetParam->DisplayRows;
     pages.metrology = TSSetMetrol;
@@ -40,14 +39,14 @@ SettingsPage::SettingsPage(TForm1& form, Pages& pages) : form(form), sequence(*p
     };
     for (const auto& [tab, caption] : tabs) PageControlSetAllParam->addTab(tab, QString::fromUtf8(caption));
 
-    QHBoxLayout* row = form.Connection().LayOutPage(this, 1);
+    QHBoxLayout* row = host.LayOutPage(this, 1, nullptr);
     row->setContentsMargins(4, 4, 4, 4); // the room the four tabs need
     row->setSpacing(4);
     row->addWidget(PageControlSetAllParam, 1);
 
     On(PageControlSetAllParam, &QTabWidget::currentChanged, this, [this] { PageControlSetAllParamChange(); });
     On(&sequence, &CalibrationSequence::failureLimitReached, this, [this] { EndLinksAfterFailures(); });
-    On(&form.Master(), &ModbusMaster::portFailed, this, [this](PortFailure where) {
+    On(&host.Master(), &ModbusMaster::portFailed, this, [this](PortFailure where) {
         if (where == PortFailure::Lost) EndSequencesOnLostPort();
     });
 }
@@ -62,7 +61,7 @@ void SettingsPage::ShowClockTab() {
 
 void SettingsPage::PageControlSetAllParamChange() {
     // The main-parameter chain runs only while its tab is shown.
-    if (form.PageControl1->currentWidget() != this || PageControlSetAllParam->currentWidget() != TSSetParam)
+    if (host.PageControl().currentWidget() != this || PageControlSetAllParam->currentWidget() != TSSetParam)
         TSSetParam->EndMainParamChain();
     if (sequence.MetrologyLinkOpen) TSSetMetrol->BitBtnSetNetClick();
     if (sequence.CurrentLinkOpen) TSSetCurrent->sBitBtnSetCurrClick();

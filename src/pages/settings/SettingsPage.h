@@ -10,14 +10,14 @@ class CurrentOutputsTab;
 class MainParamsTab;
 class MetrologyTab;
 class QTabWidget;
-class TForm1;
+class PageHost;
 struct Pages;
 
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     // Creates the four tabs and enters them in `pages`.
-    SettingsPage(TForm1& form, Pages& pages);
+    SettingsPage(PageHost& host, Pages& pages);
 
     QTabWidget* PageControlSetAllParam = nullptr;
     MainParamsTab* TSSetParam = nullptr;
@@ -35,6 +35,6 @@ private:
     // The port's device went away: the main-parameter chain and both links end at once.
     void EndSequencesOnLostPort();
 
-    TForm1& form;
+    PageHost& host;
     CalibrationSequence& sequence;
 };
