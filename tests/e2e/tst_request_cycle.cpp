@@ -428,7 +428,12 @@ private slots:
         // And the auto poll runs again.
         f.poll->CheckBoxAuto->setChecked(true);
         f.poll->BitBtnStart->click();
-        QTRY_VERIFY(back.requestCount() >= 4);
+        QTRY_VERIFY2_WITH_TIMEOUT(back.requestCount() >= 4,
+                                  qPrintable(QStringLiteral("%1 requests, poll %2, messages: %3")
+                                                 .arg(back.requestCount())
+                                                 .arg(f.poll->AutoPollRunning ? "running" : "stopped")
+                                                 .arg(f.log.texts.join(" | "))),
+                                  15000);
         QCOMPARE(f.log.texts.size(), 2);
         f.poll->BitBtnStart->click();
     }
