@@ -383,6 +383,7 @@ private slots:
         const QString link = f.cfg.dir.filePath("ttyUSB0");
         QVERIFY(QFile::link(f.sim.devicePath(), link));
         QVERIFY(f.w->Ini().WriteString("Порты", "COM1", link));
+        f.sim.device().setMeasured(25, 49.5f); // so the device plugged back shows apart
         f.poll->EditAuto->setText("20");
         f.poll->CheckBoxAuto->setChecked(true);
         f.poll->BitBtnStart->click();
@@ -423,7 +424,9 @@ private slots:
         QVERIFY(QFile::link(back.devicePath(), link));
         f.poll->BitBtnStart->click();
         QTRY_COMPARE(back.requestCount(), 1);
-        QTRY_COMPARE(f.status(), kOk);
+        // The answer handled: the status line and the fields may still show the old device's.
+        QTRY_VERIFY(!f.m->AwaitingAnswer() && f.poll->BitBtnStart->isEnabled());
+        QCOMPARE(f.status(), kOk);
         QCOMPARE(f.field(25), QString("50.000"));
         // And the auto poll runs again.
         f.poll->CheckBoxAuto->setChecked(true);
