@@ -40,6 +40,12 @@ void ModbusMaster::setAnswerTimeout(int ms) {
     TimerWaitAnsw->setInterval(ms);
 }
 
+void ModbusMaster::setAnswerWait(int ms) { TimerWaitAnsw->setInterval(ms); }
+
+int ModbusMaster::answerWait() const { return TimerWaitAnsw->interval(); }
+
+bool ModbusMaster::answerTimerRunning() const { return TimerWaitAnsw->enabled(); }
+
 uint8_t ModbusMaster::addressFromSource() const {
     return uint8_t(StrToInt(addressText ? addressText() : QString()));
 }

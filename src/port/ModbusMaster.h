@@ -68,10 +68,16 @@ public:
     // stops and the master is idle. For an owner that stops using the line.
     void AbandonExchange();
 
-    // The answer time-out in force; an exchange may lengthen its own through the timer's
-    // interval, which falls back to this value when the answer or the time-out comes.
+    // The answer time-out in force; an exchange may lengthen its own wait (setAnswerWait),
+    // which falls back to this value when the answer or the time-out comes.
     void setAnswerTimeout(int ms);
     int answerTimeout() const { return timeoutMs; }
+    // Lengthens (or shortens) the wait for the answer of the exchange about to go out or in
+    // flight, as a store or a profile block needs; the next bytes or the time-out restore
+    // the answer time-out.
+    void setAnswerWait(int ms);
+    int answerWait() const;
+    bool answerTimerRunning() const;
 
     ExchangeState state() const { return exchangeState; }
     bool AwaitingAnswer() const { return exchangeState == ExchangeState::AwaitingAnswer; }
@@ -91,7 +97,6 @@ public:
     void TimerWaitAnswTimer();
 
     TComPort* ComPort = nullptr;
-    TTimer* TimerWaitAnsw = nullptr;
     std::array<uint8_t, 4096> TxFrame{};
     std::array<uint8_t, 4096> RxFrame{};
     std::array<uint8_t, 300> InfoFrame{};
@@ -125,6 +130,7 @@ signals:
     void infoFrameCrcError();
 
 private:
+    TTimer* TimerWaitAnsw = nullptr;
     uint8_t addressFromSource() const;
     void portLost();
     void infoChannelReception(int count);

@@ -85,12 +85,12 @@ private slots:
         f.energy->sBitBtnEnClear->click();
         QCOMPARE(f.status(), QStringLiteral("  Ждите. Идет очистка информации..."));
         QVERIFY(!f.energy->sBitBtnEnClear->isEnabled());
-        QCOMPARE(f.m->TimerWaitAnsw->interval(), 10000);
+        QCOMPARE(f.m->answerWait(), 10000);
         waitIdle(f);
         QCOMPARE(f.sim.device().clearings(), 1);
         QVERIFY(f.energy->sBitBtnEnClear->isEnabled());
         QVERIFY(f.log.texts.contains(QStringLiteral("Информация записана ")));
-        QCOMPARE(f.m->TimerWaitAnsw->interval(), 3000);
+        QCOMPARE(f.m->answerWait(), 3000);
         QCOMPARE(f.m->NoAnswerCount, uint16_t(0));
 
         // Refused: the button stays disabled until a later time-out gives it back.
@@ -412,7 +412,7 @@ private slots:
         QCOMPARE(f.log.texts.size(), 2); // the question, then the error report
         QVERIFY(f.energy->sBitBtnEnClear->isEnabled());
         QVERIFY(f.status() != QStringLiteral("  Ждите. Идет очистка информации..."));
-        QCOMPARE(f.m->TimerWaitAnsw->interval(), 3000);
+        QCOMPARE(f.m->answerWait(), 3000);
     }
 
     void csvThatCannotBeWritten() {

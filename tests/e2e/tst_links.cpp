@@ -86,7 +86,7 @@ private slots:
 
         // Save: 767 := 0 on the next tick, waited for up to 5000 ms; then the poll resumes.
         f.metrology->BitBtnSeveSetInfo->click();
-        QCOMPARE(f.m->TimerWaitAnsw->interval(), 5000);
+        QCOMPARE(f.m->answerWait(), 5000);
         QVERIFY(f.seq->CalibWritePending);
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().storedCalibrations(), 1, 5000);
         QCOMPARE(rq.count(head("010602FF0000")), 1);

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(f.poll->BitBtnStart->isEnabled());
         QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString());
         QCOMPARE(f.poll->StaticTextErrCRC->text(), QString());
-        QVERIFY(!f.m->TimerWaitAnsw->enabled());
+        QVERIFY(!f.m->answerTimerRunning());
     }
 
     void disturbedAnswers_data() {
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(f.poll->BitBtnStart->isEnabled());
         QVERIFY(!f.poll->TimerAuto->isActive());
         QVERIFY(!f.m->AwaitingAnswer());
-        QVERIFY(!f.m->TimerWaitAnsw->enabled());
+        QVERIFY(!f.m->answerTimerRunning());
         QVERIFY(timedOut.size() <= 1); // the request in flight, if any, ended at once
 
         // A read while it is still gone says that the device is missing and sends nothing.

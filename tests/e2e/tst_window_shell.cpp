@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(log.texts, QStringList{kNoDevice1});
         QCOMPARE(sent.count(), 0);
         QVERIFY(!w.Master().AwaitingAnswer());
-        QVERIFY(!w.Master().TimerWaitAnsw->enabled());
+        QVERIFY(!w.Master().answerTimerRunning());
         QVERIFY(start->isEnabled());
         QCOMPARE(w.Master().InquiryCount, uint16_t(0));
         QCOMPARE(w.Master().InquiryKind, uint8_t(0));

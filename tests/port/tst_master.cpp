@@ -78,7 +78,7 @@ private slots:
         bool noInfo = true;
         QCOMPARE(RegisterFloat(m->RxFrame.data() + 3, 0, noInfo), 308.5f);
         QVERIFY(!noInfo);
-        QVERIFY(!m->TimerWaitAnsw->enabled());
+        QVERIFY(!m->answerTimerRunning());
     }
 
     void faults_data() {
@@ -113,9 +113,9 @@ private slots:
         QCOMPARE(m->state(), ExchangeState::Idle);
         QCOMPARE(int(m->CrcErrorCount), crcErrors);
         QCOMPARE(int(m->NoAnswerCount), timeouts);
-        QCOMPARE(m->TimerWaitAnsw->interval(), kTimeoutMs);
+        QCOMPARE(m->answerWait(), kTimeoutMs);
         // The exchange is over: no second time-out follows.
-        QVERIFY(!m->TimerWaitAnsw->enabled());
+        QVERIFY(!m->answerTimerRunning());
         QTest::qWait(kTimeoutMs + 100);
         QCOMPARE(int(m->NoAnswerCount), timeouts);
     }
@@ -239,13 +239,13 @@ private slots:
         // time-out in force.
         sim->setAnswering(false);
         QVERIFY(m->SendInquiryTun(measuredValues()));
-        m->TimerWaitAnsw->setInterval(kTimeoutMs * 2);
+        m->setAnswerWait(kTimeoutMs * 2);
         QElapsedTimer clock;
         clock.start();
         QSignalSpy timedOut(m.get(), &ModbusMaster::timedOut);
         QVERIFY(timedOut.wait(5000));
         QVERIFY(clock.elapsed() >= kTimeoutMs * 2 - 20);
-        QCOMPARE(m->TimerWaitAnsw->interval(), kTimeoutMs);
+        QCOMPARE(m->answerWait(), kTimeoutMs);
     }
 
     void sendFromInsideTheAnswerReachesTheDevice() {
@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(failed[0][0].value<PortFailure>(), PortFailure::Send);
         QCOMPARE(sent.count(), 0);
         QCOMPARE(dead.state(), ExchangeState::Idle);
-        QVERIFY(!dead.TimerWaitAnsw->enabled());
+        QVERIFY(!dead.answerTimerRunning());
         QCOMPARE(dead.InquiryCount, uint16_t(0));
         QCOMPARE(dead.InquiryKind, uint8_t(5)); // set before the port was tried
         // Every sender says so when nothing went out.

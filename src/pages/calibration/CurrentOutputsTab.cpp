@@ -118,7 +118,7 @@ void CurrentOutputsTab::CurrentLinkStarted(const uint8_t* data) {
 
 void CurrentOutputsTab::CurrentWriteDone(const uint8_t*) {
     QThread::msleep(1000); // the outputs settle before the next poll
-    host.Master().TimerWaitAnsw->setInterval(5000);
+    host.Master().setAnswerWait(5000);
     sequence.TimerSetAuto->setInterval(2000);
     sequence.SequenceInquiry = &sequence.CurrStatusInquiry;
 }

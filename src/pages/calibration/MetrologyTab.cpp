@@ -149,7 +149,7 @@ void MetrologyTab::BitBtnSeveSetInfoClick() {
     q.WordValue = 0;
     q.Kind = kind::CalibrationStore;
     sequence.SequenceInquiry = &q;
-    host.Master().TimerWaitAnsw->setInterval(5000);
+    host.Master().setAnswerWait(5000);
     sequence.CalibWritePending = true;
     EnableCalibControls(false);
 }
@@ -158,7 +158,7 @@ void MetrologyTab::CalibrationSaved(const uint8_t*) {
     sequence.CalibWritePending = false;
     EnableCalibControls(true);
     sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
-    host.Master().TimerWaitAnsw->setInterval(5000);
+    host.Master().setAnswerWait(5000);
     sequence.TimerSetAuto->setEnabled(true);
 }
 

@@ -198,7 +198,7 @@ void SchemeGroup::BitBtnSaveSchKpClick() {
     // Written in the coding the scheme is read in (0 four-wire, 1 three-wire), so that what
     // is written reads back as the same scheme.
     q.WordValue = ComboBoxSetSch->currentIndex() == 0 ? 1 : 0;
-    host.Master().TimerWaitAnsw->setInterval(5000);
+    host.Master().setAnswerWait(5000);
     host.Master().SendInquiryWrite06(q);
 }
 
@@ -233,7 +233,7 @@ void SchemeGroup::TimerSaveMaxValTimer() {
         q.WordValue = 0;
         q.Kind = kind::RatioSaveEnd;
         host.Master().SendInquiryWrite06(q);
-        host.Master().TimerWaitAnsw->setInterval(5000);
+        host.Master().setAnswerWait(5000);
     }
 }
 

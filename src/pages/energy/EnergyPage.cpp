@@ -206,10 +206,10 @@ void EnergyPage::sBitBtnEnClearClick() {
     q.StartRegister = reg::ClearEnergy;
     Prepare(q, kind::SingleWrite);
     q.WordValue = 0;
-    master.TimerWaitAnsw->setInterval(10000);
+    master.setAnswerWait(10000);
     if (!master.SendInquiryWrite06(q)) {
         // Nothing went out: the usual time-out and the button come back at once.
-        master.TimerWaitAnsw->setInterval(master.answerTimeout());
+        master.setAnswerWait(master.answerTimeout());
         sBitBtnEnClear->setEnabled(true);
     }
 }
