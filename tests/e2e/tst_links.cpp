@@ -152,9 +152,7 @@ private slots:
         QFETCH(int, tab);
         SimFixture f;
         f.shortTimeOut();
-        const QString link = f.cfg.dir.filePath("ttyUSB0");
-        QVERIFY(QFile::link(f.sim.devicePath(), link));
-        QVERIFY(f.w->Ini().WriteString("Порты", "COM1", link));
+        const QString link = f.portBehindLink();
         openTab(f, tab);
         QPushButton* start = tab == 1 ? f.metrology->BitBtnSetNet : f.current->sBitBtnSetCurr;
         start->click();

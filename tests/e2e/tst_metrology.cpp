@@ -20,6 +20,20 @@
 
 namespace {
 QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+// The device's scheme (0 four-wire, 1 three-wire) and its four transformer-ratio floats.
+void setScheme(SimFixture& f, int scheme, const std::array<float, 4>& ratios) {
+    sim::DeviceModel& d = f.sim.device();
+    d.setWord(reg::Scheme, uint16_t(scheme));
+    for (int k = 0; k < 4; ++k) d.setFloat(reg::Ratios + 4 * k, ratios[size_t(k)]);
+}
+
+// The metrology tab shown and its link started.
+void startLink(SimFixture& f) {
+    f.w->PageControl1->setCurrentIndex(1);
+    f.settings->PageControlSetAllParam->setCurrentIndex(1);
+    f.metrology->BitBtnSetNet->click();
+}
 } // namespace
 
 class TestMetrology : public QObject {
@@ -33,9 +47,7 @@ private slots:
         f.metrology->Form2 = &dialog;
         f.w->show();
         sim::DeviceModel& d = f.sim.device();
-        d.setWord(reg::Scheme, 0); // four-wire
-        const float ratios[4] = {130.0f, 100.0f, 6.5f, 5.0f};
-        for (int k = 0; k < 4; ++k) d.setFloat(reg::Ratios + 4 * k, ratios[k]);
+        setScheme(f, 0, {130.0f, 100.0f, 6.5f, 5.0f}); // four-wire
         const float nominal = NominalValue(Nominal::PhaseVoltage, {130.0f, 6.5f, 0, 0, false});
         d.setMeasured(0, 57.735f);
         d.setMeasured(1, 0.6f * nominal); // exactly 60 %: no reference taken
@@ -45,9 +57,7 @@ private slots:
         d.setMeasured(21, 1500.0f);
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
-        f.w->PageControl1->setCurrentIndex(1);
-        f.settings->PageControlSetAllParam->setCurrentIndex(1);
-        f.metrology->BitBtnSetNet->click();
+        startLink(f);
         auto text = [&](const char* name) { return Find<QLabel>(*f.w, name)->text(); };
         QTRY_COMPARE_WITH_TIMEOUT(text("StaticTextUan"), QString("57.735"), 6000);
         QCOMPARE(text("StaticTextIa3"), QString("5.0000"));
@@ -143,17 +153,13 @@ private slots:
         SimFixture f;
         f.w->show();
         sim::DeviceModel& d = f.sim.device();
-        d.setWord(reg::Scheme, 0);
-        const float ratios[4] = {130.0f, 100.0f, 6.5f, 5.0f};
-        for (int k = 0; k < 4; ++k) d.setFloat(reg::Ratios + 4 * k, ratios[k]);
+        setScheme(f, 0, {130.0f, 100.0f, 6.5f, 5.0f});
         d.setMeasured(0, 57.735f);
         d.setMeasured(3, 0.1f); // below 60 % of 5 A
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
-        f.w->PageControl1->setCurrentIndex(1);
-        f.settings->PageControlSetAllParam->setCurrentIndex(1);
+        startLink(f);
         QPushButton* start = f.metrology->BitBtnSetNet;
-        start->click();
         auto* ua = Find<QPushButton>(*f.w, "Button3Uan");
         QTRY_VERIFY_WITH_TIMEOUT(ua->isEnabled() && Find<QLabel>(*f.w, "StaticTextUan")->text() == "57.735", 6000);
         QTRY_VERIFY(!f.m->AwaitingAnswer());
@@ -182,17 +188,13 @@ private slots:
         f.metrology->Form2 = &dialog;
         f.w->show();
         sim::DeviceModel& d = f.sim.device();
-        d.setWord(reg::Scheme, 1);
-        const float ratios[4] = {130.0f, 100.0f, 130.0f, 100.0f}; // nominals 100 V and 100 A
-        for (int k = 0; k < 4; ++k) d.setFloat(reg::Ratios + 4 * k, ratios[k]);
+        setScheme(f, 1, {130.0f, 100.0f, 130.0f, 100.0f}); // nominals 100 V and 100 A
         const float justAbove = std::nextafter(60.0f, 100.0f); // 60.0000038: above 60 %
         d.setMeasured(3, justAbove);
         d.setMeasured(5, 60.0f);
         d.setMeasured(6, 0.01f); // as a single just below 0.01: zero
         d.setMeasured(7, 80.0f);
-        f.w->PageControl1->setCurrentIndex(1);
-        f.settings->PageControlSetAllParam->setCurrentIndex(1);
-        f.metrology->BitBtnSetNet->click();
+        startLink(f);
         auto text = [&](const char* name) { return Find<QLabel>(*f.w, name)->text(); };
         QTRY_COMPARE_WITH_TIMEOUT(text("StaticTextUbc"), QString("80.000"), 6000);
         QCOMPARE(text("StaticTextUab"), QString("0.0"));

@@ -380,9 +380,7 @@ private slots:
         // up and its path disappears) and comes back at the same path.
         SimFixture f;
         f.shortTimeOut();
-        const QString link = f.cfg.dir.filePath("ttyUSB0");
-        QVERIFY(QFile::link(f.sim.devicePath(), link));
-        QVERIFY(f.w->Ini().WriteString("Порты", "COM1", link));
+        const QString link = f.portBehindLink();
         f.sim.device().setMeasured(25, 49.5f); // so the device plugged back shows apart
         f.poll->EditAuto->setText("20");
         f.poll->CheckBoxAuto->setChecked(true);

@@ -20,8 +20,10 @@
 #include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/Cp1251.h"
+#include "platform/TIniFile.h"
 #include "port/ModbusMaster.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -69,6 +71,15 @@ struct SimFixture {
         extDev = p.extDev;
         info = p.infoChannel;
         energy = p.energy;
+    }
+    // COM1 mapped to a symbolic link to the simulator's device, as a USB adapter's stable
+    // path: removing the link and pointing it at another simulator plays unplugging and
+    // plugging back. Returns the link's path.
+    QString portBehindLink() {
+        const QString link = cfg.dir.filePath(QStringLiteral("ttyUSB0"));
+        if (!QFile::link(sim.devicePath(), link) || !w->Ini().WriteString("Порты", "COM1", link))
+            qFatal("cannot map COM1 to a link");
+        return link;
     }
     // A shorter answer time-out, for tests that wait for time-outs but not for their length.
     void shortTimeOut(int ms = 500) { m->setAnswerTimeout(ms); }
