@@ -19,7 +19,6 @@ constexpr int kProbeAnswerBytes = 7; // one register
 constexpr int kIdentityRegisters = 10;
 constexpr int kIdentityAnswerBytes = 5 + 2 * kIdentityRegisters;
 constexpr int kTypeOffset = 9;
-constexpr int kData = 3; // answer data behind address, function and byte count
 } // namespace
 
 qint64 ScanPlan::silentLineMs() const {
@@ -69,16 +68,6 @@ DeviceScan::DeviceScan(QString device, QObject* parent)
     pause.setSingleShot(true);
     connect(&pause, &QTimer::timeout, this, &DeviceScan::sendNext);
     ModbusMaster* m = master.get();
-    connect(m, &ModbusMaster::answered, this, [this](uint8_t kind, const QByteArray& frame) {
-        if (!active) return;
-        const auto* rx = reinterpret_cast<const uint8_t*>(frame.constData());
-        if (kind == kProbeKind) candidate.version = RegisterWord(rx + kData, 0);
-        if (kind == kIdentityKind) candidate.type = RegisterWord(rx + kData, kTypeOffset);
-    });
-    connect(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t kind, uint8_t code) {
-        if (!active) return;
-        (kind == kProbeKind ? candidate.exception : candidate.identityException) = code;
-    });
     connect(m, &ModbusMaster::exchangeEnded, this, [this] {
         if (active) probeEnded();
     });
@@ -153,7 +142,15 @@ void DeviceScan::sendNext() {
     const int answerBytes = step == Step::Probe ? kProbeAnswerBytes : kIdentityAnswerBytes;
     const int extra = int(std::ceil((answerBytes - kProbeAnswerBytes) * CharMs(line.baud, line.parity != 0)));
     master->setAnswerTimeout(ProbeTimeoutMs(line, plan.marginMs) + extra);
-    master->SendInquiry(q); // a port failure ends the scan through portFailed
+    // A port failure ends the scan through portFailed.
+    master->SendInquiry(q, [this](const ModbusReply& r) {
+        if (!active) return;
+        if (r.status == ReplyStatus::Exception)
+            (r.kind == kProbeKind ? candidate.exception : candidate.identityException) = r.exceptionCode;
+        if (!r.answered()) return;
+        if (r.kind == kProbeKind) candidate.version = RegisterWord(r.data(), 0);
+        if (r.kind == kIdentityKind) candidate.type = RegisterWord(r.data(), kTypeOffset);
+    });
 }
 
 void DeviceScan::probeEnded() {

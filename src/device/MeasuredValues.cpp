@@ -1,5 +1,7 @@
 #include "device/MeasuredValues.h"
 
+#include "device/RegisterData.h"
+
 #include "platform/FormatFloat.h"
 
 const char* const kNoInfoText = "нет информ.";
@@ -38,4 +40,15 @@ QString MeasuredValueName(int n) {
     QString name = QString::fromUtf8(MeasuredValueIndex[size_t(n)].label).simplified();
     if (name.endsWith(u'=')) name.chop(1);
     return name.trimmed();
+}
+
+std::optional<MeasuredReading> DecodeMeasured(const uint8_t* data, int length) {
+    if (length < 4 * kMeasuredValueCount) return std::nullopt;
+    MeasuredReading r;
+    for (int n = 0; n < kMeasuredValueCount; ++n) {
+        bool noInfo = false;
+        r.values[size_t(n)] = RegisterFloat(data, n, noInfo);
+        r.noInfo[size_t(n)] = noInfo;
+    }
+    return r;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 struct MeasuredValueDef {
     const char* field; // objectName of the read-only field
@@ -27,6 +28,15 @@ extern const std::array<MeasuredGroupDef, kMeasuredGroupCount> MeasuredGroups;
 QString FormatMeasured(int style, double x, bool noInfo);
 
 extern const char* const kNoInfoText;
+
+// The 29 values of one measured-values answer, each with its no-information mark.
+struct MeasuredReading {
+    std::array<float, kMeasuredValueCount> values{};
+    std::array<bool, kMeasuredValueCount> noInfo{};
+};
+// Decodes the data part of a measured-values answer (`length` bytes behind the byte
+// count); nothing when it holds fewer than the 29 values.
+std::optional<MeasuredReading> DecodeMeasured(const uint8_t* data, int length);
 
 // The value's caption as the page shows it, without the "=" and doubled spaces: "Ua, B",
 // "P, Bт", "Kp"; the name of its line in the trend window.

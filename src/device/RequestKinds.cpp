@@ -59,6 +59,7 @@ const RequestKind& KindRow(uint8_t k) {
 void Prepare(TInquiry& q, uint8_t k) {
     const RequestKind& row = KindRow(k);
     q.Kind = k;
+    q.AnswerWait = 0;
     if (row.start != kPerUse) q.StartRegister = uint16_t(row.start);
     if (row.count != kPerUse) q.RegisterCount = uint16_t(row.count);
     // The write senders fix their answer length themselves; a write leaves the record's.
@@ -67,18 +68,18 @@ void Prepare(TInquiry& q, uint8_t k) {
     if (read && row.answerLength != kPerUse) q.AnswerLength = uint16_t(row.answerLength);
 }
 
-bool SendQueued(ModbusMaster& master, const TInquiry& q) {
+bool SendQueued(ModbusMaster& master, const TInquiry& q, ReplyHandler onReply) {
     switch (KindRow(q.Kind).sender) {
     case Sender::Write06:
-        return master.SendInquiryWrite06(q);
+        return master.SendInquiryWrite06(q, std::move(onReply));
     case Sender::Write16Long:
-        return master.SendInquiryWrite16Long(q);
+        return master.SendInquiryWrite16Long(q, std::move(onReply));
     case Sender::Write16:
-        return master.SendInquiryWrite16(q);
+        return master.SendInquiryWrite16(q, std::move(onReply));
     case Sender::Read20:
-        return master.SendInquiryRead20(q);
+        return master.SendInquiryRead20(q, std::move(onReply));
     default:
-        return master.SendInquiryTun(q);
+        return master.SendInquiryTun(q, std::move(onReply));
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The table of request kinds, the protocol half: for each InquiryKind its sender, first
 // register, count and answer length. Requests are filled from it, and the calibration
-// sequence picks its sender from it. Who receives each kind's answer is the window's
-// business (pages/AnswerDispatch.h).
+// sequence picks its sender from it. Each request's answer goes to the handler its sender
+// gave with it.
 #include "port/Inquiry.h"
+#include "port/ModbusReply.h"
 
 #include <cstdint>
 
@@ -69,6 +70,6 @@ const RequestKind& KindRow(uint8_t kind);
 void Prepare(TInquiry& q, uint8_t kind);
 // Sends a record the calibration sequence queued: a write with the sender of its kind, any
 // other request as a function-3 read by SendInquiryTun (not counted, no auto poll).
-bool SendQueued(ModbusMaster& master, const TInquiry& q);
+bool SendQueued(ModbusMaster& master, const TInquiry& q, ReplyHandler onReply);
 // Whether the kind's sender writes (functions 6 and 16).
 bool IsWriteKind(uint8_t kind);

@@ -5,7 +5,6 @@
 #include "pages/Settings.h"
 #include "main/Skins.h"
 #include "pages/StatusTexts.h"
-#include "pages/AnswerDispatch.h"
 #include "pages/LineTarget.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
@@ -187,8 +186,6 @@ void TForm1::WireMaster() {
     ModbusMaster* m = master;
     On(m, &ModbusMaster::crcError, this, [this] { ShowStatusMessage(kStatusBadCrc); });
     On(m, &ModbusMaster::timedOut, this, [this] { ShowStatusMessage(kStatusNoAnswer); });
-    On(m, &ModbusMaster::answered, this,
-       [this](uint8_t kind, const QByteArray&) { DispatchAnswer(pageSet, kind, master->RxFrame.data()); });
     On(m, &ModbusMaster::answerHandled, this, [this] { ShowStatusMessage(kStatusDone); });
     On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) { ShowDeviceError(code); });
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {

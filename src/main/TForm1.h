@@ -37,7 +37,7 @@ public:
     ConnectionGroups& Connection() const { return *connection; }
     LineTarget& Target() const override { return *target; }
     const Pages& pages() const override { return pageSet; }
-    TInquiry& MainInquiry() override { return mainInquiry; }
+    MainRequest& Main() override { return mainRequest; }
     QTabWidget& PageControl() const override { return *PageControl1; }
 
     QWidget* TopStrip = nullptr;
@@ -100,7 +100,7 @@ private:
     LineTarget* target = nullptr;
     ConnectionGroups* connection = nullptr;
     Pages pageSet;
-    TInquiry mainInquiry;
+    MainRequest mainRequest;
     bool programmaticPageSwitch = false;
     QString reportedSettingsFailure;
 };

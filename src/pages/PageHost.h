@@ -3,6 +3,8 @@
 // general-purpose request record, the status line, the settings file, the other pages, the
 // page control, the top strip, "Выход" and the locks, and each page's connection group.
 // The main window implements it; pages hold a reference to it and know no more of the shell.
+#include "pages/MainRequest.h"
+
 #include <QString>
 
 class LineTarget;
@@ -14,7 +16,6 @@ class QTabWidget;
 class QWidget;
 class TIniFile;
 struct Pages;
-struct TInquiry;
 
 class PageHost {
 public:
@@ -24,7 +25,8 @@ public:
     virtual LineTarget& Target() const = 0;
     // The general-purpose request record: most handlers fill and send it, the auto poll
     // re-sends it unchanged, the main-parameter chain rewrites it between its steps.
-    virtual TInquiry& MainInquiry() = 0;
+    virtual MainRequest& Main() = 0;
+    TInquiry& MainInquiry() { return Main().record(); }
     virtual const TIniFile& Ini() const = 0;
     virtual const Pages& pages() const = 0;
     virtual QTabWidget& PageControl() const = 0;

@@ -15,5 +15,6 @@ struct TInquiry {
     uint16_t WordValue = 0;     // function 6 value
     uint32_t LongValue = 0;     // two-register function 16: an integer or float bits
     const uint16_t* Values = nullptr; // N-register function 16; owned by the caller
-    uint8_t Kind = 0;           // InquiryKind: selects the handling of the answer
+    uint16_t AnswerWait = 0;    // ms to wait for this request's answer; 0: the master's time-out
+    uint8_t Kind = 0;           // InquiryKind: names the request in its reply and the log
 };

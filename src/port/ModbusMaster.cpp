@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <utility>
 
 namespace {
 QByteArray bytes(const uint8_t* data, int length) {
@@ -50,52 +51,82 @@ uint8_t ModbusMaster::addressFromSource() const {
     return uint8_t(StrToInt(addressText ? addressText() : QString()));
 }
 
-bool ModbusMaster::SendInquiry(TInquiry q) {
-    InquiryKind = q.Kind;
-    const int length = BuildRead03(TxFrame.data(), uint8_t(q.Address), q);
-    if (!SendFrame(TxFrame.data(), length, q.AnswerLength)) return false;
-    ++InquiryCount;
-    emit inquiryCounted();
-    return true;
+namespace {
+// Room for the longest request: a function-16 write of 127 registers is 263 bytes.
+using RequestBuffer = std::array<uint8_t, 300>;
+
+QByteArray built(const RequestBuffer& buffer, int length) {
+    return QByteArray(reinterpret_cast<const char*>(buffer.data()), length);
+}
+} // namespace
+
+void ModbusMaster::nameRequest(uint8_t kind) {
+    if (!lineBusy()) InquiryKind = kind;
 }
 
-bool ModbusMaster::SendInquiryTun(TInquiry q) {
-    InquiryKind = q.Kind;
-    const int length = BuildRead03(TxFrame.data(), addressFromSource(), q);
-    return SendFrame(TxFrame.data(), length, q.AnswerLength);
+bool ModbusMaster::SendInquiry(TInquiry q, ReplyHandler onReply) {
+    nameRequest(q.Kind);
+    RequestBuffer tx{};
+    const int length = BuildRead03(tx.data(), uint8_t(q.Address), q);
+    return submit({built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, true, std::move(onReply)});
 }
 
-bool ModbusMaster::SendInquiryWrite06(TInquiry q) {
-    InquiryKind = q.Kind;
-    const int length = BuildWrite06(TxFrame.data(), uint8_t(q.Address), q);
-    return SendFrame(TxFrame.data(), length, 8);
+bool ModbusMaster::SendInquiryTun(TInquiry q, ReplyHandler onReply) {
+    nameRequest(q.Kind);
+    RequestBuffer tx{};
+    const int length = BuildRead03(tx.data(), addressFromSource(), q);
+    return submit({built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, false, std::move(onReply)});
 }
 
-bool ModbusMaster::SendInquiryWrite16Long(TInquiry q) {
-    InquiryKind = q.Kind;
-    const int length = BuildWrite16Long(TxFrame.data(), addressFromSource(), q);
-    return SendFrame(TxFrame.data(), length, 8);
+bool ModbusMaster::SendInquiryWrite06(TInquiry q, ReplyHandler onReply) {
+    nameRequest(q.Kind);
+    RequestBuffer tx{};
+    const int length = BuildWrite06(tx.data(), uint8_t(q.Address), q);
+    return submit({built(tx, length), q.Kind, 8, q.AnswerWait, false, std::move(onReply)});
 }
 
-bool ModbusMaster::SendInquiryWrite16(TInquiry q) {
-    InquiryKind = q.Kind;
-    const int length = BuildWrite16(TxFrame.data(), addressFromSource(), q);
+bool ModbusMaster::SendInquiryWrite16Long(TInquiry q, ReplyHandler onReply) {
+    nameRequest(q.Kind);
+    RequestBuffer tx{};
+    const int length = BuildWrite16Long(tx.data(), addressFromSource(), q);
+    return submit({built(tx, length), q.Kind, 8, q.AnswerWait, false, std::move(onReply)});
+}
+
+bool ModbusMaster::SendInquiryWrite16(TInquiry q, ReplyHandler onReply) {
+    nameRequest(q.Kind);
+    RequestBuffer tx{};
+    const int length = BuildWrite16(tx.data(), addressFromSource(), q);
     if (length == 0)
         throw EError(QStringLiteral("Запись %1 регистров одним запросом невозможна (не более %2)")
                          .arg(q.RegisterCount)
                          .arg(kMaxWrite16Registers));
-    return SendFrame(TxFrame.data(), length, 8);
+    return submit({built(tx, length), q.Kind, 8, q.AnswerWait, false, std::move(onReply)});
 }
 
-bool ModbusMaster::SendInquiryRead20(TInquiry q) {
-    InquiryKind = q.Kind;
-    const int length = BuildRead20(TxFrame.data(), addressFromSource(), q);
-    return SendFrame(TxFrame.data(), length, q.AnswerLength);
+bool ModbusMaster::SendInquiryRead20(TInquiry q, ReplyHandler onReply) {
+    nameRequest(q.Kind);
+    RequestBuffer tx{};
+    const int length = BuildRead20(tx.data(), addressFromSource(), q);
+    return submit({built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, false, std::move(onReply)});
 }
 
-bool ModbusMaster::SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int length, int answerLength) {
-    InquiryKind = kind;
-    return SendFrame(frame, length, answerLength);
+bool ModbusMaster::SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int length, int answerLength,
+                                      ReplyHandler onReply) {
+    nameRequest(kind);
+    return submit({bytes(frame, length), kind, answerLength, 0, false, std::move(onReply)});
+}
+
+bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength, ReplyHandler onReply) {
+    return submit({bytes(frame, length), InquiryKind, answerLength, 0, false, std::move(onReply)});
+}
+
+bool ModbusMaster::submit(Request request) {
+    if (lineBusy()) {
+        qCDebug(lcModbus, "kind %d waits for the line", request.kind);
+        waiting.push_back(std::move(request));
+        return true;
+    }
+    return transmit(request);
 }
 
 bool ModbusMaster::ComPortFailed() {
@@ -105,12 +136,15 @@ bool ModbusMaster::ComPortFailed() {
     return true;
 }
 
-bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength) {
+bool ModbusMaster::transmit(Request& request) {
+    InquiryKind = request.kind;
     if (ComPortFailed()) return false;
+    const auto* frame = reinterpret_cast<const uint8_t*>(request.frame.constData());
+    const int length = int(request.frame.size());
     // Whatever arrived while no answer was awaited (a late answer, noise) is no answer to
     // this request; it goes before the request, so a fast answer cannot be lost with it.
     // Output is never discarded: a request handed over stays whole.
-    if (!AwaitingAnswer()) ComPort->flushInput();
+    ComPort->flushInput();
     if (!ComPort->write(frame, length)) {
         // A device found gone by this write is reported by its loss.
         if (ComPort->deviceGone()) return false;
@@ -118,17 +152,60 @@ bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength)
         emit portFailed(PortFailure::Send);
         return false;
     }
-    if (frame != TxFrame.data()) std::copy_n(frame, std::min<int>(length, int(TxFrame.size())), TxFrame.begin());
+    std::copy_n(frame, std::min<int>(length, int(TxFrame.size())), TxFrame.begin());
     TxLength = length;
     ++sendCount;
-    expectedLength = uint16_t(answerLength);
+    expectedLength = uint16_t(request.answerLength);
+    inFlightReply = std::move(request.onReply);
+    inFlightCrcErrors = 0;
+    TimerWaitAnsw->setInterval(request.waitMs > 0 ? request.waitMs : timeoutMs);
     TimerWaitAnsw->setEnabled(true);
     SendTime = QDateTime::currentMSecsSinceEpoch();
     exchangeState = ExchangeState::AwaitingAnswer;
-    const QByteArray sent = bytes(frame, length);
-    qCDebug(lcModbus, "sent kind %d: %s", InquiryKind, sent.toHex(' ').constData());
-    emit frameSent(sent);
+    qCDebug(lcModbus, "sent kind %d: %s", InquiryKind, request.frame.toHex(' ').constData());
+    emit frameSent(request.frame);
+    if (request.counted) {
+        ++InquiryCount;
+        emit inquiryCounted();
+    }
     return true;
+}
+
+void ModbusMaster::reply(ReplyStatus status, uint8_t exceptionCode) {
+    ReplyHandler handler = std::exchange(inFlightReply, {});
+    if (!handler) return;
+    ModbusReply r;
+    r.kind = InquiryKind;
+    r.status = status;
+    r.crcErrors = inFlightCrcErrors;
+    if (status == ReplyStatus::Answered) r.frame = bytes(RxFrame.data(), expectedLength);
+    if (status == ReplyStatus::Exception) r.frame = bytes(RxFrame.data(), 5);
+    r.exceptionCode = exceptionCode;
+    handler(r);
+}
+
+void ModbusMaster::sendWaiting() {
+    // A handler or a slot may have put a request on the line already; the waiting ones
+    // follow it. Never re-entered: a send that fails here fails those behind it too.
+    if (sendingWaiting) return;
+    sendingWaiting = true;
+    while (!waiting.empty() && !AwaitingAnswer()) {
+        Request next = std::move(waiting.front());
+        waiting.pop_front();
+        if (transmit(next)) break;
+        // The port could not take it, nor can it take those behind it.
+        std::deque<Request> failed;
+        failed.swap(waiting);
+        failed.push_front(std::move(next));
+        for (Request& r : failed) {
+            if (!r.onReply) continue;
+            ModbusReply outcome;
+            outcome.kind = r.kind;
+            outcome.status = ReplyStatus::PortFailed;
+            r.onReply(outcome);
+        }
+    }
+    sendingWaiting = false;
 }
 
 void ModbusMaster::FlushComPort() {
@@ -177,6 +254,7 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
     if (sendCount != exchange || !AwaitingAnswer()) return;
     if (outcome == AnswerOutcome::CrcError) {
         ++CrcErrorCount;
+        ++inFlightCrcErrors;
         emit crcError();
         FlushComPort();
         return;
@@ -187,21 +265,26 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
     TimerWaitAnsw->setEnabled(false);
     emit answerAccepted();
     if (outcome == AnswerOutcome::Exception) {
-        emit exceptionAnswer(kind, RxFrame[2]);
+        const uint8_t code = RxFrame[2];
+        reply(ReplyStatus::Exception, code);
+        emit exceptionAnswer(kind, code);
     } else {
-        emit answered(kind, bytes(RxFrame.data(), expectedLength));
+        reply(ReplyStatus::Answered);
         emit answerHandled(kind);
     }
     // A handler may have sent the next request (a chain, or a timer while a message box was
     // open): its answer may be arriving, and the send already dropped what came before.
     if (sendCount == exchange) FlushComPort();
     emit exchangeEnded();
+    sendWaiting();
 }
 
 void ModbusMaster::AbandonExchange() {
     TimerWaitAnsw->setEnabled(false);
     TimerWaitAnsw->setInterval(timeoutMs);
     exchangeState = ExchangeState::Idle;
+    inFlightReply = {};
+    sendWaiting();
 }
 
 void ModbusMaster::TimerWaitAnswTimer() {
@@ -212,9 +295,11 @@ void ModbusMaster::TimerWaitAnswTimer() {
     exchangeState = ExchangeState::Idle;
     TimerWaitAnsw->setInterval(timeoutMs);
     // The pages show the time-out before a failing flush can open its message box.
+    reply(ReplyStatus::NoAnswer);
     emit timedOut(InquiryKind);
     if (sendCount == exchange) FlushComPort();
     emit exchangeEnded();
+    sendWaiting();
 }
 
 qint64 ModbusMaster::TakeAnswerTime() {

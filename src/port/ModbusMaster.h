@@ -1,26 +1,32 @@
 #pragma once
 // The Modbus RTU master: it owns the serial port, the transmit and receive buffers, the
-// answer timer, the counters and the state of the one request in flight. It sends one
-// request at a time and says through its signals how each exchange ended; it knows no
-// widget. The pages fill inquiry records, call the senders and react to the signals.
+// answer timer, the counters and the state of the one request in flight. It knows no
+// widget. A sender hands it a request with a reply handler; the master puts one request on
+// the line at a time (a request sent while another is awaited waits its turn, whole) and
+// gives each outcome to that request's handler only. Its signals tell the line's events
+// to those who watch the line as a whole (the frame monitor, the log, the lamps, the
+// status line).
 //
-// One exchange, in the order of its signals:
+// One exchange, in order:
 //   frameSent                     the request went out (state: awaiting answer)
 //   frameReceived                 a complete answer was read, before any check
 //   crcError                      its CRC is wrong; the request stays in flight
 //   answerAccepted                a correct answer ended the exchange (state: idle)
-//   exceptionAnswer               ... and the device refused the request, or
-//   answered, answerHandled       ... the kind's receiver, then the success tail
-//   timedOut                      no answer within the time-out (state: idle)
-//   exchangeEnded                 after an accepted answer or a time-out
+//   reply, exceptionAnswer        ... the device refused: the sender's handler, then the signal
+//   reply, answerHandled          ... or answered: the sender's handler, then the success tail
+//   reply, timedOut               no answer within the time-out (state: idle)
+//   exchangeEnded                 after an accepted answer or a time-out; then the next
+//                                 waiting request goes out
 // Slots connected to one signal run in the order they were connected.
 #include "port/InfoFrame.h"
 #include "port/Inquiry.h"
+#include "port/ModbusReply.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <array>
+#include <deque>
 #include <functional>
 
 class TComPort;
@@ -44,28 +50,34 @@ public:
     // integer conversion of this text (the settings page's address field).
     void setAddressSource(std::function<QString()> source) { addressText = std::move(source); }
 
-    // The senders: each sets InquiryKind, takes the device address, builds its frame with
-    // the CRC in TxFrame and hands it to SendFrame. They return whether the frame went out.
-    // An address text that is no integer throws EError after InquiryKind was set.
-    bool SendInquiry(TInquiry q); // also counts the request and emits inquiryCounted
-    bool SendInquiryTun(TInquiry q);
-    bool SendInquiryWrite06(TInquiry q);
-    bool SendInquiryWrite16Long(TInquiry q);
-    bool SendInquiryWrite16(TInquiry q);
-    bool SendInquiryRead20(TInquiry q);
+    // The senders: each builds its request's frame with the CRC (the address from the record
+    // or from the address source) and puts it on the line, or behind the requests waiting
+    // for it. They return whether the request was taken: false, with nothing sent and no
+    // reply to come, when the line was free and the port could not be used. `onReply` gets
+    // the outcome of a request taken; a request's AnswerWait lengthens its own wait.
+    // An address text that is no integer throws EError; InquiryKind was set first when the
+    // line was free.
+    bool SendInquiry(TInquiry q, ReplyHandler onReply = {}); // also counts the request (inquiryCounted)
+    bool SendInquiryTun(TInquiry q, ReplyHandler onReply = {});
+    bool SendInquiryWrite06(TInquiry q, ReplyHandler onReply = {});
+    bool SendInquiryWrite16Long(TInquiry q, ReplyHandler onReply = {});
+    bool SendInquiryWrite16(TInquiry q, ReplyHandler onReply = {});
+    bool SendInquiryRead20(TInquiry q, ReplyHandler onReply = {});
     // A frame of the external indicator, built by the caller, for the request kind `kind`.
-    bool SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int length, int answerLength);
-    // The send step: writes the frame and waits for an answer of `answerLength` bytes. The
-    // answer timer keeps running when it already runs. False, with nothing sent and nothing
-    // changed, when the port cannot be used.
-    bool SendFrame(const uint8_t* frame, int length, int answerLength);
+    bool SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int length, int answerLength,
+                            ReplyHandler onReply = {});
+    // A frame built by the caller, with its CRC, awaiting an answer of `answerLength` bytes.
+    bool SendFrame(const uint8_t* frame, int length, int answerLength, ReplyHandler onReply = {});
+    // Requests taken but not yet on the line.
+    int waitingRequests() const { return int(waiting.size()); }
     // Pushes out the output buffer; true (and portFailed) when the port cannot be used.
     bool ComPortFailed();
     // Drops unread input and pushes out pending output; portFailed when that fails. Nothing
     // while the port's device is gone: its loss has been reported.
     void FlushComPort();
-    // Gives up the request in flight without a time-out or any other signal: the timer
-    // stops and the master is idle. For an owner that stops using the line.
+    // Gives up the request in flight without a time-out, a reply or any other signal: the
+    // timer stops and the master is idle; a waiting request goes out next. For an owner
+    // that stops using the line.
     void AbandonExchange();
 
     // The answer time-out in force; an exchange may lengthen its own wait (setAnswerWait),
@@ -119,8 +131,6 @@ signals:
     void crcError();
     void answerAccepted();
     void exceptionAnswer(uint8_t kind, uint8_t code);
-    // The receiver of the kind reads the answer in RxFrame; `frame` is its copy.
-    void answered(uint8_t kind, const QByteArray& frame);
     void answerHandled(uint8_t kind);
     void timedOut(uint8_t kind);
     void exchangeEnded();
@@ -130,7 +140,29 @@ signals:
     void infoFrameCrcError();
 
 private:
+    // A request taken by a sender: its frame, ready for the line.
+    struct Request {
+        QByteArray frame;
+        uint8_t kind = 0;
+        int answerLength = 0;
+        int waitMs = 0; // 0: the answer time-out
+        bool counted = false;
+        ReplyHandler onReply;
+    };
+    // Each sender names its request first when the line is free, so a failure to build it
+    // (an address that is no number) is reported for this request.
+    void nameRequest(uint8_t kind);
+    bool submit(Request request);
+    bool transmit(Request& request);
+    void reply(ReplyStatus status, uint8_t exceptionCode = 0);
+    void sendWaiting();
+    bool lineBusy() const { return AwaitingAnswer() || !waiting.empty(); }
+
     TTimer* TimerWaitAnsw = nullptr;
+    std::deque<Request> waiting;
+    ReplyHandler inFlightReply;
+    int inFlightCrcErrors = 0;
+    bool sendingWaiting = false;
     uint8_t addressFromSource() const;
     void portLost();
     void infoChannelReception(int count);

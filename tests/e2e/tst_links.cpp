@@ -63,7 +63,7 @@ private slots:
         Requests rq(f);
         // Each answer lights the link's lamp before the success tail puts it out.
         QList<bool> litOnAnswer;
-        QObject::connect(f.m, &ModbusMaster::answered, [&] {
+        QObject::connect(f.m, &ModbusMaster::answerAccepted, [&] {
             litOnAnswer << (!f.metrology->ApdStatusLight1->isHidden() && f.metrology->ApdStatusLight1->lit());
         });
         openTab(f, 1);
@@ -85,11 +85,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) >= 2, 5000);
 
         // Save: 767 := 0 on the next tick, waited for up to 5000 ms; then the poll resumes.
+        int storeWait = 0;
+        QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& sent) {
+            if (sent.startsWith(QByteArray::fromHex("010602FF0000"))) storeWait = f.m->answerWait();
+        });
         f.metrology->BitBtnSeveSetInfo->click();
-        QCOMPARE(f.m->answerWait(), 5000);
         QVERIFY(f.seq->CalibWritePending);
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().storedCalibrations(), 1, 5000);
         QCOMPARE(rq.count(head("010602FF0000")), 1);
+        QCOMPARE(storeWait, 5000);
         QTRY_VERIFY(!f.seq->CalibWritePending);
         const int polls = rq.count(head("01030000003A"));
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) > polls, 5000);

@@ -29,10 +29,15 @@ struct Outcomes {
         QObject::connect(&m, &ModbusMaster::answerAccepted, [this] { seen << "accepted"; });
         QObject::connect(&m, &ModbusMaster::exceptionAnswer,
                          [this](uint8_t k, uint8_t code) { seen << QStringLiteral("exception %1/%2").arg(k).arg(code); });
-        QObject::connect(&m, &ModbusMaster::answered, [this](uint8_t k) { seen << QStringLiteral("answered %1").arg(k); });
         QObject::connect(&m, &ModbusMaster::answerHandled, [this] { seen << "handled"; });
         QObject::connect(&m, &ModbusMaster::timedOut, [this](uint8_t k) { seen << QStringLiteral("timeout %1").arg(k); });
         QObject::connect(&m, &ModbusMaster::exchangeEnded, [this] { seen << "ended"; });
+    }
+    // The sender's handler: it has the answer, and only the answer, in its place.
+    ReplyHandler reply() {
+        return [this](const ModbusReply& r) {
+            if (r.answered()) seen << QStringLiteral("answered %1").arg(r.kind);
+        };
     }
 };
 
@@ -69,7 +74,7 @@ private slots:
         sim->device().setMeasured(0, 308.5f);
         Outcomes out(*m);
         QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
-        QVERIFY(m->SendInquiry(measuredValues()));
+        QVERIFY(m->SendInquiry(measuredValues(), out.reply()));
         QCOMPARE(sent[0][0].toByteArray(), QByteArray::fromHex("01030000003AC5D9"));
         QCOMPARE(m->state(), ExchangeState::AwaitingAnswer);
         QCOMPARE(m->InquiryCount, uint16_t(1));
@@ -107,7 +112,7 @@ private slots:
         QFETCH(int, timeouts);
         Outcomes out(*m);
         sim->queueFault(*sim::Fault::parse(fault));
-        QVERIFY(m->SendInquiry(measuredValues(7)));
+        QVERIFY(m->SendInquiry(measuredValues(7), out.reply()));
         QTRY_VERIFY(out.seen.contains("ended"));
         QCOMPARE(out.seen, seen);
         QCOMPARE(m->state(), ExchangeState::Idle);
@@ -154,7 +159,7 @@ private slots:
         sim->setAnswering(false);
         sim->device().setAddress(request[0]);
         Outcomes out(*m);
-        QVERIFY(m->SendFrame(reinterpret_cast<const uint8_t*>(request.constData()), int(request.size()), answerLength));
+        QVERIFY(m->SendFrame(reinterpret_cast<const uint8_t*>(request.constData()), int(request.size()), answerLength, out.reply()));
         QTest::qWait(30);
         sim->sendRaw(answer);
         QTRY_VERIFY(out.seen.contains("ended"));
@@ -179,7 +184,7 @@ private slots:
         sim->setAnswering(false);
         Outcomes out(*m);
         QSignalSpy ignored(m.get(), &ModbusMaster::frameIgnored);
-        QVERIFY(m->SendFrame(reinterpret_cast<const uint8_t*>(request.constData()), int(request.size()), answerLength));
+        QVERIFY(m->SendFrame(reinterpret_cast<const uint8_t*>(request.constData()), int(request.size()), answerLength, out.reply()));
         sim->sendRaw(sim::WithCrc(QByteArray(1, char(2)) + char(uint8_t(request[1]) | 0x80) + char(2)));
         QTRY_COMPARE(ignored.count(), 1);
         sim->sendRaw(answer.left(6));
@@ -198,12 +203,17 @@ private slots:
         QVERIFY(timedOut.wait(2000));
         sim->device().setMeasured(0, 200.0f);
         QTRY_COMPARE(m->Port().inBuffer(), 121); // the late answer is there, unread
-        QSignalSpy answered(m.get(), &ModbusMaster::answered);
-        QVERIFY(m->SendInquiry(measuredValues(2)));
-        QVERIFY(answered.wait(2000));
-        QCOMPARE(answered[0][0].value<uint8_t>(), uint8_t(2));
+        ModbusReply reply;
+        bool replied = false;
+        QVERIFY(m->SendInquiry(measuredValues(2), [&](const ModbusReply& r) {
+            reply = r;
+            replied = true;
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(replied, 2000);
+        QVERIFY(reply.answered());
+        QCOMPARE(reply.kind, uint8_t(2));
         bool noInfo = false;
-        QCOMPARE(RegisterFloat(m->RxFrame.data() + 3, 0, noInfo), 200.0f);
+        QCOMPARE(RegisterFloat(reply.data(), 0, noInfo), 200.0f);
         QCOMPARE(m->CrcErrorCount, uint16_t(0));
         QCOMPARE(m->NoAnswerCount, uint16_t(1));
     }
@@ -224,7 +234,7 @@ private slots:
     void exceptionInTwoParts() {
         Outcomes out(*m);
         sim->setAnswering(false);
-        QVERIFY(m->SendInquiry(measuredValues(3)));
+        QVERIFY(m->SendInquiry(measuredValues(3), out.reply()));
         QTRY_COMPARE(sim->requestCount(), 1);
         const QByteArray e = sim::WithCrc(QByteArray::fromHex("018302"));
         sim->sendRaw(e.left(3));
@@ -251,18 +261,15 @@ private slots:
     void sendFromInsideTheAnswerReachesTheDevice() {
         // The next request of a chain goes out while the answer is handled, before the
         // flush that ends it.
-        bool once = false;
-        connect(m.get(), &ModbusMaster::answered, this, [&] {
-            if (std::exchange(once, true)) return;
+        QVERIFY(m->SendInquiry(measuredValues(), [&](const ModbusReply&) {
             TInquiry q;
             q.StartRegister = reg::MainParams;
             q.RegisterCount = 17;
             q.AnswerLength = 39;
             q.Kind = 3;
             m->SendInquiryTun(q);
-        });
+        }));
         QSignalSpy ended(m.get(), &ModbusMaster::exchangeEnded);
-        QVERIFY(m->SendInquiry(measuredValues()));
         QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(sim->requestCount(), 2);
         QCOMPARE(sim->lastRequest().left(6), QByteArray::fromHex("010302000011"));

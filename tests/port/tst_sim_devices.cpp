@@ -102,7 +102,7 @@ class TestSimDevices : public QObject {
         q.Address = 1;
         q.StartRegister = number;
         q.WordValue = value;
-        return Exchange(*m, [&] { return m->SendInquiryWrite06(q); });
+        return Exchange(*m, [&](ReplyHandler h) { return m->SendInquiryWrite06(q, std::move(h)); });
     }
     Outcome writeClock(const std::array<uint16_t, 6>& words) {
         TInquiry q;
@@ -110,7 +110,7 @@ class TestSimDevices : public QObject {
         q.RegisterCount = 6;
         q.Values = words.data();
         q.Kind = 17;
-        return Exchange(*m, [&] { return m->SendInquiryWrite16(q); });
+        return Exchange(*m, [&](ReplyHandler h) { return m->SendInquiryWrite16(q, std::move(h)); });
     }
     // The seven clock words, or an empty list when the read failed.
     QList<uint16_t> readClock() {
@@ -124,7 +124,7 @@ class TestSimDevices : public QObject {
         return QDateTime(QDate(w[5], w[4], w[3]), QTime(w[2], w[1], w[0]));
     }
     Outcome indicator(uint8_t kind, const uint8_t* frame, int length, int answerLength) {
-        return Exchange(*m, [&] { return m->SendIndicatorFrame(kind, frame, length, answerLength); });
+        return Exchange(*m, [&](ReplyHandler h) { return m->SendIndicatorFrame(kind, frame, length, answerLength, std::move(h)); });
     }
 
 private slots:

@@ -54,7 +54,7 @@ class TestSimEnergy : public QObject {
         q.Address = 1;
         q.StartRegister = reg::ClearEnergy;
         q.WordValue = value;
-        return Exchange(*m, [&] { return m->SendInquiryWrite06(q); });
+        return Exchange(*m, [&](ReplyHandler h) { return m->SendInquiryWrite06(q, std::move(h)); });
     }
     Outcome profile(uint16_t file, uint16_t first, uint16_t records) {
         TInquiry q;
@@ -62,7 +62,7 @@ class TestSimEnergy : public QObject {
         q.RecordNumber = first;
         q.RecordLength = records;
         q.AnswerLength = uint16_t(7 + 18 * records);
-        return Exchange(*m, [&] { return m->SendInquiryRead20(q); });
+        return Exchange(*m, [&](ReplyHandler h) { return m->SendInquiryRead20(q, std::move(h)); });
     }
     std::array<float, 4> readCounters() {
         const Outcome o = ReadRegisters(*m, reg::EnergyCounters, 8);

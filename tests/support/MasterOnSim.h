@@ -29,16 +29,19 @@ inline std::unique_ptr<ModbusMaster> MasterOn(const sim::Simulator& s, int timeo
     return m;
 }
 
-// `send` puts the request out; then waits up to 5 s for the exchange to end.
-inline Outcome Exchange(ModbusMaster& m, const std::function<bool()>& send) {
+// `send` puts the request out with the reply handler it is given; then waits up to 5 s for
+// the exchange to end.
+inline Outcome Exchange(ModbusMaster& m, const std::function<bool(ReplyHandler)>& send) {
     Outcome o;
     QList<QMetaObject::Connection> c;
-    c << QObject::connect(&m, &ModbusMaster::answered, [&](uint8_t, const QByteArray& f) { o.answer = f; });
     c << QObject::connect(&m, &ModbusMaster::exceptionAnswer, [&](uint8_t, uint8_t code) { o.exception = code; });
     c << QObject::connect(&m, &ModbusMaster::timedOut, [&] { o.timedOut = true; });
     c << QObject::connect(&m, &ModbusMaster::crcError, [&] { ++o.crcErrors; });
     c << QObject::connect(&m, &ModbusMaster::exchangeEnded, [&] { o.ended = true; });
-    if (send()) o.ended = QTest::qWaitFor([&] { return o.ended; }, 5000);
+    const ReplyHandler replied = [&o](const ModbusReply& r) {
+        if (r.answered()) o.answer = r.frame;
+    };
+    if (send(replied)) o.ended = QTest::qWaitFor([&] { return o.ended; }, 5000);
     for (const auto& k : c) QObject::disconnect(k);
     return o;
 }
@@ -50,5 +53,5 @@ inline Outcome ReadRegisters(ModbusMaster& m, uint16_t start, uint16_t count) {
     q.StartRegister = start;
     q.RegisterCount = count;
     q.AnswerLength = uint16_t(5 + 2 * count);
-    return Exchange(m, [&] { return m.SendInquiry(q); });
+    return Exchange(m, [&](ReplyHandler h) { return m.SendInquiry(q, std::move(h)); });
 }

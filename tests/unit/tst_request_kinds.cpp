@@ -1,7 +1,7 @@
 // The table of request kinds: its answer lengths follow the functions' rules, and the
 // records filled at start-up from it are the ones the calibration exchanges rely on.
 #include "device/RequestKinds.h"
-#include "pages/AnswerDispatch.h"
+#include "pages/LampColour.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "platform/TStatusLight.h"
 #include "port/ModbusMaster.h"
@@ -30,7 +30,6 @@ private slots:
             default:
                 break;
             }
-            if (row.sender == Sender::None) QVERIFY2(!HasReceiver(uint8_t(k)), at);
         }
         QCOMPARE(KindRow(200).sender, Sender::None); // above 37: the success tail alone
         QCOMPARE(LampColour(kind::CalibValues), kLampLime);

@@ -1,11 +1,13 @@
 #include "pages/calibration/CalibrationSequence.h"
 
 #include "device/RequestKinds.h"
-#include "pages/AnswerDispatch.h"
+#include "pages/LampColour.h"
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
+
+#include <utility>
 
 CalibrationSequence::CalibrationSequence(ModbusMaster& master, QObject* parent)
     : QObject(parent), master(master) {
@@ -33,6 +35,17 @@ CalibrationSequence::CalibrationSequence(ModbusMaster& master, QObject* parent)
     On(m, &ModbusMaster::answerHandled, this, [this] { LinkFailures = 0; });
 }
 
+void CalibrationSequence::SetReceiver(uint8_t kind, std::function<void(const ModbusReply&)> receiver) {
+    receivers[kind] = std::move(receiver);
+}
+
+ReplyHandler CalibrationSequence::Replies() {
+    return [this](const ModbusReply& r) {
+        if (!r.answered()) return;
+        if (const auto found = receivers.find(r.kind); found != receivers.end()) found->second(r);
+    };
+}
+
 void CalibrationSequence::InitInquiryRecords() {
     const std::pair<TInquiry*, uint8_t> records[] = {
         {&LinkMaxValInquiry, kind::LinkRatios},      {&ReadMaxValInquiry, kind::ReadRatios},
@@ -57,9 +70,10 @@ void CalibrationSequence::TimerSetAutoTimer() {
         l->show();
         l->setLit(true);
     }
-    const TInquiry q = *SequenceInquiry;
+    TInquiry q = *SequenceInquiry;
+    if (nextWaitMs > 0) q.AnswerWait = uint16_t(std::exchange(nextWaitMs, 0));
     // The store command waits for its answer before the sequence goes on.
     if (q.Kind == kind::CalibrationStore) TimerSetAuto->setEnabled(false);
-    SendQueued(master, q);
+    SendQueued(master, q, Replies());
     for (TStatusLight* l : Lamps) l->setLitColor(LampColour(q.Kind));
 }

@@ -5,10 +5,13 @@
 // count of consecutive failed exchanges while a link runs, the pending calibration write,
 // and the inquiry records of the calibration exchanges.
 #include "port/Inquiry.h"
+#include "port/ModbusReply.h"
 
 #include <QObject>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 
 class ModbusMaster;
 class TStatusLight;
@@ -38,6 +41,16 @@ public:
     TInquiry CalibRefInquiry, CurrRefInquiry, MaxValWriteInquiry, CalibCommandInquiry;
     TInquiry CurrStepInquiry, CurrModeInquiry, CurrLimitInquiry;
 
+    // Who takes the answer to the sequence's request of `kind`: the tab that queues it.
+    // A kind nobody took has its answer dropped (the current-output link's status poll).
+    void SetReceiver(uint8_t kind, std::function<void(const ModbusReply&)> receiver);
+
+    // The handler of the sequence's requests, also for a tab that sends one of them at once.
+    ReplyHandler Replies();
+    // The next request the sequence sends waits `ms` for its answer (the device is busy
+    // after a store or an output step).
+    void WaitLongerOnce(int ms) { nextWaitMs = ms; }
+
     void InitInquiryRecords();
     void TimerSetAutoTimer();
     bool LinkOpen() const { return MetrologyLinkOpen || CurrentLinkOpen; }
@@ -48,4 +61,6 @@ signals:
 
 private:
     ModbusMaster& master;
+    std::map<uint8_t, std::function<void(const ModbusReply&)>> receivers;
+    int nextWaitMs = 0;
 };

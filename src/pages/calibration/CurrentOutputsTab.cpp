@@ -76,6 +76,10 @@ void CurrentOutputsTab::BuildLayout() {
 }
 
 void CurrentOutputsTab::WireMaster() {
+    sequence.SetReceiver(kind::CurrentLink, [this](const ModbusReply& r) { CurrentLinkStarted(r.data()); });
+    sequence.SetReceiver(kind::CurrentLimit, [this](const ModbusReply&) { LimitWritten(); });
+    sequence.SetReceiver(kind::CurrentWrite, [this](const ModbusReply&) { CurrentWriteDone(); });
+    sequence.SetReceiver(kind::CurrentReference, [this](const ModbusReply&) { ReferenceWritten(); });
     ModbusMaster* m = &host.Master();
     LightOnAnswers(*m, ApdStatusLight2, this);
     // An opening read that ended without opening the link gives "Выход" back.
@@ -91,7 +95,7 @@ void CurrentOutputsTab::WireMaster() {
 void CurrentOutputsTab::sBitBtnSetCurrClick() {
     if (!sequence.CurrentLinkOpen) {
         sequence.SequenceInquiry = &sequence.CurrLinkInquiry;
-        if (!host.Master().SendInquiryTun(sequence.CurrLinkInquiry)) return;
+        if (!host.Master().SendInquiryTun(sequence.CurrLinkInquiry, sequence.Replies())) return;
         sequence.CurrentLinkOpening = true;
         host.EnableExit(false);
         return;
@@ -116,9 +120,9 @@ void CurrentOutputsTab::CurrentLinkStarted(const uint8_t* data) {
     host.pages().metrology->ApplyScheme();
 }
 
-void CurrentOutputsTab::CurrentWriteDone(const uint8_t*) {
+void CurrentOutputsTab::CurrentWriteDone() {
     QThread::msleep(1000); // the outputs settle before the next poll
-    host.Master().setAnswerWait(5000);
+    sequence.WaitLongerOnce(5000);
     sequence.TimerSetAuto->setInterval(2000);
     sequence.SequenceInquiry = &sequence.CurrStatusInquiry;
 }
@@ -148,7 +152,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentTestMode;
     q.WordValue = 0;
-    host.Master().SendInquiryWrite06(q);
+    host.Master().SendInquiryWrite06(q, sequence.Replies());
 }
 
 void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {
@@ -158,7 +162,10 @@ void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {
     Prepare(q, kind::SingleWrite);
     if (!host.pages().mainParams->ControlInfoCombo(sComboBoxSelHwCurr)) return;
     q.WordValue = uint16_t(sComboBoxSelHwCurr->currentIndex());
-    host.Master().SendInquiryWrite06(q);
+    // Acknowledged as a main-parameter write.
+    host.Main().send(host.Master(), &ModbusMaster::SendInquiryWrite06, OnAnswer([this](const ModbusReply&) {
+        host.pages().mainParams->WriteAcknowledged(reg::CurrentVariantWrite);
+    }));
 }
 
 

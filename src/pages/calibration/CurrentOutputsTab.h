@@ -38,7 +38,7 @@ public:
     void BitBtnSeveHwCurrInfoClick();
     void sBitBtnSaveSelHwCurrClick();
     void CurrentLinkStarted(const uint8_t* data); // kind 30
-    void CurrentWriteDone(const uint8_t* answer); // kind 33
+    void CurrentWriteDone();                      // kind 33
     // The adjustment fields' start values for the variant.
     void PresetCurrentValues(int variant);
     // On: the adjustment controls; off: the variant selection.

@@ -245,6 +245,7 @@ void MetrologyTab::PowerStep(uint16_t r, TUpDown* spin) {
     q.StartRegister = r;
     q.WordValue = uint16_t(spin->property("Tag").toInt());
     q.Kind = kind::CalibrationStore;
+    q.AnswerWait = 0;
     sequence.SequenceInquiry = &q;
     sequence.CalibWritePending = true;
     EnableCalibControls(false);

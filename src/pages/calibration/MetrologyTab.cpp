@@ -60,6 +60,11 @@ MetrologyTab::MetrologyTab(PageHost& host, CalibrationSequence& sequence) : host
 }
 
 void MetrologyTab::WireMaster() {
+    sequence.SetReceiver(kind::LinkScheme, [this](const ModbusReply& r) { MetrologyLinkStarted(r.data()); });
+    sequence.SetReceiver(kind::LinkRatios, [this](const ModbusReply& r) { RatiosAtLinkStart(r.data()); });
+    sequence.SetReceiver(kind::CalibValues, [this](const ModbusReply& r) { CalibValuesAnswered(r.data()); });
+    sequence.SetReceiver(kind::CalibReference, [this](const ModbusReply&) { ReferenceAccepted(); });
+    sequence.SetReceiver(kind::CalibrationStore, [this](const ModbusReply&) { CalibrationSaved(); });
     ModbusMaster* m = &host.Master();
     LightOnAnswers(*m, ApdStatusLight1, this);
     On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
@@ -89,7 +94,7 @@ void MetrologyTab::BitBtnSetNetClick() {
     if (!sequence.MetrologyLinkOpen) {
         sequence.SequenceInquiry = &sequence.LinkSchemeInquiry;
         // Nothing is locked when the opening read could not even be sent.
-        if (!host.Master().SendInquiryTun(sequence.LinkSchemeInquiry)) return;
+        if (!host.Master().SendInquiryTun(sequence.LinkSchemeInquiry, sequence.Replies())) return;
         sequence.MetrologyLinkOpening = true;
         LockForMetrologyLink(true);
         return;
@@ -148,17 +153,17 @@ void MetrologyTab::BitBtnSeveSetInfoClick() {
     q.StartRegister = reg::StoreCalibration;
     q.WordValue = 0;
     q.Kind = kind::CalibrationStore;
+    q.AnswerWait = 5000; // the device writes its memory before it answers
     sequence.SequenceInquiry = &q;
-    host.Master().setAnswerWait(5000);
     sequence.CalibWritePending = true;
     EnableCalibControls(false);
 }
 
-void MetrologyTab::CalibrationSaved(const uint8_t*) {
+void MetrologyTab::CalibrationSaved() {
     sequence.CalibWritePending = false;
     EnableCalibControls(true);
     sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
-    host.Master().setAnswerWait(5000);
+    sequence.WaitLongerOnce(5000);
     sequence.TimerSetAuto->setEnabled(true);
 }
 

@@ -52,7 +52,7 @@ public:
     void MetrologyLinkStarted(const uint8_t* data);   // kind 27
     void RatiosAtLinkStart(const uint8_t* data);      // kind 25
     void CalibValuesAnswered(const uint8_t* data);    // kind 29
-    void CalibrationSaved(const uint8_t* answer);     // kind 37
+    void CalibrationSaved();                          // kind 37
     void DecodeCalibValues(const uint8_t* data);
     float CheckReading(int channel, float x);
     void Button3UanClick(QPushButton* button);

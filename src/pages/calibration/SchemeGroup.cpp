@@ -66,6 +66,8 @@ SchemeGroup::SchemeGroup(PageHost& host, CalibrationSequence& sequence, QWidget*
     On(ComboBoxSetSch, &QComboBox::activated, this, [this] { ComboBoxSetSchChange(); });
     On(BitBtnReadSchKp, &QPushButton::clicked, this, [this] { BitBtnReadSchKpClick(); });
     On(BitBtnSaveSchKp, &QPushButton::clicked, this, [this] { BitBtnSaveSchKpClick(); });
+    sequence.SetReceiver(kind::ReadRatios, [this](const ModbusReply& r) { RatiosRead(r.data()); });
+    sequence.SetReceiver(kind::ReadScheme, [this](const ModbusReply& r) { SchemeRead(r.data()); });
     // A refused read outside a link ends the read: the sequence must not go on polling.
     On(&host.Master(), &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
         if ((k == kind::ReadScheme || k == kind::ReadRatios) && !this->sequence.LinkOpen()) {
@@ -169,7 +171,7 @@ void SchemeGroup::ComboBoxSetSchChange() {
 void SchemeGroup::BitBtnReadSchKpClick() {
     ComboBoxMaxValU->setCurrentText(QString());
     ComboBoxMaxValU_->setCurrentText(QString());
-    host.Master().SendInquiryTun(sequence.ReadSchemeInquiry);
+    host.Master().SendInquiryTun(sequence.ReadSchemeInquiry, sequence.Replies());
 }
 
 void SchemeGroup::SchemeRead(const uint8_t* data) {
@@ -198,8 +200,9 @@ void SchemeGroup::BitBtnSaveSchKpClick() {
     // Written in the coding the scheme is read in (0 four-wire, 1 three-wire), so that what
     // is written reads back as the same scheme.
     q.WordValue = ComboBoxSetSch->currentIndex() == 0 ? 1 : 0;
-    host.Master().setAnswerWait(5000);
-    host.Master().SendInquiryWrite06(q);
+    q.AnswerWait = 5000;
+    host.Main().send(host.Master(), &ModbusMaster::SendInquiryWrite06,
+                     OnAnswer([this](const ModbusReply&) { SchemeWritten(); }));
 }
 
 void SchemeGroup::SchemeWritten() {
@@ -224,7 +227,7 @@ void SchemeGroup::TimerSaveMaxValTimer() {
         q.LongValue = FloatBits(value);
         q.StartRegister = s.reg;
         q.Kind = SaveStep;
-        host.Master().SendInquiryWrite16Long(q);
+        host.Master().SendInquiryWrite16Long(q, OnAnswer([this](const ModbusReply& r) { RatioWritten(r.kind); }));
     } else if (SaveStep == kind::RatioSaveEnd) {
         sProgressBarSchKp->setValue(99);
         TInquiry& q = sequence.CalibCommandInquiry;
@@ -232,8 +235,9 @@ void SchemeGroup::TimerSaveMaxValTimer() {
         q.StartRegister = reg::StoreCalibration;
         q.WordValue = 0;
         q.Kind = kind::RatioSaveEnd;
-        host.Master().SendInquiryWrite06(q);
-        host.Master().setAnswerWait(5000);
+        q.AnswerWait = 5000;
+        host.Master().SendInquiryWrite06(q, OnAnswer([this](const ModbusReply&) { RatiosStored(); }));
+        q.AnswerWait = 0; // the record serves the power steps too
     }
 }
 

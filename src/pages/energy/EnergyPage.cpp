@@ -1,6 +1,8 @@
 #include "pages/energy/EnergyPage.h"
 
 #include "pages/PageHost.h"
+#include "pages/Pages.h"
+#include "pages/settings/MainParamsTab.h"
 #include "pages/LineTarget.h"
 #include "port/Inquiry.h"
 #include "device/RequestKinds.h"
@@ -163,16 +165,8 @@ void EnergyPage::Wire() {
     On(Profile30min->saveButton, &QPushButton::clicked, this, [this] {
         SaveCsv(QStringLiteral("profile-30min.csv"), [this](QTextStream& out) { Profile30min->WriteCsv(out); });
     });
-    // The time-out of any request gives the clearing button back; a reading whose own
-    // request fails ends where it stands.
-    On(&master, &ModbusMaster::timedOut, this, [this] {
-        sBitBtnEnClear->setEnabled(true);
-        if (requestOut) EndReading();
-    });
-    On(&master, &ModbusMaster::exceptionAnswer, this, [this] {
-        if (requestOut) EndReading();
-    });
-    On(&master, &ModbusMaster::frameSent, this, [this] { FrameSent(); });
+    // The time-out of any request gives the clearing button back.
+    On(&master, &ModbusMaster::timedOut, this, [this] { sBitBtnEnClear->setEnabled(true); });
     On(&master, &ModbusMaster::exchangeEnded, this, [this] {
         if (sendWhenIdle && !pause->isActive()) SendNext();
     });
@@ -182,14 +176,16 @@ void EnergyPage::sBitBtnReadEnergyClick() {
     TInquiry& q = host.MainInquiry();
     q.Address = uint16_t(host.Target().PollAddress());
     Prepare(q, kind::EnergyCounters);
-    master.SendInquiry(q);
+    host.Main().send(master, &ModbusMaster::SendInquiry,
+                     OnAnswer([this](const ModbusReply& r) { EnergyCountersAnswered(r.data()); }));
 }
 
 void EnergyPage::sBitBtnReadClrEnergyTimeClick() {
     TInquiry& q = host.MainInquiry();
     q.Address = uint16_t(host.Target().PollAddress());
     Prepare(q, kind::ClearingDate);
-    master.SendInquiry(q);
+    host.Main().send(master, &ModbusMaster::SendInquiry,
+                     OnAnswer([this](const ModbusReply& r) { ClearingDateAnswered(r.data()); }));
 }
 
 void EnergyPage::sBitBtnEnClearClick() {
@@ -206,12 +202,13 @@ void EnergyPage::sBitBtnEnClearClick() {
     q.StartRegister = reg::ClearEnergy;
     Prepare(q, kind::SingleWrite);
     q.WordValue = 0;
-    master.setAnswerWait(10000);
-    if (!master.SendInquiryWrite06(q)) {
-        // Nothing went out: the usual time-out and the button come back at once.
-        master.setAnswerWait(master.answerTimeout());
-        sBitBtnEnClear->setEnabled(true);
-    }
+    q.AnswerWait = 10000; // the device erases its memory before it answers
+    // Acknowledged as a main-parameter write.
+    const bool sent = host.Main().send(master, &ModbusMaster::SendInquiryWrite06, OnAnswer([this](const ModbusReply&) {
+        host.pages().mainParams->WriteAcknowledged(reg::ClearEnergy);
+    }));
+    // Nothing went out: the button comes back at once.
+    if (!sent) sBitBtnEnClear->setEnabled(true);
 }
 
 void EnergyPage::EnergyCountersAnswered(const uint8_t* data) {

@@ -15,6 +15,8 @@
 
 class ModbusMaster;
 class ProfileView;
+class QByteArray;
+struct ModbusReply;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -62,9 +64,11 @@ public:
     // The answers; `data` is the data of a function-3 answer, `frame` the whole answer.
     void EnergyCountersAnswered(const uint8_t* data);
     void ClearingDateAnswered(const uint8_t* data);
+    // The outcome of the reading's own request.
+    void ProfileReplied(const ModbusReply& r);
     void ClearingDateForProfile(const uint8_t* data);
-    void Profile3minAnswered(const uint8_t* frame);
-    void Profile30minAnswered(const uint8_t* frame);
+    void Profile3minAnswered(const QByteArray& answer);
+    void Profile30minAnswered(const QByteArray& answer);
 
     void Prepare3minInquiry(int recordNumber);
     void Prepare30minInquiry();
@@ -84,7 +88,6 @@ private:
     // Fills the main inquiry record with the request the reading is at and sends it; the
     // reading ends when it cannot go out.
     bool SendRequest();
-    void FrameSent();
     void EndReading();
     void UpdateProgress(int done, int total);
     void SaveCsv(const QString& suggested, const std::function<void(QTextStream&)>& write);
@@ -95,8 +98,7 @@ private:
     Reading reading = Reading::None;
     QTimer* pause = nullptr;
     bool sendWhenIdle = false; // the next request waits for its pause and a free line
-    bool requestOut = false;   // the request in flight is the reading's own
-    bool ownSend = false;      // the reading is sending its request
+    int readingRequest = 0;    // numbers the reading's requests: a reply knows whether it is still awaited
     QElapsedTimer readingClock;
     TimeLeft timeLeft;
     // The time the reading started: its rows are the intervals back from the one running

@@ -83,9 +83,18 @@ void EnergyPage::sBitBtnRead30minAllClick() {
 
 void EnergyPage::sBitBtnStopReadEnClick() { ProfileStopRequested = true; }
 
+void EnergyPage::ProfileReplied(const ModbusReply& r) {
+    // Refused, unanswered or never sent: the reading ends where it stands.
+    if (!r.answered()) return EndReading();
+    switch (reading) {
+    case Reading::ClearingDate: return ClearingDateForProfile(r.data());
+    case Reading::Profile3min: return Profile3minAnswered(r.frame);
+    case Reading::Profile30min: return Profile30minAnswered(r.frame);
+    case Reading::None: return;
+    }
+}
+
 void EnergyPage::ClearingDateForProfile(const uint8_t* data) {
-    if (reading != Reading::ClearingDate || !requestOut) return;
-    requestOut = false;
     const std::array<uint16_t, 7> w = ClearingWords(data);
     sLabelClrEnergyTime->setText(ClearingDateText(w));
     EnergyClearTime = ClearingDateTime(w);
@@ -100,12 +109,12 @@ void EnergyPage::ShowRecordTime(const QDateTime& t) {
     sLabelTimeReadEn->setText(t.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
-void EnergyPage::Profile3minAnswered(const uint8_t* frame) {
-    if (reading != Reading::Profile3min || !requestOut) return;
-    requestOut = false;
+void EnergyPage::Profile3minAnswered(const QByteArray& answer) {
+    const auto* frame = reinterpret_cast<const uint8_t*>(answer.constData());
     // The answer holds the records asked for (its length was checked for them); a byte 3
     // that counts more would have the rest read from behind the answer.
-    const int records = std::min<int>(frame[3] / 16, host.MainInquiry().RecordLength);
+    const int room = std::max<int>(0, (int(answer.size()) - kRecordsAt - 2) / kProfileRecordSize);
+    const int records = std::min({int(frame[3]) / 16, int(host.MainInquiry().RecordLength), room});
     const int r = Profile3minBlock * 10; // the block's first row
     for (int i = 0; i < records; ++i) {
         const QDateTime t = IntervalStart(readingStart, k3minStep, r + i);
@@ -119,9 +128,8 @@ void EnergyPage::Profile3minAnswered(const uint8_t* frame) {
     SendAfterPause(500); // the request for block Profile3minBlock, made when it goes out
 }
 
-void EnergyPage::Profile30minAnswered(const uint8_t* frame) {
-    if (reading != Reading::Profile30min || !requestOut) return;
-    requestOut = false;
+void EnergyPage::Profile30minAnswered(const QByteArray& answer) {
+    const auto* frame = reinterpret_cast<const uint8_t*>(answer.constData());
     if (ProfileStopRequested) return EndReading(); // this answer is not shown
     TInquiry& q = host.MainInquiry();
     // Record ProfileBase + ProfileIndex, asked for as the interval of row ProfileIndex.
@@ -177,22 +185,26 @@ bool EnergyPage::SendRequest() {
     // main inquiry record while the reading pauses or waits for the line.
     TInquiry& q = host.MainInquiry();
     bool sent = false;
-    ownSend = true;
+    // The reply is this reading's, unless the reading ended and another began meanwhile.
+    const int mine = ++readingRequest;
+    ReplyHandler replied = [this, mine](const ModbusReply& r) {
+        if (mine == readingRequest && reading != Reading::None) ProfileReplied(r);
+    };
     try {
         switch (reading) {
         case Reading::ClearingDate:
             q.Address = uint16_t(host.Target().PollAddress());
             Prepare(q, kind::ClearingDateForProfile);
-            sent = master.SendInquiry(q);
+            sent = host.Main().send(master, &ModbusMaster::SendInquiry, replied);
             break;
         case Reading::Profile3min:
             Prepare3minInquiry(Profile3minBlock * 10 + IntervalsPassed(readingStart, pcClock(), k3minStep));
-            sent = master.SendInquiryRead20(q);
+            sent = host.Main().send(master, &ModbusMaster::SendInquiryRead20, replied);
             break;
         case Reading::Profile30min:
             q.ProfileBase = uint16_t(IntervalsPassed(readingStart, pcClock(), k30minStep));
             Prepare30minInquiry();
-            sent = master.SendInquiryRead20(q);
+            sent = host.Main().send(master, &ModbusMaster::SendInquiryRead20, replied);
             break;
         case Reading::None:
             break;
@@ -200,28 +212,11 @@ bool EnergyPage::SendRequest() {
     } catch (...) {
         // No request can be made (an address that is no number): the reading ends here, and
         // the default error report shows why.
-        ownSend = false;
         EndReading();
         throw;
     }
-    ownSend = false;
     if (!sent) EndReading();
     return sent;
-}
-
-void EnergyPage::FrameSent() {
-    if (reading == Reading::None) return;
-    if (ownSend) {
-        ownSend = false;
-        requestOut = true;
-        return;
-    }
-    // Another request took the line from the reading's own, whose answer is then lost: it
-    // is asked for again once the line is free.
-    if (requestOut) {
-        requestOut = false;
-        sendWhenIdle = true;
-    }
 }
 
 void EnergyPage::EndReading() {
@@ -229,7 +224,7 @@ void EnergyPage::EndReading() {
     const bool thirty = reading != Reading::Profile3min;
     reading = Reading::None;
     sendWhenIdle = false;
-    requestOut = false;
+    ++readingRequest; // a reply still to come is no longer this reading's
     pause->stop();
     (thirty ? Profile30min : Profile3min)->EndReading();
     sBitBtnStopReadEn->setEnabled(false);

@@ -235,7 +235,8 @@ void ExtDevPage::BitBtnReadClick() {
     BitBtnSave->setEnabled(false);
     BitBtnRead->setEnabled(false);
     const int length = BuildIndicatorRead(frame);
-    if (!host.Master().SendIndicatorFrame(kind::IndicatorRead, frame, length, kIndicatorFrameLength)) {
+    if (!host.Master().SendIndicatorFrame(kind::IndicatorRead, frame, length, kIndicatorFrameLength,
+                                          OnAnswer([this](const ModbusReply& r) { IndicatorRead(r.bytes()); }))) {
         // Nothing went out: nothing will give the buttons back.
         BitBtnRead->setEnabled(true);
         BitBtnSave->setEnabled(IndParamsFitSchema());
@@ -268,7 +269,8 @@ void ExtDevPage::BitBtnSaveClick() {
     BitBtnSave->setEnabled(false);
     BitBtnRead->setEnabled(false);
     const int length = BuildIndicatorWrite(frame, setup);
-    if (!host.Master().SendIndicatorFrame(kind::IndicatorWrite, frame, length, kIndicatorWriteAnswerLength)) {
+    if (!host.Master().SendIndicatorFrame(kind::IndicatorWrite, frame, length, kIndicatorWriteAnswerLength,
+                                          OnAnswer([this](const ModbusReply&) { IndicatorWritten(); }))) {
         BitBtnRead->setEnabled(true);
         BitBtnSave->setEnabled(IndParamsFitSchema());
     }

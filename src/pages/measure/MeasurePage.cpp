@@ -8,7 +8,6 @@
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "port/ModbusMaster.h"
-#include "device/RegisterData.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,6 +26,7 @@ MeasurePage::MeasurePage(PageHost& host) {
     right->addStretch(1);
     row->addLayout(right, 1);
 
+    On(Poll, &PollGroup::measuredRead, this, [this](const MeasuredReading& r) { ShowMeasuredValues(r); });
     // A time-out or a bad CRC in any exchange empties the page; an exception answer does not.
     ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::crcError, this, [this] { ClearMeasuredValues(); });
@@ -42,26 +42,14 @@ QLayout* MeasurePage::BuildValueGrid() {
     return grid;
 }
 
-float MeasurePage::RegisterFloat(const uint8_t* data, int n) {
-    return ::RegisterFloat(data, n, NoInfoFlag);
-}
-
-QString MeasurePage::FormatMeasured(int style, double x) {
-    return ::FormatMeasured(style, x, NoInfoFlag);
-}
-
-void MeasurePage::DecodeMeasuredValues(const uint8_t* data) {
-    std::array<float, kMeasuredValueCount> values{};
-    std::array<bool, kMeasuredValueCount> noInfo{};
+void MeasurePage::ShowMeasuredValues(const MeasuredReading& reading) {
     for (int n = 0; n < kMeasuredValueCount; ++n) {
-        const float x = RegisterFloat(data, n);
-        values[size_t(n)] = x;
-        noInfo[size_t(n)] = NoInfoFlag;
-        const QString text = FormatMeasured(MeasuredValueIndex[size_t(n)].style, x);
+        const QString text = FormatMeasured(MeasuredValueIndex[size_t(n)].style,
+                                            reading.values[size_t(n)], reading.noInfo[size_t(n)]);
         // Only a changed text is set: an unchanged field is not repainted.
         if (MeasuredFields[size_t(n)]->text() != text) MeasuredFields[size_t(n)]->setText(text);
     }
-    emit valuesDecoded(values, noInfo);
+    emit valuesDecoded(reading.values, reading.noInfo);
 }
 
 void MeasurePage::ClearMeasuredValues() {

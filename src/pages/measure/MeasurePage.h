@@ -24,12 +24,8 @@ public:
     PollGroup* Poll = nullptr;
     ValueLogger* Logger = nullptr; // the values to a CSV file
     TrendWindow* Trend = nullptr;  // the values plotted against time
-    // Whether the value RegisterFloat took last was the no-information pattern.
-    bool NoInfoFlag = false;
-
-    float RegisterFloat(const uint8_t* data, int n);
-    QString FormatMeasured(int style, double x);
-    void DecodeMeasuredValues(const uint8_t* data);
+    // Shows the values of a measured-values answer.
+    void ShowMeasuredValues(const MeasuredReading& reading);
     void ClearMeasuredValues();
 
 signals:

@@ -3,6 +3,7 @@
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "port/Inquiry.h"
+#include "device/MeasuredValues.h"
 #include "device/RequestKinds.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
@@ -152,7 +153,10 @@ void PollGroup::BitBtnStartClick() {
     }
     host.MainInquiry().Address = uint16_t(address);
     Prepare(host.MainInquiry(), kind::MeasuredValues);
-    master.SendInquiry(host.MainInquiry());
+    host.Main().send(master, &ModbusMaster::SendInquiry, [this](const ModbusReply& r) {
+        if (!r.answered()) return;
+        if (const auto reading = DecodeMeasured(r.data(), r.dataLength())) emit measuredRead(*reading);
+    });
 }
 
 void PollGroup::ArmAutoPoll() {
@@ -185,7 +189,7 @@ void PollGroup::TimerAutoTimer() {
     if (!CheckBoxAuto->isChecked()) return;
     host.Target().SetPollAddressLocked(true);
     ApdStatusLight3->setLit(true);
-    if (!master.AwaitingAnswer()) master.SendInquiry(host.MainInquiry());
+    if (!master.AwaitingAnswer()) host.Main().resend(master);
 }
 
 void PollGroup::changeEvent(QEvent* event) {

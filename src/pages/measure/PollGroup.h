@@ -1,6 +1,8 @@
 #pragma once
 // The poll group "Опрос" of the measured-values page: the single read, the auto poll and
 // the exchange statistics that the master counts.
+#include "device/MeasuredValues.h"
+
 #include <QGroupBox>
 
 class ModbusMaster;
@@ -41,6 +43,10 @@ public:
     void ArmAutoPoll();
     void EditAutoChange();
     void ShowAnswerTime();
+
+signals:
+    // The values of an answer to the poll's measured-values read.
+    void measuredRead(const MeasuredReading& reading);
 
 protected:
     // A skin change gives the lamp the new button face as its colour when out.

@@ -135,7 +135,7 @@ void FrameMonitor::Listen(bool on) {
     });
     connections << connect(m, &ModbusMaster::frameReceived, this, [this](const QByteArray& f) { Add(false, f, FrameOutcome::Pending); });
     connections << connect(m, &ModbusMaster::crcError, this, [this] { Settle(FrameOutcome::CrcError); });
-    connections << connect(m, &ModbusMaster::answered, this, [this](uint8_t, const QByteArray&) {
+    connections << connect(m, &ModbusMaster::answerHandled, this, [this] {
         Settle(indicatorExchange ? FrameOutcome::Indicator : FrameOutcome::Answer);
     });
     connections << connect(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) {

@@ -2,6 +2,9 @@
 
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
+#include "pages/Pages.h"
+#include "pages/settings/DisplayRowsGroup.h"
+#include "pages/settings/MainParamsTab.h"
 #include "port/Inquiry.h"
 #include "device/ClockValues.h"
 
@@ -175,7 +178,8 @@ void ClockTab::sBitBtnReadTimeClick() {
     TInquiry& q = host.MainInquiry();
     q.Address = uint16_t(host.Target().DeviceAddress());
     Prepare(q, kind::ClockRead);
-    host.Master().SendInquiry(q);
+    host.Main().send(host.Master(), &ModbusMaster::SendInquiry,
+                     OnAnswer([this](const ModbusReply& r) { ClockAnswered(r.data()); }));
 }
 
 void ClockTab::sBitBtnWriteTimeClick() {
@@ -190,14 +194,18 @@ void ClockTab::sBitBtnWriteTimeClick() {
     Prepare(q, kind::BlockWrite);
     sBitBtnWriteTime->setEnabled(false);
     // A write that never went out gives the button back at once.
-    if (!host.Master().SendInquiryWrite16(q)) sBitBtnWriteTime->setEnabled(true);
+    // The device confirms as for the display rows.
+    const bool sent = host.Master().SendInquiryWrite16(
+        q, OnAnswer([this](const ModbusReply&) { host.pages().displayRows->RowsWritten(); }));
+    if (!sent) sBitBtnWriteTime->setEnabled(true);
 }
 
 void ClockTab::sBitBtnReadImpulsClick() {
     TInquiry& q = host.MainInquiry();
     q.Address = uint16_t(host.Target().DeviceAddress());
     Prepare(q, kind::PulseOutputRead);
-    host.Master().SendInquiry(q);
+    host.Main().send(host.Master(), &ModbusMaster::SendInquiry,
+                     OnAnswer([this](const ModbusReply& r) { PulseOutputAnswered(r.data()); }));
 }
 
 void ClockTab::sBitBtnSaveImpulsClick() {
@@ -207,7 +215,9 @@ void ClockTab::sBitBtnSaveImpulsClick() {
     q.StartRegister = reg::PulseOutput;
     Prepare(q, kind::SingleWrite);
     q.WordValue = uint16_t(std::max(RGImpuls->itemIndex(), 0));
-    host.Master().SendInquiryWrite06(q);
+    // Acknowledged as a main-parameter write.
+    host.Main().send(host.Master(), &ModbusMaster::SendInquiryWrite06,
+                     OnAnswer([this](const ModbusReply&) { host.pages().mainParams->WriteAcknowledged(reg::PulseOutput); }));
 }
 
 void ClockTab::ClockAnswered(const uint8_t* data) {

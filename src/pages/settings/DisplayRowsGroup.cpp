@@ -69,10 +69,10 @@ void DisplayRowsGroup::BitBtnSaveIndParamClick() {
     IndRowsInquiry.Values = IndRowsValues.data();
     Prepare(IndRowsInquiry, kind::BlockWrite);
     BitBtnSaveIndParam->setEnabled(false);
-    host.Master().SendInquiryWrite16(IndRowsInquiry);
+    host.Master().SendInquiryWrite16(IndRowsInquiry, OnAnswer([this](const ModbusReply&) { RowsWritten(); }));
 }
 
-void DisplayRowsGroup::RowsWritten(const uint8_t*) {
+void DisplayRowsGroup::RowsWritten() {
     ShowInformation(QStringLiteral("Информация записана "));
     host.pages().metrology->EnableCalibControls(true);
 }

@@ -27,7 +27,7 @@ public:
     void ShowIndParam(const uint8_t* data);
     void BitBtnSaveIndParamClick();
     void ComboBoxIndParam0Change();
-    void RowsWritten(const uint8_t* answer);
+    void RowsWritten();
 
 private:
     PageHost& host;

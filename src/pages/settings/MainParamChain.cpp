@@ -33,12 +33,14 @@ int itemOrNone(const QComboBox* combo, int value) { return value < combo->count(
 void MainParamsTab::BitBtnMainParamClick() {
     host.MainInquiry().Address = uint16_t(host.Target().DeviceAddress());
     Prepare(host.MainInquiry(), kind::MainParamVersion);
-    if (host.Master().SendInquiry(host.MainInquiry())) MainParamChainRunning = true;
+    if (host.Main().send(host.Master(), &ModbusMaster::SendInquiry,
+                         OnAnswer([this](const ModbusReply& r) { MainParamChainStep2(r); })))
+        MainParamChainRunning = true;
 }
 
-void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
+void MainParamsTab::MainParamChainStep2(const ModbusReply& answer) {
     // Only the low byte of the version decides: 200 and above has the second channel.
-    const bool second = HasSecondChannel(data[1]);
+    const bool second = HasSecondChannel(answer.data()[1]);
     EnableChannel2(second);
     if (!MainParamChainRunning) return; // its tab or page was left meanwhile
     const uint16_t n = second ? 17 : 10;
@@ -51,14 +53,14 @@ void MainParamsTab::MainParamChainStep2(const uint8_t* data) {
     sequence.TimerSetAuto->setEnabled(true);
 }
 
-void MainParamsTab::MainParamChainStep3(const uint8_t* data) {
-    ShowMainParam(data);
+void MainParamsTab::MainParamChainStep3(const ModbusReply& answer) {
+    ShowMainParam(answer.data(), answer.dataLength());
     Prepare(host.MainInquiry(), kind::DisplayRowsRead);
     sequence.SequenceInquiry = &host.MainInquiry();
 }
 
-void MainParamsTab::MainParamChainStep4(const uint8_t* data) {
-    DisplayRows->ShowIndParam(data);
+void MainParamsTab::MainParamChainStep4(const ModbusReply& answer) {
+    DisplayRows->ShowIndParam(answer.data());
     BitBtnMainParam->setEnabled(true);
     sequence.TimerSetAuto->setEnabled(false);
     MainParamChainRunning = false;
@@ -72,7 +74,7 @@ void MainParamsTab::EndMainParamChain() {
     BitBtnMainParam->setEnabled(true);
 }
 
-void MainParamsTab::ShowMainParam(const uint8_t* data) {
+void MainParamsTab::ShowMainParam(const uint8_t* data, int length) {
     auto value = [data](int i) { return RegisterWord(data, i); };
     StaticTextVersPrg->setText(QString::number(value(0)));
     StaticTextNumMeasureParam->setText(QString::number(value(1)));
@@ -86,7 +88,7 @@ void MainParamsTab::ShowMainParam(const uint8_t* data) {
                                             : QStringLiteral("трехпроводная"));
     StaticTextVersDev->setText(DeviceTypeText(value(9)));
     // A 10-word block has no second channel.
-    if (host.Master().ExpectedAnswerLength() < 2 * 17 + 5) return;
+    if (length < 2 * 17) return;
     sComboBoxStatComB->setCurrentIndex(itemOrNone(sComboBoxStatComB, value(14)));
     if (const int item = SpeedItemOfRate(value(15)); item >= 0) ComboBoxBaudComB->setCurrentIndex(item);
     ComboBoxParComB->setCurrentIndex(itemOrNone(ComboBoxParComB, value(16)));
@@ -103,14 +105,15 @@ void MainParamsTab::WriteMainParam(uint16_t r, int value) {
     q.StartRegister = r;
     Prepare(q, kind::SingleWrite);
     q.WordValue = uint16_t(value);
-    host.Master().SendInquiryWrite06(q);
+    host.Main().send(host.Master(), &ModbusMaster::SendInquiryWrite06,
+                     OnAnswer([this, r](const ModbusReply&) { WriteAcknowledged(r); }));
 }
 
-void MainParamsTab::WriteAcknowledged(const uint8_t*) {
+void MainParamsTab::WriteAcknowledged(uint16_t written) {
     host.pages().metrology->GroupBoxNetSchKp->sProgressBarSchKp->hide();
     host.pages().energy->sBitBtnEnClear->setEnabled(true);
     ShowInformation(QStringLiteral("Информация записана "));
-    switch (host.MainInquiry().StartRegister) {
+    switch (written) {
     case reg::LogicalAddress:
         host.Target().SetDeviceAddressText(EditReadLog->text());
         break;

@@ -5,6 +5,7 @@
 #include "device/LineSettings.h"
 #include "pages/calibration/CalibrationSequence.h"
 #include "pages/settings/DisplayRowsGroup.h"
+#include "device/RequestKinds.h"
 #include "device/SettingsTables.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
@@ -44,6 +45,9 @@ MainParamsTab::MainParamsTab(PageHost& host, CalibrationSequence& sequence)
     BuildLayout();
     WireWrites();
     EnableChannel2(false);
+    // The chain's second and third steps go out through the sequence.
+    sequence.SetReceiver(kind::MainParamBlock, [this](const ModbusReply& r) { MainParamChainStep3(r); });
+    sequence.SetReceiver(kind::DisplayRowsRead, [this](const ModbusReply& r) { MainParamChainStep4(r); });
     // Whatever request ran, its end gives the read button back.
     ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::frameReceived, this, [this] { BitBtnMainParam->setEnabled(true); });

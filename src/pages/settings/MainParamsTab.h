@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CalibrationSequence;
+struct ModbusReply;
 class DisplayRowsGroup;
 class QComboBox;
 class QGroupBox;
@@ -51,19 +52,21 @@ public:
     QString SavedEditText;
 
     void BitBtnMainParamClick();
-    void MainParamChainStep2(const uint8_t* data);
-    void MainParamChainStep3(const uint8_t* data);
-    void MainParamChainStep4(const uint8_t* data);
+    void MainParamChainStep2(const ModbusReply& answer);
+    void MainParamChainStep3(const ModbusReply& answer);
+    void MainParamChainStep4(const ModbusReply& answer);
     // Ends a running read chain: its step leaves the sequence, the read button comes back.
     void EndMainParamChain();
     // The chain was started and has not ended.
     bool MainParamChainRunning = false;
-    void ShowMainParam(const uint8_t* data);
+    // The main-parameter block's data, `length` bytes: 10 or 17 registers.
+    void ShowMainParam(const uint8_t* data, int length);
     // "Информация не корректна" when nothing is selected.
     bool ControlInfoCombo(QComboBox* combo);
     // Writes one main-parameter register with function 6 (kind 18).
     void WriteMainParam(uint16_t reg, int value);
-    void WriteAcknowledged(const uint8_t* answer);
+    // The device acknowledged the write of register `written`.
+    void WriteAcknowledged(uint16_t written);
     void EditReadLogChange();
     void EditNumDevChange();
     void EditReadYearChange();

@@ -1,0 +1,8 @@
+#include "pages/LampColour.h"
+
+#include "device/RequestKinds.h"
+#include "platform/TStatusLight.h"
+
+QColor LampColour(uint8_t k) {
+    return IsWriteKind(k) ? kLampBlue : kLampLime;
+}
