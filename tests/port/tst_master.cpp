@@ -276,6 +276,110 @@ private slots:
         QCOMPARE(m->CrcErrorCount, uint16_t(0));
     }
 
+    void eachReplyGoesToItsSender_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("code");
+        QTest::newRow("answer") << QString() << int(ReplyStatus::Answered) << 0;
+        QTest::newRow("exception 3") << "exc:3" << int(ReplyStatus::Exception) << 3;
+        QTest::newRow("no answer") << "drop" << int(ReplyStatus::NoAnswer) << 0;
+    }
+    void eachReplyGoesToItsSender() {
+        // Two requests: the second is sent while the first is awaited. It waits its turn,
+        // goes out whole after the first exchange ended, and each sender gets one reply,
+        // its own.
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(int, code);
+        sim->device().setMeasured(0, 42.0f);
+        if (!fault.isEmpty()) sim->queueFault(*sim::Fault::parse(fault));
+        QList<ModbusReply> first, second;
+        QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
+        QVERIFY(m->SendInquiry(measuredValues(1), [&](const ModbusReply& r) { first << r; }));
+        TInquiry version = measuredValues(2);
+        version.StartRegister = reg::MainParams;
+        version.RegisterCount = 1;
+        version.AnswerLength = 7;
+        QVERIFY(m->SendInquiry(version, [&](const ModbusReply& r) { second << r; }));
+        QCOMPARE(sent.count(), 1); // the second waits
+        QCOMPARE(m->waitingRequests(), 1);
+        QCOMPARE(m->InquiryKind, uint8_t(1)); // the one on the line keeps its name
+        QTRY_COMPARE(second.size(), 1);
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(int(first[0].status), status);
+        QCOMPARE(first[0].kind, uint8_t(1));
+        QCOMPARE(int(first[0].exceptionCode), code);
+        if (first[0].answered()) {
+            QCOMPARE(first[0].frame.size(), 121);
+            bool noInfo = true;
+            QCOMPARE(RegisterFloat(first[0].data(), 0, noInfo), 42.0f);
+        }
+        QVERIFY(second[0].answered());
+        QCOMPARE(second[0].kind, uint8_t(2));
+        QCOMPARE(second[0].frame.size(), 7);
+        QCOMPARE(sent.count(), 2);
+        QCOMPARE(sent[1][0].toByteArray().left(6), QByteArray::fromHex("010302000001"));
+        QCOMPARE(sim->requestCount(), 2);
+        QCOMPARE(m->InquiryCount, uint16_t(2)); // counted when each went out
+        QTest::qWait(50);
+        QCOMPARE(first.size() + second.size(), 2);
+    }
+
+    void ownWaitAndCrcErrorsInTheReply() {
+        // A request's own wait holds for it alone; a bad CRC before the time-out is counted
+        // in its reply.
+        sim->queueFault(*sim::Fault::parse(QStringLiteral("crc")));
+        TInquiry q = measuredValues(4);
+        q.AnswerWait = kTimeoutMs * 2;
+        QList<ModbusReply> replies;
+        QVERIFY(m->SendInquiry(q, [&](const ModbusReply& r) { replies << r; }));
+        QCOMPARE(m->answerWait(), kTimeoutMs * 2);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 3000);
+        const ModbusReply& reply = replies[0];
+        QCOMPARE(int(reply.status), int(ReplyStatus::NoAnswer));
+        QCOMPARE(reply.crcErrors, 1);
+        QCOMPARE(m->answerWait(), kTimeoutMs);
+        bool answered = false;
+        QVERIFY(m->SendInquiry(measuredValues(), [&](const ModbusReply& r) { answered = r.answered(); }));
+        QCOMPARE(m->answerWait(), kTimeoutMs);
+        QTRY_VERIFY(answered);
+    }
+
+    void abandonedRequestHasNoReplyAndTheNextGoesOut() {
+        sim->setAnswering(false);
+        int firstReplies = 0;
+        ModbusReply second;
+        QVERIFY(m->SendInquiry(measuredValues(1), [&](const ModbusReply&) { ++firstReplies; }));
+        QVERIFY(m->SendInquiry(measuredValues(2), [&](const ModbusReply& r) { second = r; }));
+        QTRY_COMPARE(sim->requestCount(), 1);
+        sim->setAnswering(true);
+        m->AbandonExchange();
+        QCOMPARE(m->waitingRequests(), 0); // the waiting one is on the line now
+        QCOMPARE(m->InquiryKind, uint8_t(2));
+        QTRY_VERIFY(second.answered());
+        QCOMPARE(second.kind, uint8_t(2));
+        QTest::qWait(kTimeoutMs + 100);
+        QCOMPARE(firstReplies, 0);
+    }
+
+    void waitingRequestsFailWithTheirPort() {
+        // The port goes away while a request waits: the one on the line has no answer, the
+        // waiting ones cannot go out, and each sender hears of it once.
+        sim->setAnswering(false);
+        QList<ReplyStatus> seen;
+        QSignalSpy failed(m.get(), &ModbusMaster::portFailed);
+        QVERIFY(m->SendInquiry(measuredValues(1), [&](const ModbusReply& r) { seen << r.status; }));
+        QVERIFY(m->SendInquiry(measuredValues(2), [&](const ModbusReply& r) { seen << r.status; }));
+        QVERIFY(m->SendInquiry(measuredValues(3), [&](const ModbusReply& r) { seen << r.status; }));
+        QTRY_COMPARE(sim->requestCount(), 1);
+        sim.reset(); // the terminal closes
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 3000);
+        QCOMPARE(seen, (QList<ReplyStatus>{ReplyStatus::NoAnswer, ReplyStatus::PortFailed, ReplyStatus::PortFailed}));
+        QVERIFY(failed.count() >= 1);
+        QCOMPARE(m->waitingRequests(), 0);
+        QCOMPARE(m->state(), ExchangeState::Idle);
+    }
+
     void framesAreLogged() {
         // What an engineer on site turns on with QT_LOGGING_RULES.
         QLoggingCategory::setFilterRules(QStringLiteral("it4416.modbus.debug=true"));
