@@ -6,7 +6,7 @@
 #include "pages/Pages.h"
 #include "port/Inquiry.h"
 #include "device/RequestKinds.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "device/SchemeValues.h"
 #include "pages/settings/MainParamsTab.h"
