@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class ConnectionGroups;
+class Page;
 class LineTarget;
 class ModbusMaster;
 class QComboBox;
@@ -90,6 +91,8 @@ signals:
     void statusShown(const QString& text);
 
 private:
+    // The pages of the page control, in its order.
+    std::array<Page*, 5> PagesInOrder() const;
     void BuildWindow();
     void BuildTopStrip(QWidget* parent);
     void BuildPages();
