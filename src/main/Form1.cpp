@@ -259,16 +259,6 @@ QHBoxLayout* TForm1::LayOutPage(QWidget* page, int index, QWidget* below) const 
 
 void TForm1::ShowPortDevices() { connection->ShowPortDevices(); }
 
-void TForm1::SelectLineSpeed(int item) {
-    connection->ComboBoxBaud1->setCurrentIndex(item);
-    connection->ComboBoxBaud1Change();
-}
-
-void TForm1::SelectLineParity(int item) {
-    connection->ComboBoxPar1->setCurrentIndex(item);
-    connection->ComboBoxPar1Change();
-}
-
 void TForm1::LoadFixedConnection() { connection->LoadFixedConnection(); }
 
 void TForm1::ShowStatusMessage(const QString& text) {

@@ -58,8 +58,6 @@ public:
     QGroupBox* ConnectionGroup(int page) const override;
     QHBoxLayout* LayOutPage(QWidget* page, int index, QWidget* below) const override;
     void ShowPortDevices() override;
-    void SelectLineSpeed(int item) override;
-    void SelectLineParity(int item) override;
     void LoadFixedConnection() override;
 
     void FormCreate();
