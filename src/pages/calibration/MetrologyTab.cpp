@@ -70,7 +70,7 @@ void MetrologyTab::WireMaster() {
     On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
         EnableCalibControls(true);
         EnableSchemeGroup(true);
-        GroupBoxNetSchKp->sProgressBarSchKp->hide();
+        GroupBoxNetSchKp->HideSaveProgress();
         ApdStatusLight1->hide();
         LinkOpeningFailed(k);
         ResumePollAfterFailedStore(k);
@@ -78,7 +78,7 @@ void MetrologyTab::WireMaster() {
     On(m, &ModbusMaster::timedOut, this, [this](uint8_t k) {
         EnableCalibControls(true);
         if (sequence.MetrologyLink() != LinkState::Open) EnableSchemeGroup(true);
-        GroupBoxNetSchKp->sProgressBarSchKp->hide();
+        GroupBoxNetSchKp->HideSaveProgress();
         LinkOpeningFailed(k);
         ResumePollAfterFailedStore(k);
     });
@@ -116,7 +116,7 @@ void MetrologyTab::StopMetrologyLink() {
     if (Form2) Form2->close();
     EnableSchemeGroup(true);
     ApdStatusLight1->hide();
-    GroupBoxNetSchKp->sProgressBarSchKp->hide();
+    GroupBoxNetSchKp->HideSaveProgress();
     host.EnableExit(true);
 }
 

@@ -232,3 +232,5 @@ void SchemeGroup::RatiosStored() {
     sProgressBarSchKp->hide();
     ShowInformation(QStringLiteral("Информация записана "));
 }
+
+void SchemeGroup::HideSaveProgress() { sProgressBarSchKp->hide(); }

@@ -45,6 +45,8 @@ public:
     void SchemeRead(const uint8_t* data);  // kind 28
     void RatiosRead(const uint8_t* data);  // kind 26
     void RatiosStored();
+    // The save's progress bar goes away (an exchange failed, or a write was acknowledged).
+    void HideSaveProgress();
 
 private:
     void BuildLayout();

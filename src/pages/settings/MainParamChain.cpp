@@ -24,7 +24,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -114,7 +113,7 @@ void MainParamsTab::WriteMainParam(uint16_t r, int value) {
 }
 
 void MainParamsTab::WriteAcknowledged(uint16_t written) {
-    host.pages().metrology->GroupBoxNetSchKp->sProgressBarSchKp->hide();
+    host.pages().metrology->GroupBoxNetSchKp->HideSaveProgress();
     host.pages().energy->sBitBtnEnClear->setEnabled(true);
     ShowInformation(QStringLiteral("Информация записана "));
     switch (written) {
