@@ -130,7 +130,7 @@ void TForm1::BuildWindow() {
 
 QString TForm1::LineInUse() const {
     if (master->InfoChannelMode()) return QStringLiteral("открыт информационный канал");
-    if (pageSet.poll->AutoPollRunning || pageSet.poll->PollArmed()) return QStringLiteral("включен автоопрос");
+    if (pageSet.poll->AutoPollRunning() || pageSet.poll->PollArmed()) return QStringLiteral("включен автоопрос");
     if (pageSet.sequence->LinkOpen() || pageSet.sequence->TimerSetAuto->enabled())
         return QStringLiteral("установлена связь с прибором");
     if (pageSet.metrology->GroupBoxNetSchKp->TimerSaveMaxVal->enabled())
@@ -167,7 +167,7 @@ void TForm1::BuildPages() {
     // The sequence first: its reactions to an exchange come before the pages' own.
     pageSet.sequence = new CalibrationSequence(*master, this);
     pageSet.measure = new MeasurePage(*this);
-    pageSet.poll = pageSet.measure->Poll;
+    pageSet.poll = pageSet.measure->Poll();
     pageSet.settings = new SettingsPage(*this, pageSet); // fills the settings tabs into pageSet
     pageSet.extDev = new ExtDevPage(*this);
     pageSet.infoChannel = new InfoChannelPage(*this);
@@ -238,7 +238,7 @@ void TForm1::PageControl1Change() {
         // A failed port forced page 0 instead: the information stream is not listened to.
         if (PageControl1->currentIndex() == 3) {
             master->setInfoChannelMode(true);
-            pageSet.infoChannel->TimerChanInfo->setEnabled(true);
+            pageSet.infoChannel->SetWatchdogRunning(true);
         }
         break;
     default:
@@ -254,7 +254,7 @@ void TForm1::PageControl1Change() {
 void TForm1::FallBackToMeasurePage() {
     ShowPage(0);
     master->setInfoChannelMode(false);
-    pageSet.infoChannel->TimerChanInfo->setEnabled(false);
+    pageSet.infoChannel->SetWatchdogRunning(false);
 }
 
 void TForm1::LockOtherPages(bool locked) {

@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(f.m->Port().baud(), 19200);
         QCOMPARE(f.w->Ini().ReadInteger(settings::kConnection, settings::kSpeed, 0), 19200);
         // The window now talks to the device.
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         QVERIFY(f.log.texts.isEmpty());
     }
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(f.m->Port().baud(), 9600);
         // The window's port opens again for its next request (the device has address 200).
         f.conn->Edit1->setText(QStringLiteral("200"));
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         QVERIFY(f.log.texts.isEmpty());
     }
@@ -141,16 +141,16 @@ private slots:
     void refusedWhileTheLineIsInUse() {
         SimFixture f;
         auto* d = Find<DeviceScanDialog>(*f.w, "DeviceScanDialog");
-        f.poll->EditAuto->setText("200");
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("200");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         d->open();
         QVERIFY(!d->StartQuick());
         QCOMPARE(f.log.texts.value(0),
                  QStringLiteral("Поиск сейчас невозможен: включен автоопрос. \rОстановите обмен и повторите поиск."));
         QVERIFY(!d->Scan()->running());
-        f.poll->BitBtnStart->click(); // stops the poll
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click(); // stops the poll
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         // Nothing chosen to search.
         for (QCheckBox* c : d->SpeedChecks) c->setChecked(false);

@@ -13,7 +13,7 @@
 
 namespace {
 void readOnce(SimFixture& f) {
-    f.poll->BitBtnStart->click();
+    Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
 }
 QStringList outcomes(FrameMonitor* mon) {

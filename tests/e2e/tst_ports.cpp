@@ -60,7 +60,7 @@ private slots:
         // The window talks to the device through its new number.
         choose(f.conn->ComboBoxPort1, 2);
         QCOMPARE(f.m->Port().deviceName(), link);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         QVERIFY(f.log.texts.isEmpty());
 
@@ -79,9 +79,9 @@ private slots:
         SimFixture f;
         auto* d = Find<PortsDialog>(*f.w, "PortsDialog");
         d->setDeviceSource([] { return QList<SerialDevice>{{"/dev/ttyS5", "", "", "", "", ""}}; });
-        f.poll->EditAuto->setText("200");
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("200");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         d->BtnOpen->click();
         d->TablePorts->selectRow(0);
@@ -93,7 +93,7 @@ private slots:
         d->ComboComNumber->setCurrentIndex(4);
         QVERIFY(d->AssignSelected());
         QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM5", {}), QStringLiteral("/dev/ttyS5"));
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     }
 };
 

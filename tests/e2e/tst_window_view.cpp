@@ -159,11 +159,11 @@ class TestWindowView : public QObject {
         ShownWindow f;
         f.sim.setInfoStream(true);
         f.sim.setInfoLimits(100.0f, 5.0f);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         f.w->PageControl1->setCurrentIndex(3);
-        QTRY_COMPARE(f.info->StaticTextRelU->text(), QStringLiteral("100.00"));
-        QCOMPARE(accessible(f.info->StaticTextRelU)->text(QAccessible::Name),
+        QTRY_COMPARE(Find<QLabel>(*f.info, "StaticTextRelU")->text(), QStringLiteral("100.00"));
+        QCOMPARE(accessible(Find<QLabel>(*f.info, "StaticTextRelU"))->text(QAccessible::Name),
                  QStringLiteral("100.00"));
         f.w->PageControl1->setCurrentIndex(4);
         f.energy->sBitBtnReadEnergy->click();
@@ -293,7 +293,7 @@ class TestWindowView : public QObject {
         auto check = [&](TForm1& w, const char* when) {
             QCOMPARE(isDark(w.palette().color(QPalette::Window)), dark);
             const QColor window = w.palette().color(QPalette::Window);
-            QWidget* trend = w.pages().measure->Trend;
+            QWidget* trend = w.pages().measure->Trend();
             const std::pair<const char*, QWidget*> parts[] = {
                 {"page", w.pages().energy},
                 {"tab bar", w.PageControl1->tabBar()},
@@ -314,7 +314,7 @@ class TestWindowView : public QObject {
                          part);
             }
             // The poll lamp, when out, shows the skin's button face.
-            TStatusLight* lamp = w.pages().poll->ApdStatusLight3;
+            TStatusLight* lamp = Find<TStatusLight>(*w.pages().poll, "ApdStatusLight3");
             QCOMPARE(lamp->shownColor(), lamp->palette().color(QPalette::Button));
             for (QChartView* view :
                  {w.pages().energy->Profile3min->chart, w.pages().energy->Profile30min->chart,

@@ -89,7 +89,7 @@ QWidget* InfoChannelPage::BuildIdentityRow() {
 QLayout* InfoChannelPage::BuildValueGroups() {
     auto* grid = new QGridLayout;
     for (int k = 0; k < 8; ++k) {
-        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(kGroupOrder[k])], "EditChan", "GroupBoxChan", InfoFields);
+        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(kGroupOrder[k])], "EditChan", "GroupBoxChan", valueFields);
         grid->addWidget(box, k / 4, k % 4, Qt::AlignTop);
     }
     return grid;
@@ -97,13 +97,13 @@ QLayout* InfoChannelPage::BuildValueGroups() {
 
 void InfoChannelPage::DecodeInfoFrame(const uint8_t* data) {
     LabelChanInfoMess->clear();
-    Data = ReadInfoChannelData(data);
-    setTextColour(StaticTextDevSatus, Data.Status == 0 ? kGreen : kRed);
-    StaticTextDevSatus->setText(InfoStatusText(Data.Status));
-    StaticTextRelU->setText(FormatFloat(QStringLiteral("0.00"), Data.VoltageLimit));
-    StaticTextRelI->setText(FormatFloat(QStringLiteral("0.00"), Data.CurrentLimit));
-    StaticTextVers->setText(QString::number(Data.Version));
-    for (int n = 0; n < kMeasuredValueCount; ++n) InfoFields[size_t(n)]->setText(FormatInfoValue(Data, n));
+    lastFrame = ReadInfoChannelData(data);
+    setTextColour(StaticTextDevSatus, lastFrame.Status == 0 ? kGreen : kRed);
+    StaticTextDevSatus->setText(InfoStatusText(lastFrame.Status));
+    StaticTextRelU->setText(FormatFloat(QStringLiteral("0.00"), lastFrame.VoltageLimit));
+    StaticTextRelI->setText(FormatFloat(QStringLiteral("0.00"), lastFrame.CurrentLimit));
+    StaticTextVers->setText(QString::number(lastFrame.Version));
+    for (int n = 0; n < kMeasuredValueCount; ++n) valueFields[size_t(n)]->setText(FormatInfoValue(lastFrame, n));
 }
 
 void InfoChannelPage::ClearInfoChannel() {
@@ -111,9 +111,11 @@ void InfoChannelPage::ClearInfoChannel() {
     for (QLabel* l : {StaticTextDevSatus, StaticTextRelU, StaticTextRelI, StaticTextVers}) l->clear();
     setTextColour(LabelChanInfoMess, kRed);
     LabelChanInfoMess->setText(QString::fromUtf8(kNoInfoStreamText));
-    for (QLineEdit* field : InfoFields) field->clear();
+    for (QLineEdit* field : valueFields) field->clear();
 }
 
 void InfoChannelPage::TimerChanInfoTimer() {
     if (master.InfoChannelMode()) ClearInfoChannel();
 }
+
+void InfoChannelPage::SetWatchdogRunning(bool on) { TimerChanInfo->setEnabled(on); }
