@@ -107,11 +107,11 @@ void profileRate(int baud, int seconds) {
     Find<QTabWidget>(energy, "sPageControlEn")->setCurrentIndex(1);
     Find<QPushButton>(energy, "sBitBtn4")->click();
     waitBlocking(1500); // the clearing date and the first records
-    const int start = energy.Profile30min()->RecordCount();
+    const int start = Find<ProfileView>(energy, "sPageControl30min")->RecordCount();
     QElapsedTimer t;
     t.start();
     waitBlocking(seconds * 1000);
-    const double rate = (energy.Profile30min()->RecordCount() - start) / (t.elapsed() / 1000.0);
+    const double rate = (Find<ProfileView>(energy, "sPageControl30min")->RecordCount() - start) / (t.elapsed() / 1000.0);
     Find<QPushButton>(energy, "sBitBtnStopReadEn")->click();
     const double limit = 1000.0 / (100 + (11 + 25) * CharMs(baud, false) + 2 * SilenceMs(baud, false));
     std::printf("30-minute profile at %5d baud: %6.2f records/s, limit %6.2f/s, ratio %.3f\n", baud, rate, limit, rate / limit);
