@@ -111,7 +111,8 @@ void profileRate(int baud, int seconds) {
     QElapsedTimer t;
     t.start();
     waitBlocking(seconds * 1000);
-    const double rate = (Find<ProfileView>(energy, "sPageControl30min")->RecordCount() - start) / (t.elapsed() / 1000.0);
+    const double rate = (Find<ProfileView>(energy, "sPageControl30min")->RecordCount() - start) /
+                        (t.elapsed() / 1000.0);
     Find<QPushButton>(energy, "sBitBtnStopReadEn")->click();
     const double limit = 1000.0 / (100 + (11 + 25) * CharMs(baud, false) + 2 * SilenceMs(baud, false));
     std::printf("30-minute profile at %5d baud: %6.2f records/s, limit %6.2f/s, ratio %.3f\n", baud, rate, limit, rate / limit);

@@ -89,7 +89,8 @@ void download(bool chart, int pauseMs, bool wire, int maxRecords) {
         samples.append({clock.elapsed() / 1000.0, cpuSeconds()});
         const int n = int(samples.size());
         energy.SetRecordPause(n > kWindow && n < total - kWindow ? pauseMs : kPauseMs);
-        if (maxRecords > 0 && n == maxRecords) Find<QPushButton>(energy, "sBitBtnStopReadEn")->click();
+        if (maxRecords > 0 && n == maxRecords)
+            Find<QPushButton>(energy, "sBitBtnStopReadEn")->click();
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -113,7 +114,8 @@ void download(bool chart, int pauseMs, bool wire, int maxRecords) {
         printStretch(QStringLiteral("end, 100 ms pause"), samples, n - kWindow + 10, n);
     }
     std::printf("  RSS %ld kB at the end, peak %ld kB; \"%s\"\n", statusKb("VmRSS:"),
-                statusKb("VmHWM:"), qPrintable(Find<QProgressBar>(energy, "ProgressBarProfile")->text()));
+                statusKb("VmHWM:"),
+                qPrintable(Find<QProgressBar>(energy, "ProgressBarProfile")->text()));
     std::fflush(stdout);
 }
 } // namespace

@@ -25,8 +25,10 @@ void narrow(DeviceScanDialog* d, int first, int last, const QList<int>& bauds) {
     Find<QSpinBox>(*d, "SpinFirst")->setValue(first);
     Find<QSpinBox>(*d, "SpinLast")->setValue(last);
     Find<QSpinBox>(*d, "SpinMargin")->setValue(15);
-    for (const QString& speed : kSpeedItems) speedCheck(d, speed)->setChecked(bauds.contains(speed.toInt()));
-    for (int i = 0; i < kParityItems.size(); ++i) parityCheck(d, i)->setChecked(i == 0);
+    for (const QString& speed : kSpeedItems)
+        speedCheck(d, speed)->setChecked(bauds.contains(speed.toInt()));
+    for (int i = 0; i < kParityItems.size(); ++i)
+        parityCheck(d, i)->setChecked(i == 0);
 }
 } // namespace
 
@@ -48,8 +50,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!d->Scan()->running(), 60000);
         QCOMPARE(Find<QTableWidget>(*d, "TableFound")->rowCount(), 1);
         const QStringList expected = {"17", "19200", "отключен", "200", "ИТ4416"};
-        for (int c = 0; c < 5; ++c) QCOMPARE(Find<QTableWidget>(*d, "TableFound")->item(0, c)->text(), expected[c]);
-        QCOMPARE(Find<QLabel>(*d, "LabelScanState")->text(), QStringLiteral("Поиск закончен. Найдено приборов: 1"));
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(Find<QTableWidget>(*d, "TableFound")->item(0, c)->text(), expected[c]);
+        QCOMPARE(Find<QLabel>(*d, "LabelScanState")->text(),
+                 QStringLiteral("Поиск закончен. Найдено приборов: 1"));
         // 247 addresses at 9600, then 1 to 16 and 17 with its identity read at 19200, then on.
         QCOMPARE(int(requests.size()), 2 * 247 + 1);
         for (const auto& r : requests) QCOMPARE(uint8_t(r.at(0).toByteArray()[1]), uint8_t(3));
@@ -112,7 +116,8 @@ private slots:
         QVERIFY(d->StartFull());
         QTRY_VERIFY_WITH_TIMEOUT(!d->Scan()->running(), 20000);
         QCOMPARE(Find<QTableWidget>(*d, "TableFound")->rowCount(), 1);
-        QCOMPARE(Find<QTableWidget>(*d, "TableFound")->item(0, 2)->text(), QStringLiteral("нечетный"));
+        QCOMPARE(Find<QTableWidget>(*d, "TableFound")->item(0, 2)->text(),
+                 QStringLiteral("нечетный"));
         Find<QPushButton>(*d, "BtnApplyFound")->click();
         QCOMPARE(f.m->Port().parity(), 1);
         QCOMPARE(f.conn->ParityLabels.size(), 3);
@@ -130,7 +135,9 @@ private slots:
         QTRY_VERIFY(requests.size() >= 5);
         Find<QPushButton>(*d, "BtnCancelScan")->click();
         QVERIFY(!d->Scan()->running());
-        QVERIFY(Find<QLabel>(*d, "LabelScanState")->text().startsWith(QStringLiteral("Поиск остановлен. Приборы не найдены")));
+        QVERIFY(Find<QLabel>(*d, "LabelScanState")
+                    ->text()
+                    .startsWith(QStringLiteral("Поиск остановлен. Приборы не найдены")));
         const int sent = int(requests.size());
         QTest::qWait(150);
         QCOMPARE(int(requests.size()), sent);
@@ -160,7 +167,8 @@ private slots:
         Find<QPushButton>(*f.poll, "BitBtnStart")->click(); // stops the poll
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         // Nothing chosen to search.
-        for (const QString& speed : kSpeedItems) speedCheck(d, speed)->setChecked(false);
+        for (const QString& speed : kSpeedItems)
+            speedCheck(d, speed)->setChecked(false);
         QVERIFY(!d->StartFull());
         QCOMPARE(f.log.texts.value(1), QStringLiteral("Выберите хотя бы одну скорость и один паритет"));
     }

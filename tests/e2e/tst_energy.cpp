@@ -27,14 +27,24 @@ ProfileView* profileView(SimFixture& f, int tab) {
     return Find<ProfileView>(*f.energy, tab == 0 ? "sPageControl3min" : "sPageControl30min");
 }
 bool threeMinute(ProfileView* v) { return v->objectName() == QLatin1String("sPageControl3min"); }
-QTableView* table(ProfileView* v) { return Find<QTableView>(*v, threeMinute(v) ? "StringGrid3min" : "StringGrid30min"); }
-QChartView* chart(ProfileView* v) { return Find<QChartView>(*v, threeMinute(v) ? "Chart3min" : "Chart2"); }
-QPushButton* saveButton(ProfileView* v) { return Find<QPushButton>(*v, threeMinute(v) ? "BtnSave3minCsv" : "BtnSave30minCsv"); }
+QTableView* table(ProfileView* v) {
+    return Find<QTableView>(*v, threeMinute(v) ? "StringGrid3min" : "StringGrid30min");
+}
+QChartView* chart(ProfileView* v) {
+    return Find<QChartView>(*v, threeMinute(v) ? "Chart3min" : "Chart2");
+}
+QPushButton* saveButton(ProfileView* v) {
+    return Find<QPushButton>(*v, threeMinute(v) ? "BtnSave3minCsv" : "BtnSave30minCsv");
+}
 // The text of a table cell as the table shows it.
-QString text(ProfileView* v, int row, int column) { return table(v)->model()->index(row, column).data().toString(); }
+QString text(ProfileView* v, int row, int column) {
+    return table(v)->model()->index(row, column).data().toString();
+}
 QString cell(ProfileView* v, int row, int column) { return text(v, row, column).trimmed(); }
 int tableRows(ProfileView* v) { return table(v)->model()->rowCount(); }
-int points(ProfileView* v) { return int(static_cast<QLineSeries*>(chart(v)->chart()->series().value(0))->count()); }
+int points(ProfileView* v) {
+    return int(static_cast<QLineSeries*>(chart(v)->chart()->series().value(0))->count());
+}
 QString number(float v) { return FormatFloat(QStringLiteral("#,##0.000"), double(v)); }
 
 // A 30-minute reading back to a clearing in the sixth interval has ended with its six rows.
@@ -68,11 +78,13 @@ private slots:
         waitIdle(f);
         const float ap = f.sim.device().readFloat(2560);
         QVERIFY(ap > 0);
-        QVERIFY(std::abs(Find<QLabel>(*f.energy, "sLabelsEnergyAp")->text().toDouble() - ap) / ap < 0.01);
+        QVERIFY(std::abs(Find<QLabel>(*f.energy, "sLabelsEnergyAp")->text().toDouble() - ap) / ap <
+                0.01);
         QCOMPARE(Find<QLabel>(*f.energy, "sLabelsEnergyAm")->text(), QStringLiteral("0.0000"));
         Find<QPushButton>(*f.energy, "sBitBtnReadClrEnergyTime")->click();
         waitIdle(f);
-        QCOMPARE(Find<QLabel>(*f.energy, "sLabelClrEnergyTime")->text(), QStringLiteral("03.09.2024  14:07:05"));
+        QCOMPARE(Find<QLabel>(*f.energy, "sLabelClrEnergyTime")->text(),
+                 QStringLiteral("03.09.2024  14:07:05"));
         QCOMPARE(f.status(), kStatusDone);
     }
 
@@ -144,7 +156,8 @@ private slots:
         }
         QVERIFY(!Find<QPushButton>(*f.energy, "sBitBtnStopReadEn")->isEnabled());
         QVERIFY(Find<QPushButton>(*f.energy, "sBitBtn4")->isEnabled());
-        QCOMPARE(Find<QLabel>(*f.energy, "sLabelTimeReadEn")->text(), IntervalStart(started, k3minStep, 19).time().toString(QStringLiteral("HH:mm:ss")));
+        QCOMPARE(Find<QLabel>(*f.energy, "sLabelTimeReadEn")->text(),
+                 IntervalStart(started, k3minStep, 19).time().toString(QStringLiteral("HH:mm:ss")));
 
         // A stop during the first block still shows that block, and ends the reading.
         Find<QPushButton>(*f.energy, "sBitBtn4")->click();
@@ -171,7 +184,8 @@ private slots:
         QCOMPARE(cell(v, 1, 2), QStringLiteral("нет информ."));
         QVERIFY(cell(v, 0, 6).contains(QStringLiteral("сезон:")) && !cell(v, 0, 6).contains(QStringLiteral("id:")));
         QCOMPARE(points(v), 3); // the record without information is left out
-        QCOMPARE(Find<QProgressBar>(*f.energy, "ProgressBarProfile")->value(), Find<QProgressBar>(*f.energy, "ProgressBarProfile")->maximum());
+        QCOMPARE(Find<QProgressBar>(*f.energy, "ProgressBarProfile")->value(),
+                 Find<QProgressBar>(*f.energy, "ProgressBarProfile")->maximum());
         QVERIFY(!Find<QLabel>(*f.energy, "sLabelClrEnergyTime")->text().isEmpty());
 
         // CSV: a header row, ISO dates, exactly the rows of the table.
@@ -359,7 +373,8 @@ private slots:
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         ProfileView* v = profileView(f, 1);
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
-            if (kind == 36 && v->RecordCount() == 2) Find<QPushButton>(*f.energy, "sBitBtnReadEnergy")->click();
+            if (kind == 36 && v->RecordCount() == 2)
+                Find<QPushButton>(*f.energy, "sBitBtnReadEnergy")->click();
         });
         Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
@@ -431,7 +446,8 @@ private slots:
         waitIdle(f);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("energy.csv"));
-        const QStringList lines = SavedLines(Find<QPushButton>(*f.energy, "BtnSaveEnergyCsv"), path);
+        const QStringList lines =
+            SavedLines(Find<QPushButton>(*f.energy, "BtnSaveEnergyCsv"), path);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[1].split(u',').size(), 5);
         {

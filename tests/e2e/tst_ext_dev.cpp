@@ -54,9 +54,11 @@ private slots:
         row(f, 0).upper->setText("125");
         row(f, 0).lower->setText("5");
         Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
-        QVERIFY(!Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() && !Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() &&
+                !Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
         waitIdle(f);
-        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() && Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() &&
+                Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
         QCOMPARE(f.sim.indicator().writes(), 1);
         const QByteArray setup = f.sim.indicator().setup();
         QCOMPARE(setup.left(4), QByteArray::fromHex("0300E003"));
@@ -92,7 +94,8 @@ private slots:
         waitIdle(f);
         QCOMPARE(Find<TRadioGroup>(*f.extDev, "RGSchema")->itemIndex(), 0);
         QCOMPARE(setpoints(f), QStringList({"120", "10", "110", "0", "90", "20"}));
-        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled()); // these rows fit the three-wire scheme
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")
+                    ->isEnabled()); // these rows fit the three-wire scheme
     }
 
     void schemeClickedAgainKeepsSetpoints() {
@@ -102,12 +105,14 @@ private slots:
         openPage(f);
         row(f, 0).upper->setText(QStringLiteral("125"));
         QRadioButton* fourWire = nullptr;
-        for (QRadioButton* b : Find<TRadioGroup>(*f.extDev, "RGSchema")->findChildren<QRadioButton*>())
+        for (QRadioButton* b :
+             Find<TRadioGroup>(*f.extDev, "RGSchema")->findChildren<QRadioButton*>())
             if (b->text() == u"четырехпроводная") fourWire = b;
         QVERIFY(fourWire && fourWire->isChecked());
         QTest::mouseClick(fourWire, Qt::LeftButton);
         QCOMPARE(row(f, 0).upper->text(), QStringLiteral("125"));
-        QRadioButton* threeWire = Find<TRadioGroup>(*f.extDev, "RGSchema")->findChildren<QRadioButton*>().value(0);
+        QRadioButton* threeWire =
+            Find<TRadioGroup>(*f.extDev, "RGSchema")->findChildren<QRadioButton*>().value(0);
         QTest::mouseClick(threeWire, Qt::LeftButton);
         QCOMPARE(Find<TRadioGroup>(*f.extDev, "RGSchema")->itemIndex(), 0);
         QCOMPARE(setpoints(f), QStringList({"", "", "120", "0", "", ""})); // Ua, Ia, Pa
@@ -234,7 +239,8 @@ private slots:
         row(f, 1).param->setCurrentIndex(-1);
         Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
         QCOMPARE(f.log.texts.value(0), QStringLiteral("Информация не корректна"));
-        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() && Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() &&
+                Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
         // An empty setpoint: a blanked three-wire row whose parameter still fits.
         choose(row(f, 1).param, 3);
         choose(row(f, 0).param, 26); // Uф ср: blanked in three-wire, yet writable there
@@ -254,7 +260,8 @@ private slots:
         row(f, 1).upper->setText(u'-' + huge);
         Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
         QCOMPARE(f.log.texts.mid(2), QStringList(2, QStringLiteral("Информация не корректна")));
-        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() && Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() &&
+                Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
         QTest::qWait(200);
         QCOMPARE(f.sim.requestCount(), 0);
         QVERIFY(!f.m->AwaitingAnswer());

@@ -19,7 +19,8 @@ void readOnce(SimFixture& f) {
 QStringList outcomes(FrameMonitor* mon) {
     mon->FlushPending();
     QStringList s;
-    for (int r = 0; r < mon->Frames().rowCount(); ++r) s << mon->Frames().data(mon->Frames().index(r, 3), Qt::DisplayRole).toString();
+    for (int r = 0; r < mon->Frames().rowCount(); ++r)
+        s << mon->Frames().data(mon->Frames().index(r, 3), Qt::DisplayRole).toString();
     return s;
 }
 } // namespace
@@ -39,8 +40,10 @@ private slots:
         readOnce(f);
         QCOMPARE(outcomes(mon), QStringList({"запрос", "ответ"}));
         mon->FlushPending();
-        QCOMPARE(mon->Frames().data(mon->Frames().index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("01 03 00 00 00 3A C5 D9"));
-        QCOMPARE(mon->Frames().data(mon->Frames().index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("←"));
+        QCOMPARE(mon->Frames().data(mon->Frames().index(0, 2), Qt::DisplayRole).toString(),
+                 QStringLiteral("01 03 00 00 00 3A C5 D9"));
+        QCOMPARE(mon->Frames().data(mon->Frames().index(1, 1), Qt::DisplayRole).toString(),
+                 QStringLiteral("←"));
         QCOMPARE(mon->Frames().entry(1).bytes.size(), 121);
 
         f.sim.queueFault({sim::Fault::BadCrc, 0, {}, 0, 0});
@@ -52,7 +55,9 @@ private slots:
 
         // The filter, and the file holds what the filter shows.
         mon->FlushPending();
-        Find<QComboBox>(*mon, "ComboFilter")->setCurrentIndex(Find<QComboBox>(*mon, "ComboFilter")->findText(QStringLiteral("ошибка CRC")));
+        Find<QComboBox>(*mon, "ComboFilter")
+            ->setCurrentIndex(
+                Find<QComboBox>(*mon, "ComboFilter")->findText(QStringLiteral("ошибка CRC")));
         QCOMPARE(Find<QTableView>(*mon, "FrameTable")->model()->rowCount(), 1);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("frames.csv"));

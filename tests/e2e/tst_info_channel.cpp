@@ -16,9 +16,12 @@ void openInfoPage(SimFixture& f) {
 }
 // The page's field of value n: "EditChanUa" for "EditUa".
 QLineEdit* infoField(SimFixture& f, int n) {
-    return Find<QLineEdit>(*f.info, ("EditChan" + QByteArray(MeasuredValueIndex[size_t(n)].field).mid(4)).constData());
+    return Find<QLineEdit>(
+        *f.info, ("EditChan" + QByteArray(MeasuredValueIndex[size_t(n)].field).mid(4)).constData());
 }
-QString fieldText(SimFixture& f, int n) { return infoField(f, n)->text(); }
+QString fieldText(SimFixture& f, int n) {
+    return infoField(f, n)->text();
+}
 double number(const QString& text) { return QLocale::c().toDouble(QString(text).remove(u',')); }
 const char* const kNoStream = "информация отсутствует";
 } // namespace
@@ -51,7 +54,8 @@ private slots:
         QCOMPARE(Find<QLabel>(*f.info, "StaticTextRelI")->text(), QStringLiteral("5.00"));
         QCOMPARE(Find<QLabel>(*f.info, "StaticTextVers")->text(), QStringLiteral("200"));
         QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->text(), QStringLiteral("  норма"));
-        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->palette().color(QPalette::WindowText),
+                 QColor(0, 128, 0));
         QVERIFY(Find<QLabel>(*f.info, "LabelChanInfoMess")->text().isEmpty());
         // The page listens only: nothing was asked.
         QCOMPARE(f.sim.requestCount(), 0);
@@ -85,8 +89,10 @@ private slots:
         QCOMPARE(fieldText(f, 24), QStringLiteral("-1.000"));
         QCOMPARE(fieldText(f, 25), QStringLiteral("55.000"));
         QCOMPARE(fieldText(f, 0), QStringLiteral(" ------------------------"));
-        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->text(), QStringLiteral("ошибка: -56"));
-        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->text(),
+                 QStringLiteral("ошибка: -56"));
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->palette().color(QPalette::WindowText),
+                 QColor(255, 0, 0));
     }
 
     void silenceThenFramesAgain() {
@@ -100,9 +106,11 @@ private slots:
         QObject::connect(&noise, &QTimer::timeout, [&] { f.sim.sendRaw(QByteArray(300, '\x11')); });
         noise.start(150);
         // The watchdog's second starts with the last good frame.
-        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.info, "LabelChanInfoMess")->text(), QString::fromUtf8(kNoStream), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.info, "LabelChanInfoMess")->text(),
+                                  QString::fromUtf8(kNoStream), 2500);
         noise.stop();
-        QCOMPARE(Find<QLabel>(*f.info, "LabelChanInfoMess")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(Find<QLabel>(*f.info, "LabelChanInfoMess")->palette().color(QPalette::WindowText),
+                 QColor(255, 0, 0));
         for (int n = 0; n < 29; ++n) QVERIFY(fieldText(f, n).isEmpty());
         QVERIFY(Find<QLabel>(*f.info, "StaticTextRelU")->text().isEmpty());
         f.sim.setInfoFault(sim::InfoFault::None);
@@ -122,13 +130,15 @@ private slots:
         openInfoPage(f);
         QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 3000);
         QStringList shown;
-        QObject::connect(infoField(f, 0), &QLineEdit::textChanged, [&](const QString& t) { shown << t; });
+        QObject::connect(infoField(f, 0), &QLineEdit::textChanged,
+                         [&](const QString& t) { shown << t; });
         QStringList statusTexts;
         QObject::connect(f.w.get(), &TForm1::statusShown, [&](const QString& t) { statusTexts << t; });
         f.sim.setInfoFault(sim::InfoFault::BadCrc);
         f.sim.device().setMeasured(0, 123.0f); // only frames with a broken CRC carry it
         QTRY_VERIFY_WITH_TIMEOUT(statusTexts.contains(kStatusBadCrc), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.info, "LabelChanInfoMess")->text(), QString::fromUtf8(kNoStream), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.info, "LabelChanInfoMess")->text(),
+                                  QString::fromUtf8(kNoStream), 3000);
         QVERIFY(!shown.contains(QStringLiteral("123.000")));
         f.sim.setInfoFault(sim::InfoFault::None);
         QTRY_COMPARE_WITH_TIMEOUT(fieldText(f, 0), QStringLiteral("123.000"), 3000);

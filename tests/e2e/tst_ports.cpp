@@ -36,18 +36,23 @@ private slots:
         QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->rowCount(), 2);
         const QStringList first = {f.sim.devicePath(), link, "FTDI", "USB-RS485", "0403:6001", "A1B2", "Comm1"};
         QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->columnCount(), 7);
-        for (int c = 0; c < 7; ++c) QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(0, c)->text(), first[c]);
-        QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(1, 6)->text(), QStringLiteral("Comm8")); // its default number
-        QCOMPARE(Find<QComboBox>(*d, "ComboComNumber")->currentText(), QStringLiteral("Comm1")); // the window's port
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(0, c)->text(), first[c]);
+        QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(1, 6)->text(),
+                 QStringLiteral("Comm8")); // its default number
+        QCOMPARE(Find<QComboBox>(*d, "ComboComNumber")->currentText(),
+                 QStringLiteral("Comm1")); // the window's port
 
         Find<QComboBox>(*d, "ComboComNumber")->setCurrentIndex(2);
-        QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(), QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
+        QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(),
+                 QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
         QVERIFY(!Find<QPushButton>(*d, "BtnClearPort")->isEnabled());
         Find<QTableWidget>(*d, "TablePorts")->selectRow(0);
         Find<QPushButton>(*d, "BtnAssignPort")->click();
         QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM3", {}), link);
         QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(), QStringLiteral("Comm3 — ") + link);
-        QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(0, 6)->text(), QStringLiteral("Comm1, Comm3"));
+        QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(0, 6)->text(),
+                 QStringLiteral("Comm1, Comm3"));
         // Every port list says which device each item stands for; the texts stay.
         for (QComboBox* combo : f.conn->PortSelectors) {
             QCOMPARE(combo->itemText(2), QStringLiteral("Comm3"));
@@ -69,7 +74,8 @@ private slots:
         Find<QComboBox>(*d, "ComboComNumber")->setCurrentIndex(2);
         QVERIFY(Find<QPushButton>(*d, "BtnClearPort")->isEnabled());
         Find<QPushButton>(*d, "BtnClearPort")->click();
-        QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(), QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
+        QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(),
+                 QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
         QCOMPARE(f.conn->ComboBoxPort1->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS2"));
         QVERIFY(!f.m->Port().isOpen());
         QCOMPARE(f.m->Port().deviceName(), QStringLiteral("/dev/ttyS2"));

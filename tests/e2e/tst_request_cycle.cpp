@@ -48,7 +48,9 @@ private slots:
         QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
         QVERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(), QString("1"));
-        QVERIFY(QRegularExpression("^0c \\d+mc$").match(Find<QLabel>(*f.poll, "StaticTextTimeMeasure")->text()).hasMatch());
+        QVERIFY(QRegularExpression("^0c \\d+mc$")
+                    .match(Find<QLabel>(*f.poll, "StaticTextTimeMeasure")->text())
+                    .hasMatch());
         QVERIFY(!Find<TStatusLight>(*f.poll, "ApdStatusLight3")->lit());
         QVERIFY(f.log.texts.isEmpty());
     }
@@ -76,13 +78,15 @@ private slots:
         QVERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->litColor(), QColor(255, 0, 0));
         QVERIFY(!Find<TStatusLight>(*f.poll, "ApdStatusLight3")->lit());
-        QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->shownColor(), f.poll->palette().color(QPalette::Button));
+        QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->shownColor(),
+                 f.poll->palette().color(QPalette::Button));
         // The next read lights it lime again while it waits, and puts it out with the answer.
         f.sim.setAnswering(true);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->shownColor(), QColor(0, 255, 0));
         QTRY_COMPARE(f.status(), kOk);
-        QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->shownColor(), f.poll->palette().color(QPalette::Button));
+        QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->shownColor(),
+                 f.poll->palette().color(QPalette::Button));
     }
 
     void corruptedAnswerThenTimeOut() {
@@ -95,7 +99,8 @@ private slots:
         QTRY_COMPARE(f.status(), kBadCrc);
         QCOMPARE(Find<QLabel>(*f.poll, "StaticTextErrCRC")->text(), QString("1"));
         QVERIFY(f.m->AwaitingAnswer()); // the request stays in flight
-        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"),
+                                  5000);
         QVERIFY(clock.elapsed() >= 2900);
         QCOMPARE(shown.count(), 2);
         QCOMPARE(shown[1][0].toString(), kNoAnswer);
@@ -188,7 +193,8 @@ private slots:
         f.m->Port().setPortNumber(0);
         QStringList seen;
         const MessageRecorder previous = SetMessageRecorder([&](MessageKind, const QString& text) {
-            seen << text << f.status() << Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text() << f.field(0);
+            seen << text << f.status() << Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text()
+                 << f.field(0);
         });
         QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
         SetMessageRecorder(previous);
@@ -213,7 +219,8 @@ private slots:
         SimFixture f;
         f.sim.queueFault(*sim::Fault::parse("delay:3300"));
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"),
+                                  5000);
         QTRY_COMPARE(f.m->Port().inBuffer(), 121);
         f.sim.device().setMeasured(25, 49.5f);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
@@ -237,17 +244,18 @@ private slots:
         // The decoder fills EditUa while the answer is handled: send the next request there,
         // before the flush that ends the handled answer.
         bool once = false;
-        QObject::connect(Find<QLineEdit>(*f.measure, MeasuredValueIndex[0].field), &QLineEdit::textChanged, f.w.get(), [&] {
-            if (once) return;
-            once = true;
-            TInquiry q;
-            q.Address = 1;
-            q.StartRegister = 512;
-            q.RegisterCount = 17;
-            q.AnswerLength = 39;
-            q.Kind = 1;
-            f.m->SendInquiry(q);
-        });
+        QObject::connect(Find<QLineEdit>(*f.measure, MeasuredValueIndex[0].field),
+                         &QLineEdit::textChanged, f.w.get(), [&] {
+                             if (once) return;
+                             once = true;
+                             TInquiry q;
+                             q.Address = 1;
+                             q.StartRegister = 512;
+                             q.RegisterCount = 17;
+                             q.AnswerLength = 39;
+                             q.Kind = 1;
+                             f.m->SendInquiry(q);
+                         });
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.sim.requestCount(), 2);
         QCOMPARE(f.sim.lastRequest().left(6), QByteArray::fromHex("010302000011"));
@@ -344,12 +352,16 @@ private slots:
         QCOMPARE(f.sim.requestCount(), before + 1); // no valid period: no repetition
         QTest::keyClicks(Find<QLineEdit>(*f.poll, "EditAuto"), "40");
         QTRY_VERIFY(f.sim.requestCount() >= before + 4); // resumes once a period is entered
-        Find<QLineEdit>(*f.poll, "EditAuto")->setText("0"); // a period of 0 typed while it runs stops the repeating
+        Find<QLineEdit>(*f.poll, "EditAuto")
+            ->setText("0"); // a period of 0 typed while it runs stops the repeating
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         const int stopped = f.sim.requestCount();
         QTest::qWait(300);
         QCOMPARE(f.sim.requestCount(), stopped);
-        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(), QString("     Ст" "o" "п")); // still running, only idle (Latin o)
+        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(),
+                 QString("     Ст"
+                         "o"
+                         "п")); // still running, only idle (Latin o)
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
 
         Find<QLineEdit>(*f.poll, "EditAuto")->setText("-5"); // a negative period counts as 0
@@ -367,11 +379,13 @@ private slots:
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTest::qWait(1000);
         QCOMPARE(f.sim.requestCount(), 1); // ticks with a request in flight send nothing
-        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"),
+                                  5000);
         QTRY_COMPARE(f.sim.requestCount(), 2); // the next tick after the time-out sends again
         QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->litColor(), QColor(255, 0, 0));
         f.sim.setAnswering(true);
-        QTRY_COMPARE_WITH_TIMEOUT(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->litColor(), QColor(0, 255, 0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->litColor(),
+                                  QColor(0, 255, 0), 5000);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     }
 
@@ -423,18 +437,20 @@ private slots:
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(back.requestCount(), 1);
         // The answer handled: the status line and the fields may still show the old device's.
-        QTRY_VERIFY(!f.m->AwaitingAnswer() && Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
+        QTRY_VERIFY(!f.m->AwaitingAnswer() &&
+                    Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
         QCOMPARE(f.status(), kOk);
         QCOMPARE(f.field(25), QString("50.000"));
         // And the auto poll runs again.
         Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(back.requestCount() >= 4,
-                                  qPrintable(QStringLiteral("%1 requests, poll %2, messages: %3")
-                                                 .arg(back.requestCount())
-                                                 .arg(f.poll->AutoPollRunning() ? "running" : "stopped")
-                                                 .arg(f.log.texts.join(" | "))),
-                                  15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            back.requestCount() >= 4,
+            qPrintable(QStringLiteral("%1 requests, poll %2, messages: %3")
+                           .arg(back.requestCount())
+                           .arg(f.poll->AutoPollRunning() ? "running" : "stopped")
+                           .arg(f.log.texts.join(" | "))),
+            15000);
         QCOMPARE(f.log.texts.size(), 2);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     }
@@ -444,7 +460,8 @@ private slots:
         f.m->InquiryCount = 65535;
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.m->AwaitingAnswer());
-        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(), QString("0")); // wraps at 65535
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(),
+                 QString("0")); // wraps at 65535
         QVERIFY(!Find<QLabel>(*f.poll, "StaticTextMax")->text().isEmpty());
         Find<QPushButton>(*f.poll, "ButtonStatClear")->click();
         QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(), QString());
@@ -453,7 +470,8 @@ private slots:
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QVERIFY(f.m->MaxAnswerTime >= 30);
-        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextMax")->text(), QStringLiteral("%1mc").arg(f.m->MaxAnswerTime));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextMax")->text(),
+                 QStringLiteral("%1mc").arg(f.m->MaxAnswerTime));
     }
 
     void statusMessageIsNotProlonged() {

@@ -86,7 +86,8 @@ private slots:
                   return l;
               }()).join(", ")));
         QVERIFY(injected.size() == 9); // every kind occurred
-        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(), QString::number(total % 65536));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(),
+                 QString::number(total % 65536));
         QCOMPARE(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString::number(noAnswer));
         QCOMPARE(Find<QLabel>(*f.poll, "StaticTextErrCRC")->text(), QString::number(crc));
         QCOMPARE(int(f.log.texts.count("Адрес данных указанный в запросе недоступен")), n("exc"));

@@ -150,7 +150,7 @@ struct ShownWindow : SimFixture {
 
 class TestWindowView : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     // Each value a user can see is read by a screen reader as shown, with its caption related
@@ -261,14 +261,16 @@ class TestWindowView : public QObject {
 
         f.w->PageControl1->setCurrentIndex(4);
         QWidget* group = Find<QLabel>(*f.energy, "sLabelsEnergyAp")->parentWidget();
-        const char* const counters[] = {"sLabelsEnergyAp", "sLabelsEnergyAm", "sLabelsEnergyRp", "sLabelsEnergyRm"};
+        const char* const counters[] = {"sLabelsEnergyAp", "sLabelsEnergyAm", "sLabelsEnergyRp",
+                                        "sLabelsEnergyRm"};
         for (size_t i = 0; i < 4; ++i) {
             QLabel* counter = Find<QLabel>(*f.energy, counters[i]);
             QCOMPARE(counter->size(), QSize(109, 24));
             QVERIFY2(group->contentsRect().contains(counter->geometry()),
                      counter->objectName().toLatin1());
             if (i > 0)
-                QVERIFY2(!counter->geometry().intersects(Find<QLabel>(*f.energy, counters[i - 1])->geometry()),
+                QVERIFY2(!counter->geometry().intersects(
+                             Find<QLabel>(*f.energy, counters[i - 1])->geometry()),
                          counter->objectName().toLatin1());
         }
         // Every control of the energy page's left column lies inside the page.

@@ -142,8 +142,10 @@ QWidget* EnergyPage::BuildLeftColumn() {
 QWidget* EnergyPage::BuildProfiles() {
     sPageControlEn = Named(new QTabWidget(this), "sPageControlEn");
     sPageControlEn->setDocumentMode(true); // flat buttons
-    profile3min = new ProfileView({"sPageControl3min", "StringGrid3min", "Chart3min", "BtnSave3minCsv"}, 80, true);
-    profile30min = new ProfileView({"sPageControl30min", "StringGrid30min", "Chart2", "BtnSave30minCsv"}, 90, false);
+    profile3min = new ProfileView(
+        {"sPageControl3min", "StringGrid3min", "Chart3min", "BtnSave3minCsv"}, 80, true);
+    profile30min = new ProfileView(
+        {"sPageControl30min", "StringGrid30min", "Chart2", "BtnSave30minCsv"}, 90, false);
     sPageControlEn->addTab(profile3min, QStringLiteral("3-х минутная мощность"));
     sPageControlEn->addTab(profile30min, QStringLiteral("30-и минутная мощноть"));
     return sPageControlEn;
@@ -160,10 +162,12 @@ void EnergyPage::Wire() {
         SaveCsv(QStringLiteral("energy.csv"), [this](QTextStream& out) { WriteCountersCsv(out); });
     });
     On(profile3min->SaveButton(), &QPushButton::clicked, this, [this] {
-        SaveCsv(QStringLiteral("profile-3min.csv"), [this](QTextStream& out) { profile3min->WriteCsv(out); });
+        SaveCsv(QStringLiteral("profile-3min.csv"),
+                [this](QTextStream& out) { profile3min->WriteCsv(out); });
     });
     On(profile30min->SaveButton(), &QPushButton::clicked, this, [this] {
-        SaveCsv(QStringLiteral("profile-30min.csv"), [this](QTextStream& out) { profile30min->WriteCsv(out); });
+        SaveCsv(QStringLiteral("profile-30min.csv"),
+                [this](QTextStream& out) { profile30min->WriteCsv(out); });
     });
     // The time-out of any request gives the clearing button back.
     On(&master, &ModbusMaster::timedOut, this, [this] { sBitBtnEnClear->setEnabled(true); });
@@ -216,7 +220,8 @@ void EnergyPage::EnergyCountersAnswered(const uint8_t* data) {
     for (int i = 0; i < 4; ++i) {
         bool noInfo = false;
         counters[size_t(i)] = RegisterFloat(data, i, noInfo);
-        counterLabels[size_t(i)]->setText(FormatFloat(QStringLiteral("0.0000"), counters[size_t(i)]));
+        counterLabels[size_t(i)]->setText(
+            FormatFloat(QStringLiteral("0.0000"), counters[size_t(i)]));
     }
 }
 

@@ -46,13 +46,12 @@ public:
     void sBitBtnRead30minAllClick();
     void sBitBtnStopReadEnClick();
 
-    // The answers; `data` is the data of a function-3 answer, `frame` the whole answer.
+private:
+    // The answers; `data` is the data of a function-3 answer.
     void EnergyCountersAnswered(const uint8_t* data);
     void ClearingDateAnswered(const uint8_t* data);
     // The outcome of the reading's own request.
     void ProfileReplied(const ModbusReply& r);
-
-private:
     QWidget* BuildLeftColumn();
     QWidget* BuildProfiles();
     void Wire();
@@ -68,7 +67,7 @@ private:
     void SaveCsv(const QString& suggested, const std::function<void(QTextStream&)>& write);
     void WriteCountersCsv(QTextStream& out) const;
 
-    QTabWidget* sPageControlEn = nullptr; // 0: 3-minute, 1: 30-minute profile
+    QTabWidget* sPageControlEn = nullptr;   // 0: 3-minute, 1: 30-minute profile
     std::array<QLabel*, 4> counterLabels{}; // sLabelsEnergyAp, Am, Rp, Rm
     QPushButton* sBitBtnReadEnergy = nullptr;
     QLabel* sLabelClrEnergyTime = nullptr;

@@ -58,7 +58,8 @@ void EnergyPage::ProfileReplied(const ModbusReply& r) {
         sLabelClrEnergyTime->setText(ClearingDateText(download.clearingWords()));
         UpdateProgress(0, download.expectedRecords());
     }
-    ProfileView* view = download.profile() == ProfileDownload::Profile::ThreeMinute ? profile3min : profile30min;
+    ProfileView* view =
+        download.profile() == ProfileDownload::Profile::ThreeMinute ? profile3min : profile30min;
     for (const ProfileDownload::Row& row : rows) {
         view->SetRecord(row.index, row.start, row.record);
         ShowRecordTime(row.start);

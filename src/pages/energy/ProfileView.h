@@ -66,7 +66,7 @@ private:
     QTableView* table = nullptr;
     ProfileModel* model = nullptr; // the table's rows
     QChartView* chart = nullptr;
-    QPushButton* saveButton = nullptr; // the CSV export
+    QPushButton* saveButton = nullptr;    // the CSV export
     std::array<QList<QPointF>, 4> points; // every point of the four lines
     QList<QLineSeries*> series;
     QDateTimeAxis* timeAxis = nullptr;

@@ -65,7 +65,7 @@ private:
     QPushButton* BitBtnRead = nullptr;
     QPushButton* BitBtnSave = nullptr;
     std::array<IndRow, kIndicatorRows> IndRows{};
-    TRadioGroup* RGSchema = nullptr; // 0 three-wire, 1 four-wire
+    TRadioGroup* RGSchema = nullptr;             // 0 three-wire, 1 four-wire
     std::array<QComboBox*, 6> converterParams{}; // CBCurParamName00 ... 05
     PageHost& host;
     uint8_t frame[kIndicatorFrameLength] = {};

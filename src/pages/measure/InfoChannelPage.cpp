@@ -89,7 +89,8 @@ QWidget* InfoChannelPage::BuildIdentityRow() {
 QLayout* InfoChannelPage::BuildValueGroups() {
     auto* grid = new QGridLayout;
     for (int k = 0; k < 8; ++k) {
-        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(kGroupOrder[k])], "EditChan", "GroupBoxChan", valueFields);
+        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(kGroupOrder[k])], "EditChan",
+                                       "GroupBoxChan", valueFields);
         grid->addWidget(box, k / 4, k % 4, Qt::AlignTop);
     }
     return grid;
@@ -103,7 +104,8 @@ void InfoChannelPage::DecodeInfoFrame(const uint8_t* data) {
     StaticTextRelU->setText(FormatFloat(QStringLiteral("0.00"), lastFrame.VoltageLimit));
     StaticTextRelI->setText(FormatFloat(QStringLiteral("0.00"), lastFrame.CurrentLimit));
     StaticTextVers->setText(QString::number(lastFrame.Version));
-    for (int n = 0; n < kMeasuredValueCount; ++n) valueFields[size_t(n)]->setText(FormatInfoValue(lastFrame, n));
+    for (int n = 0; n < kMeasuredValueCount; ++n)
+        valueFields[size_t(n)]->setText(FormatInfoValue(lastFrame, n));
 }
 
 void InfoChannelPage::ClearInfoChannel() {

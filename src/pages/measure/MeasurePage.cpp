@@ -26,7 +26,8 @@ MeasurePage::MeasurePage(PageHost& host) {
     right->addStretch(1);
     row->addLayout(right, 1);
 
-    On(poll, &PollGroup::measuredRead, this, [this](const MeasuredReading& r) { ShowMeasuredValues(r); });
+    On(poll, &PollGroup::measuredRead, this,
+       [this](const MeasuredReading& r) { ShowMeasuredValues(r); });
     // A time-out or a bad CRC in any exchange empties the page; an exception answer does not.
     ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::crcError, this, [this] { ClearMeasuredValues(); });
@@ -36,7 +37,8 @@ MeasurePage::MeasurePage(PageHost& host) {
 QLayout* MeasurePage::BuildValueGrid() {
     auto* grid = new QGridLayout;
     for (int g = 0; g < kMeasuredGroupCount; ++g) {
-        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(g)], "Edit", "GroupBox", valueFields);
+        QGroupBox* box =
+            NewValueGroup(this, MeasuredGroups[size_t(g)], "Edit", "GroupBox", valueFields);
         grid->addWidget(box, g / 3, g % 3, Qt::AlignTop);
     }
     return grid;

@@ -177,5 +177,7 @@ void FrameMonitor::Save() {
                                         QStringLiteral("Текст (*.txt);;CSV (*.csv)"));
     if (path.isEmpty()) return;
     const bool csv = path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-    WriteTextFile(path, [this, csv](QTextStream& out) { frameLog->write(out, csv, [this](const FrameEntry& e) { return Shown(e); }); });
+    WriteTextFile(path, [this, csv](QTextStream& out) {
+        frameLog->write(out, csv, [this](const FrameEntry& e) { return Shown(e); });
+    });
 }

@@ -40,7 +40,7 @@ private:
     QPushButton* BtnAssignPort = nullptr;
     QPushButton* BtnClearPort = nullptr;
     QPushButton* BtnRefreshPorts = nullptr;
-    QPushButton* openButton = nullptr;   // BtnPorts in the main window's top strip
+    QPushButton* openButton = nullptr; // BtnPorts in the main window's top strip
     PageHost& host;
     std::function<QList<SerialDevice>()> devices = ListSerialDevices;
     QList<SerialDevice> shown;
