@@ -74,11 +74,11 @@ Figures toolRate(int baud, int periodMs, int seconds, bool shown, bool tools = f
     QTemporaryDir logDir;
     if (tools) {
         w.findChild<QWidget*>(QStringLiteral("FrameMonitor"))->show();
-        w.pages().measure->Logger->Start(logDir.filePath(QStringLiteral("values.csv")));
+        w.pages().measure->Logger()->Start(logDir.filePath(QStringLiteral("values.csv")));
     }
-    poll.EditAuto->setText(QString::number(periodMs));
-    poll.CheckBoxAuto->setChecked(true);
-    poll.BitBtnStart->click();
+    Find<QLineEdit>(poll, "EditAuto")->setText(QString::number(periodMs));
+    Find<QCheckBox>(poll, "CheckBoxAuto")->setChecked(true);
+    Find<QPushButton>(poll, "BitBtnStart")->click();
     waitBlocking(500); // settle
     const int start = exchanges;
     const double cpu0 = cpuSeconds();
@@ -87,7 +87,7 @@ Figures toolRate(int baud, int periodMs, int seconds, bool shown, bool tools = f
     waitBlocking(seconds * 1000);
     const double wall = t.elapsed() / 1000.0;
     Figures f{(exchanges - start) / wall, (cpuSeconds() - cpu0) / wall};
-    poll.BitBtnStart->click();
+    Find<QPushButton>(poll, "BitBtnStart")->click();
     if (m.NoAnswerCount || m.CrcErrorCount)
         std::printf("  (time-outs %d, CRC errors %d)\n", m.NoAnswerCount, m.CrcErrorCount);
     return f;
@@ -104,15 +104,16 @@ void profileRate(int baud, int seconds) {
     w.ShowAllPages();
     w.PageControl1->setCurrentIndex(4);
     EnergyPage& energy = *w.pages().energy;
-    energy.sPageControlEn->setCurrentIndex(1);
-    energy.sBitBtn4->click();
+    Find<QTabWidget>(energy, "sPageControlEn")->setCurrentIndex(1);
+    Find<QPushButton>(energy, "sBitBtn4")->click();
     waitBlocking(1500); // the clearing date and the first records
-    const int start = energy.Profile30min->RecordCount();
+    const int start = Find<ProfileView>(energy, "sPageControl30min")->RecordCount();
     QElapsedTimer t;
     t.start();
     waitBlocking(seconds * 1000);
-    const double rate = (energy.Profile30min->RecordCount() - start) / (t.elapsed() / 1000.0);
-    energy.sBitBtnStopReadEn->click();
+    const double rate = (Find<ProfileView>(energy, "sPageControl30min")->RecordCount() - start) /
+                        (t.elapsed() / 1000.0);
+    Find<QPushButton>(energy, "sBitBtnStopReadEn")->click();
     const double limit = 1000.0 / (100 + (11 + 25) * CharMs(baud, false) + 2 * SilenceMs(baud, false));
     std::printf("30-minute profile at %5d baud: %6.2f records/s, limit %6.2f/s, ratio %.3f\n", baud, rate, limit, rate / limit);
 }

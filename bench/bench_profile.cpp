@@ -76,9 +76,9 @@ void download(bool chart, int pauseMs, bool wire, int maxRecords) {
     w.PageControl1->setCurrentIndex(4);
     w.show();
     EnergyPage& energy = *w.pages().energy;
-    energy.recordPauseMs = kPauseMs;
-    energy.sPageControlEn->setCurrentIndex(1);
-    ProfileView& view = *energy.Profile30min;
+    energy.SetRecordPause(kPauseMs);
+    Find<QTabWidget>(energy, "sPageControlEn")->setCurrentIndex(1);
+    ProfileView& view = *Find<ProfileView>(energy, "sPageControl30min");
     view.setCurrentIndex(chart ? 0 : 1);
 
     QList<Sample> samples; // at each record
@@ -88,8 +88,9 @@ void download(bool chart, int pauseMs, bool wire, int maxRecords) {
         if (kind != 36) return;
         samples.append({clock.elapsed() / 1000.0, cpuSeconds()});
         const int n = int(samples.size());
-        energy.recordPauseMs = n > kWindow && n < total - kWindow ? pauseMs : kPauseMs;
-        if (maxRecords > 0 && n == maxRecords) energy.sBitBtnStopReadEn->click();
+        energy.SetRecordPause(n > kWindow && n < total - kWindow ? pauseMs : kPauseMs);
+        if (maxRecords > 0 && n == maxRecords)
+            Find<QPushButton>(energy, "sBitBtnStopReadEn")->click();
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -98,7 +99,7 @@ void download(bool chart, int pauseMs, bool wire, int maxRecords) {
     poll.start(200);
     clock.start();
     const double cpu0 = cpuSeconds();
-    energy.sBitBtn4->click();
+    Find<QPushButton>(energy, "sBitBtn4")->click();
     loop.exec();
     const double wall = clock.elapsed() / 1000.0, cpu = cpuSeconds() - cpu0;
 
@@ -113,7 +114,8 @@ void download(bool chart, int pauseMs, bool wire, int maxRecords) {
         printStretch(QStringLiteral("end, 100 ms pause"), samples, n - kWindow + 10, n);
     }
     std::printf("  RSS %ld kB at the end, peak %ld kB; \"%s\"\n", statusKb("VmRSS:"),
-                statusKb("VmHWM:"), qPrintable(energy.ProgressBarProfile->text()));
+                statusKb("VmHWM:"),
+                qPrintable(Find<QProgressBar>(energy, "ProgressBarProfile")->text()));
     std::fflush(stdout);
 }
 } // namespace

@@ -167,7 +167,7 @@ void TForm1::BuildPages() {
     // The sequence first: its reactions to an exchange come before the pages' own.
     pageSet.sequence = new CalibrationSequence(*master, this);
     pageSet.measure = new MeasurePage(*this);
-    pageSet.poll = pageSet.measure->Poll;
+    pageSet.poll = pageSet.measure->Poll();
     pageSet.settings = new SettingsPage(*this, pageSet); // fills the settings tabs into pageSet
     pageSet.extDev = new ExtDevPage(*this);
     pageSet.infoChannel = new InfoChannelPage(*this);

@@ -22,22 +22,40 @@ void openEnergy(SimFixture& f) {
 }
 void waitIdle(SimFixture& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 12000); }
 void waitReadingEnd(SimFixture& f, int ms = 15000) { QTRY_VERIFY_WITH_TIMEOUT(!f.energy->ReadingRunning(), ms); }
+// The profile of tab 0 (3-minute) or 1 (30-minute), and its table, chart and CSV button.
+ProfileView* profileView(SimFixture& f, int tab) {
+    return Find<ProfileView>(*f.energy, tab == 0 ? "sPageControl3min" : "sPageControl30min");
+}
+bool threeMinute(ProfileView* v) { return v->objectName() == QLatin1String("sPageControl3min"); }
+QTableView* table(ProfileView* v) {
+    return Find<QTableView>(*v, threeMinute(v) ? "StringGrid3min" : "StringGrid30min");
+}
+QChartView* chart(ProfileView* v) {
+    return Find<QChartView>(*v, threeMinute(v) ? "Chart3min" : "Chart2");
+}
+QPushButton* saveButton(ProfileView* v) {
+    return Find<QPushButton>(*v, threeMinute(v) ? "BtnSave3minCsv" : "BtnSave30minCsv");
+}
 // The text of a table cell as the table shows it.
-QString text(ProfileView* v, int row, int column) { return v->table->model()->index(row, column).data().toString(); }
+QString text(ProfileView* v, int row, int column) {
+    return table(v)->model()->index(row, column).data().toString();
+}
 QString cell(ProfileView* v, int row, int column) { return text(v, row, column).trimmed(); }
-int tableRows(ProfileView* v) { return v->table->model()->rowCount(); }
-int points(ProfileView* v) { return int(static_cast<QLineSeries*>(v->chart->chart()->series().value(0))->count()); }
+int tableRows(ProfileView* v) { return table(v)->model()->rowCount(); }
+int points(ProfileView* v) {
+    return int(static_cast<QLineSeries*>(chart(v)->chart()->series().value(0))->count());
+}
 QString number(float v) { return FormatFloat(QStringLiteral("#,##0.000"), double(v)); }
 
 // A 30-minute reading back to a clearing in the sixth interval has ended with its six rows.
 void checkSixRecords(SimFixture& f, const QDateTime& now) {
-    ProfileView* v = f.energy->Profile30min;
+    ProfileView* v = profileView(f, 1);
     QCOMPARE(v->RecordCount(), 6);
     QCOMPARE(tableRows(v), 6);
     for (int row = 0; row < 6; ++row)
         QCOMPARE(cell(v, row, 1), IntervalStart(now, k30minStep, row).time().toString(QStringLiteral("HH:mm:ss")));
-    QVERIFY(f.energy->sBitBtn4->isEnabled());
-    QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+    QVERIFY(Find<QPushButton>(*f.energy, "sBitBtn4")->isEnabled());
+    QVERIFY(!Find<QPushButton>(*f.energy, "sBitBtnStopReadEn")->isEnabled());
 }
 
 // Answers every question with `yes` while it lives.
@@ -56,15 +74,17 @@ private slots:
         SimFixture f;
         openEnergy(f);
         f.sim.device().setClearingDate(QDateTime(QDate(2024, 9, 3), QTime(14, 7, 5)));
-        f.energy->sBitBtnReadEnergy->click();
+        Find<QPushButton>(*f.energy, "sBitBtnReadEnergy")->click();
         waitIdle(f);
         const float ap = f.sim.device().readFloat(2560);
         QVERIFY(ap > 0);
-        QVERIFY(std::abs(f.energy->EnergyLabels[0]->text().toDouble() - ap) / ap < 0.01);
-        QCOMPARE(f.energy->EnergyLabels[1]->text(), QStringLiteral("0.0000"));
-        f.energy->sBitBtnReadClrEnergyTime->click();
+        QVERIFY(std::abs(Find<QLabel>(*f.energy, "sLabelsEnergyAp")->text().toDouble() - ap) / ap <
+                0.01);
+        QCOMPARE(Find<QLabel>(*f.energy, "sLabelsEnergyAm")->text(), QStringLiteral("0.0000"));
+        Find<QPushButton>(*f.energy, "sBitBtnReadClrEnergyTime")->click();
         waitIdle(f);
-        QCOMPARE(f.energy->sLabelClrEnergyTime->text(), QStringLiteral("03.09.2024  14:07:05"));
+        QCOMPARE(Find<QLabel>(*f.energy, "sLabelClrEnergyTime")->text(),
+                 QStringLiteral("03.09.2024  14:07:05"));
         QCOMPARE(f.status(), kStatusDone);
     }
 
@@ -73,22 +93,22 @@ private slots:
         openEnergy(f);
         {
             Answer no(false);
-            f.energy->sBitBtnEnClear->click();
+            Find<QPushButton>(*f.energy, "sBitBtnEnClear")->click();
         }
         QCOMPARE(f.sim.requestCount(), 0);
-        QVERIFY(f.energy->sBitBtnEnClear->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.energy, "sBitBtnEnClear")->isEnabled());
         QVERIFY(f.log.texts.value(0).contains(QStringLiteral("Очистить")));
 
         Answer yes(true);
         // A device that takes longer than the usual 3 s is still waited for.
         f.sim.queueFault({sim::Fault::Delay, 0, {}, 3500, 0});
-        f.energy->sBitBtnEnClear->click();
+        Find<QPushButton>(*f.energy, "sBitBtnEnClear")->click();
         QCOMPARE(f.status(), QStringLiteral("  Ждите. Идет очистка информации..."));
-        QVERIFY(!f.energy->sBitBtnEnClear->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.energy, "sBitBtnEnClear")->isEnabled());
         QCOMPARE(f.m->answerWait(), 10000);
         waitIdle(f);
         QCOMPARE(f.sim.device().clearings(), 1);
-        QVERIFY(f.energy->sBitBtnEnClear->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.energy, "sBitBtnEnClear")->isEnabled());
         QVERIFY(f.log.texts.contains(QStringLiteral("Информация записана ")));
         QCOMPARE(f.m->answerWait(), 3000);
         QCOMPARE(f.m->NoAnswerCount, uint16_t(0));
@@ -96,12 +116,12 @@ private slots:
         // Refused: the button stays disabled until a later time-out gives it back.
         f.shortTimeOut();
         f.sim.queueFault({sim::Fault::Exception, 4, {}, 0, 0});
-        f.energy->sBitBtnEnClear->click();
+        Find<QPushButton>(*f.energy, "sBitBtnEnClear")->click();
         waitIdle(f);
-        QVERIFY(!f.energy->sBitBtnEnClear->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.energy, "sBitBtnEnClear")->isEnabled());
         f.sim.queueFault({sim::Fault::Drop, 0, {}, 0, 0});
-        f.energy->sBitBtnReadEnergy->click();
-        QTRY_VERIFY_WITH_TIMEOUT(f.energy->sBitBtnEnClear->isEnabled(), 4000);
+        Find<QPushButton>(*f.energy, "sBitBtnReadEnergy")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(*f.energy, "sBitBtnEnClear")->isEnabled(), 4000);
     }
 
     void threeMinuteProfile() {
@@ -109,13 +129,13 @@ private slots:
         openEnergy(f);
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
-        f.energy->sPageControlEn->setCurrentIndex(0);
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(0);
         const QDateTime started = QDateTime::currentDateTime();
-        f.energy->sBitBtn4->click();
-        QVERIFY(f.energy->sBitBtnStopReadEn->isEnabled());
-        QVERIFY(!f.energy->sBitBtn4->isEnabled());
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
+        QVERIFY(Find<QPushButton>(*f.energy, "sBitBtnStopReadEn")->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.energy, "sBitBtn4")->isEnabled());
         waitReadingEnd(f);
-        ProfileView* v = f.energy->Profile3min;
+        ProfileView* v = profileView(f, 0);
         QCOMPARE(tableRows(v), 20);
         QCOMPARE(v->RecordCount(), 20);
         QCOMPARE(points(v), 20);
@@ -134,13 +154,14 @@ private slots:
             QCOMPARE(cell(v, row, 4), number(sent.value(2)));
             QCOMPARE(cell(v, row, 6).trimmed(), ProfileNote(sent.status, true).trimmed());
         }
-        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
-        QVERIFY(f.energy->sBitBtn4->isEnabled());
-        QCOMPARE(f.energy->sLabelTimeReadEn->text(), IntervalStart(started, k3minStep, 19).time().toString(QStringLiteral("HH:mm:ss")));
+        QVERIFY(!Find<QPushButton>(*f.energy, "sBitBtnStopReadEn")->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.energy, "sBitBtn4")->isEnabled());
+        QCOMPARE(Find<QLabel>(*f.energy, "sLabelTimeReadEn")->text(),
+                 IntervalStart(started, k3minStep, 19).time().toString(QStringLiteral("HH:mm:ss")));
 
         // A stop during the first block still shows that block, and ends the reading.
-        f.energy->sBitBtn4->click();
-        f.energy->sBitBtnStopReadEn->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
+        Find<QPushButton>(*f.energy, "sBitBtnStopReadEn")->click();
         waitReadingEnd(f);
         QCOMPARE(tableRows(v), 10);
     }
@@ -152,10 +173,10 @@ private slots:
         const QDateTime clearing = IntervalStart(now, k30minStep, 3).addSecs(600); // inside the 4th interval back
         f.sim.device().setClearingDate(clearing);
         f.sim.device().setProfileNoInfo(10, 1);
-        f.energy->sPageControlEn->setCurrentIndex(1);
-        f.energy->sBitBtn4->click();
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
-        ProfileView* v = f.energy->Profile30min;
+        ProfileView* v = profileView(f, 1);
         // Back to the interval that holds the clearing: k = 0 .. 3.
         QCOMPARE(tableRows(v), 4);
         QCOMPARE(cell(v, 0, 1), IntervalStart(now, k30minStep, 0).time().toString(QStringLiteral("HH:mm:ss")));
@@ -163,13 +184,14 @@ private slots:
         QCOMPARE(cell(v, 1, 2), QStringLiteral("нет информ."));
         QVERIFY(cell(v, 0, 6).contains(QStringLiteral("сезон:")) && !cell(v, 0, 6).contains(QStringLiteral("id:")));
         QCOMPARE(points(v), 3); // the record without information is left out
-        QCOMPARE(f.energy->ProgressBarProfile->value(), f.energy->ProgressBarProfile->maximum());
-        QVERIFY(!f.energy->sLabelClrEnergyTime->text().isEmpty());
+        QCOMPARE(Find<QProgressBar>(*f.energy, "ProgressBarProfile")->value(),
+                 Find<QProgressBar>(*f.energy, "ProgressBarProfile")->maximum());
+        QVERIFY(!Find<QLabel>(*f.energy, "sLabelClrEnergyTime")->text().isEmpty());
 
         // CSV: a header row, ISO dates, exactly the rows of the table.
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p30.csv"));
-        const QStringList lines = SavedLines(v->saveButton, path);
+        const QStringList lines = SavedLines(saveButton(v), path);
         QCOMPARE(lines.size(), 5);
         QVERIFY(lines[0].startsWith(QStringLiteral("Дата и время,А +")));
         QVERIFY(lines[1].startsWith(CsvTime(IntervalStart(now, k30minStep, 0)) + u','));
@@ -198,14 +220,15 @@ private slots:
         const QDateTime boundary = IntervalStart(now.addSecs(2 * step), step, 0);
         const qint64 offset = now.msecsTo(boundary) - beforeMs;
         f.sim.device().setClockOffset(offset);
-        f.energy->pcClock = [offset] { return QDateTime::currentDateTime().addMSecs(offset); };
-        const QDateTime started = f.energy->pcClock();
+        const auto pcClock = [offset] { return QDateTime::currentDateTime().addMSecs(offset); };
+        f.energy->SetPcClock(pcClock);
+        const QDateTime started = pcClock();
         f.sim.device().setClearingDate(IntervalStart(started, k30minStep, rows - 1).addSecs(60));
-        f.energy->sPageControlEn->setCurrentIndex(tab);
-        f.energy->sBitBtn4->click();
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(tab);
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
-        QVERIFY(f.energy->pcClock() > boundary);
-        ProfileView* v = tab == 0 ? f.energy->Profile3min : f.energy->Profile30min;
+        QVERIFY(pcClock() > boundary);
+        ProfileView* v = profileView(f, tab);
         QCOMPARE(v->RecordCount(), rows);
         QCOMPARE(tableRows(v), rows);
         QCOMPARE(points(v), rows);
@@ -217,7 +240,7 @@ private slots:
             for (int value = 0; value < 4; ++value) QCOMPARE(cell(v, row, 2 + value), number(held.value(value)));
         }
         QTemporaryDir dir;
-        const QStringList lines = SavedLines(v->saveButton, dir.filePath(QStringLiteral("p.csv")));
+        const QStringList lines = SavedLines(saveButton(v), dir.filePath(QStringLiteral("p.csv")));
         QCOMPARE(lines.size(), rows + 1);
         for (int row = 0; row < rows; ++row)
             QVERIFY(lines[row + 1].startsWith(CsvTime(IntervalStart(started, step, row)) + u','));
@@ -228,19 +251,19 @@ private slots:
         f.shortTimeOut();
         openEnergy(f);
         f.sim.device().setClearingDate(QDateTime::currentDateTime().addDays(-3));
-        f.energy->sPageControlEn->setCurrentIndex(1);
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         int answered = 0;
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
             if (kind == 36 && ++answered == 3) f.sim.setAnswering(false);
         });
-        f.energy->sBitBtn4->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
-        ProfileView* v = f.energy->Profile30min;
+        ProfileView* v = profileView(f, 1);
         QCOMPARE(tableRows(v), 3);
         QCOMPARE(v->RecordCount(), 3);
         QCOMPARE(points(v), 3);
-        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
-        QVERIFY(f.energy->sBitBtn4->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.energy, "sBitBtnStopReadEn")->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.energy, "sBitBtn4")->isEnabled());
 
         // A stop discards the answer that comes next.
         f.sim.setAnswering(true);
@@ -248,7 +271,7 @@ private slots:
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
             if (kind == 36 && v->RecordCount() == 2) f.energy->sBitBtnStopReadEnClick();
         });
-        f.energy->sBitBtn4->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
         QCOMPARE(v->RecordCount(), 2);
         QCOMPARE(tableRows(v), 2);
@@ -277,27 +300,27 @@ private slots:
         f.shortTimeOut();
         openEnergy(f);
         f.sim.device().setClearingDate(QDateTime::currentDateTime().addDays(-3));
-        f.energy->sPageControlEn->setCurrentIndex(tab);
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(tab);
         f.sim.failAfterRequests(failing, {sim::Fault::Kind(kind), 4, {}, 0, 0});
-        f.energy->sBitBtn4->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
-        ProfileView* v = tab == 0 ? f.energy->Profile3min : f.energy->Profile30min;
+        ProfileView* v = profileView(f, tab);
         QCOMPARE(v->RecordCount(), rows);
         QCOMPARE(tableRows(v), rows);
         QCOMPARE(points(v), rows);
-        QVERIFY(f.energy->sBitBtn4->isEnabled());
-        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.energy, "sBitBtn4")->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.energy, "sBitBtnStopReadEn")->isEnabled());
         QCOMPARE(f.sim.requestCount(), failing);
     }
 
     void invalidClearingDateAndLastRecordNumber() {
         SimFixture f;
         openEnergy(f);
-        f.energy->sPageControlEn->setCurrentIndex(1);
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         f.sim.device().setClearingWords({0, 0, 0, 0, 0, 0, 0});
-        f.energy->sBitBtn4->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
-        QCOMPARE(f.energy->Profile30min->RecordCount(), 1);
+        QCOMPARE(profileView(f, 1)->RecordCount(), 1);
         QCOMPARE(f.log.texts.size(), 1);
         QVERIFY(f.log.texts[0].contains(QStringLiteral("Дата очистки")));
 
@@ -306,12 +329,12 @@ private slots:
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
             if (kind == 36 && f.energy->Download().rowsRead() == 1) f.energy->Download().setNextRow(32766);
         });
-        f.energy->sBitBtn4->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
         QCOMPARE(f.log.texts.size(), 2);
         QVERIFY(f.log.texts[1].contains(QStringLiteral("32768")));
-        QCOMPARE(tableRows(f.energy->Profile30min), 32768);
-        QVERIFY(!cell(f.energy->Profile30min, 32767, 1).isEmpty());
+        QCOMPARE(tableRows(profileView(f, 1)), 32768);
+        QVERIFY(!cell(profileView(f, 1), 32767, 1).isEmpty());
     }
 
     // A 3-minute answer whose byte 3 counts more records than were asked for: only the
@@ -319,7 +342,7 @@ private slots:
     void threeMinuteAnswerCountingTooManyRecords() {
         SimFixture f;
         openEnergy(f);
-        f.energy->sPageControlEn->setCurrentIndex(0);
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(0);
         f.sim.setAnswering(false);
         // What an earlier exchange left behind the answer in the receive buffer.
         std::fill(f.m->RxFrame.begin() + 187, f.m->RxFrame.end(), uint8_t(0x41));
@@ -331,9 +354,9 @@ private slots:
             for (int i = 0; i < 10; ++i) a += f.sim.device().profileRecord(0, first + i, started).bytes();
             f.sim.sendRaw(sim::WithCrc(a));
         });
-        f.energy->sBitBtn4->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
-        ProfileView* v = f.energy->Profile3min;
+        ProfileView* v = profileView(f, 0);
         QCOMPARE(tableRows(v), 20);
         QCOMPARE(v->RecordCount(), 20);
         QCOMPARE(points(v), 20);
@@ -347,15 +370,16 @@ private slots:
         openEnergy(f);
         const QDateTime now = QDateTime::currentDateTime();
         f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
-        f.energy->sPageControlEn->setCurrentIndex(1);
-        ProfileView* v = f.energy->Profile30min;
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
+        ProfileView* v = profileView(f, 1);
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
-            if (kind == 36 && v->RecordCount() == 2) f.energy->sBitBtnReadEnergy->click();
+            if (kind == 36 && v->RecordCount() == 2)
+                Find<QPushButton>(*f.energy, "sBitBtnReadEnergy")->click();
         });
-        f.energy->sBitBtn4->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
         checkSixRecords(f, now);
-        QVERIFY(!f.energy->EnergyLabels[0]->text().isEmpty());
+        QVERIFY(!Find<QLabel>(*f.energy, "sLabelsEnergyAp")->text().isEmpty());
     }
 
     // Another request of the page sent in place of a record's request in flight: the record
@@ -366,15 +390,15 @@ private slots:
         openEnergy(f);
         const QDateTime now = QDateTime::currentDateTime();
         f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
-        f.energy->sPageControlEn->setCurrentIndex(1);
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         bool replaced = false;
         QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& rq) {
             if (!replaced && uint8_t(rq[1]) == 0x14 && rq[6] == 4) {
                 replaced = true;
-                f.energy->sBitBtnReadClrEnergyTime->click();
+                Find<QPushButton>(*f.energy, "sBitBtnReadClrEnergyTime")->click();
             }
         });
-        f.energy->sBitBtn4->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
         QVERIFY(replaced);
         checkSixRecords(f, now);
@@ -386,18 +410,18 @@ private slots:
         SimFixture f;
         openEnergy(f);
         f.sim.device().setClearingDate(QDateTime::currentDateTime().addDays(-3));
-        f.energy->sPageControlEn->setCurrentIndex(1);
-        ProfileView* v = f.energy->Profile30min;
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
+        ProfileView* v = profileView(f, 1);
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
             if (kind == 36 && v->RecordCount() == 2) f.conn->Edit12->setText(QString());
         });
-        f.energy->sBitBtn4->click();
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f, 5000);
         QCOMPARE(v->RecordCount(), 2);
         QCOMPARE(tableRows(v), 2);
         QCOMPARE(f.log.texts.size(), 1);
-        QVERIFY(f.energy->sBitBtn4->isEnabled());
-        QVERIFY(!f.energy->sBitBtnStopReadEn->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.energy, "sBitBtn4")->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.energy, "sBitBtnStopReadEn")->isEnabled());
     }
 
     // A clearing that cannot be addressed sends nothing and leaves the page as it was.
@@ -406,11 +430,11 @@ private slots:
         openEnergy(f);
         f.conn->Edit12->setText(QString());
         Answer yes(true);
-        f.energy->sBitBtnEnClear->click();
+        Find<QPushButton>(*f.energy, "sBitBtnEnClear")->click();
         QCOMPARE(f.sim.requestCount(), 0);
         QVERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(f.log.texts.size(), 2); // the question, then the error report
-        QVERIFY(f.energy->sBitBtnEnClear->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.energy, "sBitBtnEnClear")->isEnabled());
         QVERIFY(f.status() != QStringLiteral("  Ждите. Идет очистка информации..."));
         QCOMPARE(f.m->answerWait(), 3000);
     }
@@ -418,16 +442,17 @@ private slots:
     void csvThatCannotBeWritten() {
         SimFixture f;
         openEnergy(f);
-        f.energy->sBitBtnReadEnergy->click();
+        Find<QPushButton>(*f.energy, "sBitBtnReadEnergy")->click();
         waitIdle(f);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("energy.csv"));
-        const QStringList lines = SavedLines(f.energy->BtnSaveEnergyCsv, path);
+        const QStringList lines =
+            SavedLines(Find<QPushButton>(*f.energy, "BtnSaveEnergyCsv"), path);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[1].split(u',').size(), 5);
         {
             SaveTo to(dir.filePath(QStringLiteral("missing/energy.csv")));
-            f.energy->BtnSaveEnergyCsv->click();
+            Find<QPushButton>(*f.energy, "BtnSaveEnergyCsv")->click();
         }
         QVERIFY(f.log.texts.value(0).startsWith(QStringLiteral("Не удалось сохранить файл")));
     }

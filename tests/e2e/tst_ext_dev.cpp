@@ -16,7 +16,13 @@
 namespace {
 void openPage(SimFixture& f) { f.w->PageControl1->setCurrentIndex(2); }
 void waitIdle(SimFixture& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 4000); }
-const IndRow& row(SimFixture& f, int r) { return f.extDev->IndRows[size_t(r)]; }
+// Row r of the indicator tab: CBIndParamName0r, TEUstMax0r and TEUstMin0r.
+IndRow row(SimFixture& f, int r) {
+    const QByteArray n = QByteArray::number(r).rightJustified(2, '0');
+    return {Find<QComboBox>(*f.extDev, ("CBIndParamName" + n).constData()),
+            Find<QLineEdit>(*f.extDev, ("TEUstMax" + n).constData()),
+            Find<QLineEdit>(*f.extDev, ("TEUstMin" + n).constData())};
+}
 QStringList setpoints(SimFixture& f) {
     QStringList s;
     for (int r = 0; r < 3; ++r) s << row(f, r).upper->text() << row(f, r).lower->text();
@@ -28,7 +34,7 @@ void typeAndLeave(SimFixture& f, QLineEdit* edit, const QString& text) {
     QTRY_VERIFY(edit->hasFocus());
     edit->selectAll();
     QTest::keyClicks(edit, text);
-    f.extDev->BitBtnRead->setFocus();
+    Find<QPushButton>(*f.extDev, "BitBtnRead")->setFocus();
     QTRY_VERIFY(!edit->hasFocus());
 }
 } // namespace
@@ -47,10 +53,12 @@ private slots:
         choose(row(f, 2).param, 25); // F
         row(f, 0).upper->setText("125");
         row(f, 0).lower->setText("5");
-        f.extDev->BitBtnSave->click();
-        QVERIFY(!f.extDev->BitBtnSave->isEnabled() && !f.extDev->BitBtnRead->isEnabled());
+        Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
+        QVERIFY(!Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() &&
+                !Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
         waitIdle(f);
-        QVERIFY(f.extDev->BitBtnSave->isEnabled() && f.extDev->BitBtnRead->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() &&
+                Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
         QCOMPARE(f.sim.indicator().writes(), 1);
         const QByteArray setup = f.sim.indicator().setup();
         QCOMPARE(setup.left(4), QByteArray::fromHex("0300E003"));
@@ -62,15 +70,15 @@ private slots:
 
         // Another look on the page, then the indicator's own setup read back.
         choose(row(f, 0).param, 0);
-        f.extDev->RGSchema->setItemIndex(0);
-        f.extDev->BitBtnRead->click();
+        Find<TRadioGroup>(*f.extDev, "RGSchema")->setItemIndex(0);
+        Find<QPushButton>(*f.extDev, "BitBtnRead")->click();
         waitIdle(f);
         QCOMPARE(row(f, 0).param->currentIndex(), 3);
         QCOMPARE(row(f, 1).param->currentIndex(), 21);
         QCOMPARE(row(f, 2).param->currentIndex(), 25);
         QCOMPARE(setpoints(f), QStringList({"125", "5", "120", "-120", "100", "0"}));
-        QCOMPARE(f.extDev->RGSchema->itemIndex(), 1);
-        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+        QCOMPARE(Find<TRadioGroup>(*f.extDev, "RGSchema")->itemIndex(), 1);
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
     }
 
     void readSchemeKeepsSetpoints() {
@@ -82,11 +90,12 @@ private slots:
         uint8_t frame[kIndicatorFrameLength];
         BuildIndicatorWrite(frame, s);
         f.sim.indicator().handle(QByteArray(reinterpret_cast<char*>(frame), kIndicatorFrameLength));
-        f.extDev->BitBtnRead->click();
+        Find<QPushButton>(*f.extDev, "BitBtnRead")->click();
         waitIdle(f);
-        QCOMPARE(f.extDev->RGSchema->itemIndex(), 0);
+        QCOMPARE(Find<TRadioGroup>(*f.extDev, "RGSchema")->itemIndex(), 0);
         QCOMPARE(setpoints(f), QStringList({"120", "10", "110", "0", "90", "20"}));
-        QVERIFY(f.extDev->BitBtnSave->isEnabled()); // these rows fit the three-wire scheme
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")
+                    ->isEnabled()); // these rows fit the three-wire scheme
     }
 
     void schemeClickedAgainKeepsSetpoints() {
@@ -96,14 +105,16 @@ private slots:
         openPage(f);
         row(f, 0).upper->setText(QStringLiteral("125"));
         QRadioButton* fourWire = nullptr;
-        for (QRadioButton* b : f.extDev->RGSchema->findChildren<QRadioButton*>())
+        for (QRadioButton* b :
+             Find<TRadioGroup>(*f.extDev, "RGSchema")->findChildren<QRadioButton*>())
             if (b->text() == u"четырехпроводная") fourWire = b;
         QVERIFY(fourWire && fourWire->isChecked());
         QTest::mouseClick(fourWire, Qt::LeftButton);
         QCOMPARE(row(f, 0).upper->text(), QStringLiteral("125"));
-        QRadioButton* threeWire = f.extDev->RGSchema->findChildren<QRadioButton*>().value(0);
+        QRadioButton* threeWire =
+            Find<TRadioGroup>(*f.extDev, "RGSchema")->findChildren<QRadioButton*>().value(0);
         QTest::mouseClick(threeWire, Qt::LeftButton);
-        QCOMPARE(f.extDev->RGSchema->itemIndex(), 0);
+        QCOMPARE(Find<TRadioGroup>(*f.extDev, "RGSchema")->itemIndex(), 0);
         QCOMPARE(setpoints(f), QStringList({"", "", "120", "0", "", ""})); // Ua, Ia, Pa
     }
 
@@ -122,23 +133,23 @@ private slots:
         };
         const auto editable = [&f](int r) { return row(f, r).upper->isEnabled() && row(f, r).lower->isEnabled(); };
         choose(row(f, 1).param, 9); // Pa: blanked in the three-wire scheme
-        f.extDev->RGSchema->setItemIndex(0);
+        Find<TRadioGroup>(*f.extDev, "RGSchema")->setItemIndex(0);
         QVERIFY(!editable(1));
 
         indicatorHolds({{{3, 1.2f, 0.0f}, {9, 1.2f, -1.2f}, {25, 1.0f, 0.0f}}}, 1);
-        f.extDev->BitBtnRead->click();
+        Find<QPushButton>(*f.extDev, "BitBtnRead")->click();
         waitIdle(f);
-        QCOMPARE(f.extDev->RGSchema->itemIndex(), 1);
+        QCOMPARE(Find<TRadioGroup>(*f.extDev, "RGSchema")->itemIndex(), 1);
         QVERIFY(editable(0) && editable(1) && editable(2));
         QCOMPARE(setpoints(f).mid(2, 2), QStringList({"120", "-120"}));
 
-        f.extDev->RGSchema->setItemIndex(0);
+        Find<TRadioGroup>(*f.extDev, "RGSchema")->setItemIndex(0);
         indicatorHolds({{{3, 1.2f, 0.0f}, {4, 1.1f, 0.1f}, {9, 1.2f, -1.2f}}}, 0);
-        f.extDev->BitBtnRead->click();
+        Find<QPushButton>(*f.extDev, "BitBtnRead")->click();
         waitIdle(f);
         QVERIFY(editable(0) && editable(1) && !editable(2));
         QCOMPARE(setpoints(f), QStringList({"120", "0", "110", "10", "120", "-120"}));
-        QVERIFY(!f.extDev->BitBtnSave->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
     }
 
     void readNonNumbersNeverKept() {
@@ -152,7 +163,7 @@ private slots:
         uint8_t frame[kIndicatorFrameLength];
         BuildIndicatorWrite(frame, s);
         f.sim.indicator().handle(QByteArray(reinterpret_cast<char*>(frame), kIndicatorFrameLength));
-        f.extDev->BitBtnRead->click();
+        Find<QPushButton>(*f.extDev, "BitBtnRead")->click();
         waitIdle(f);
         const QStringList texts = setpoints(f);
         for (const QString& text : texts) {
@@ -168,31 +179,31 @@ private slots:
         choose(row(f, 0).param, 3);  // Ia
         choose(row(f, 1).param, 9);  // Pa
         choose(row(f, 2).param, 25); // F
-        f.extDev->RGSchema->setItemIndex(0);
+        Find<TRadioGroup>(*f.extDev, "RGSchema")->setItemIndex(0);
         QCOMPARE(setpoints(f), QStringList({"120", "0", "", "", "100", "0"}));
         QVERIFY(!row(f, 1).upper->isEnabled() && !row(f, 1).lower->isEnabled());
         QVERIFY(row(f, 0).upper->isEnabled() && row(f, 2).lower->isEnabled());
-        QVERIFY(!f.extDev->BitBtnSave->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
         // Any exchange on the line blanks only the row whose setpoints mean nothing here.
         f.clock->sBitBtnReadTimeClick();
         waitIdle(f);
         QCOMPARE(setpoints(f), QStringList({"120", "0", "", "", "100", "0"}));
         QVERIFY(row(f, 0).upper->isEnabled());
-        QVERIFY(!f.extDev->BitBtnSave->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
         // A power factor keeps its setpoints but cannot be written in this scheme.
         choose(row(f, 1).param, 18);
         QCOMPARE(row(f, 1).param->currentText(), QStringLiteral("Коэффициент мощности  Кра"));
         QCOMPARE(setpoints(f).mid(2, 2), QStringList({"100", "-100"}));
         QVERIFY(row(f, 1).upper->isEnabled());
-        QVERIFY(!f.extDev->BitBtnSave->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
         // Rows that fit: writing is possible, also after an exchange.
         choose(row(f, 1).param, 21);
-        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
         f.clock->sBitBtnReadTimeClick();
         waitIdle(f);
-        QVERIFY(f.extDev->BitBtnSave->isEnabled());
-        f.extDev->RGSchema->setItemIndex(1);
-        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
+        Find<TRadioGroup>(*f.extDev, "RGSchema")->setItemIndex(1);
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
     }
 
     void setpointLimitsAndEditRules() {
@@ -214,9 +225,9 @@ private slots:
         row(f, 2).upper->setFocus();
         QTRY_VERIFY(row(f, 2).upper->hasFocus());
         row(f, 2).upper->clear();
-        f.extDev->BitBtnRead->setFocus();
+        Find<QPushButton>(*f.extDev, "BitBtnRead")->setFocus();
         QTRY_COMPARE(row(f, 2).upper->text(), QStringLiteral("0"));
-        f.extDev->BitBtnSave->click();
+        Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
         waitIdle(f);
         QCOMPARE(f.sim.indicator().setup().mid(3 + 13, 4), QByteArray::fromHex("00000040")); // 200 % as 2.0
     }
@@ -226,29 +237,31 @@ private slots:
         openPage(f);
         // A row without a parameter.
         row(f, 1).param->setCurrentIndex(-1);
-        f.extDev->BitBtnSave->click();
+        Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
         QCOMPARE(f.log.texts.value(0), QStringLiteral("Информация не корректна"));
-        QVERIFY(f.extDev->BitBtnSave->isEnabled() && f.extDev->BitBtnRead->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() &&
+                Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
         // An empty setpoint: a blanked three-wire row whose parameter still fits.
         choose(row(f, 1).param, 3);
         choose(row(f, 0).param, 26); // Uф ср: blanked in three-wire, yet writable there
-        f.extDev->RGSchema->setItemIndex(0);
+        Find<TRadioGroup>(*f.extDev, "RGSchema")->setItemIndex(0);
         choose(row(f, 2).param, 25);
         QVERIFY(row(f, 0).upper->text().isEmpty());
-        QVERIFY(f.extDev->BitBtnSave->isEnabled());
-        f.extDev->BitBtnSave->click();
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
+        Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
         QCOMPARE(f.log.texts.value(1), QStringLiteral("Информация не задана"));
         // Setpoints that the limits keep (a lower one is limited from below, an upper one from
         // above) but whose fraction no single-precision float holds.
-        f.extDev->RGSchema->setItemIndex(1);
+        Find<TRadioGroup>(*f.extDev, "RGSchema")->setItemIndex(1);
         const QString huge = QStringLiteral("1") + QString(41, u'0');
         row(f, 1).lower->setText(huge);
-        f.extDev->BitBtnSave->click();
+        Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
         row(f, 1).lower->setText(QStringLiteral("0"));
         row(f, 1).upper->setText(u'-' + huge);
-        f.extDev->BitBtnSave->click();
+        Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
         QCOMPARE(f.log.texts.mid(2), QStringList(2, QStringLiteral("Информация не корректна")));
-        QVERIFY(f.extDev->BitBtnSave->isEnabled() && f.extDev->BitBtnRead->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled() &&
+                Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
         QTest::qWait(200);
         QCOMPARE(f.sim.requestCount(), 0);
         QVERIFY(!f.m->AwaitingAnswer());
@@ -259,16 +272,16 @@ private slots:
         f.shortTimeOut();
         openPage(f);
         f.sim.indicator().setRefusing(true);
-        f.extDev->BitBtnRead->click();
+        Find<QPushButton>(*f.extDev, "BitBtnRead")->click();
         waitIdle(f);
         QCOMPARE(f.log.texts.size(), 1); // the device error box
-        QVERIFY(f.extDev->BitBtnRead->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled());
         QCOMPARE(setpoints(f), QStringList({"130", "0", "120", "0", "120", "-120"}));
         f.sim.indicator().setRefusing(false);
         f.sim.indicator().setPresent(false);
-        f.extDev->BitBtnSave->click();
-        QTRY_VERIFY_WITH_TIMEOUT(f.extDev->BitBtnRead->isEnabled(), 3000);
-        QVERIFY(f.extDev->BitBtnSave->isEnabled());
+        Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled(), 3000);
+        QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
         QCOMPARE(f.m->NoAnswerCount, uint16_t(1));
     }
 };

@@ -13,13 +13,14 @@
 
 namespace {
 void readOnce(SimFixture& f) {
-    f.poll->BitBtnStart->click();
+    Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
 }
 QStringList outcomes(FrameMonitor* mon) {
     mon->FlushPending();
     QStringList s;
-    for (int r = 0; r < mon->Log->rowCount(); ++r) s << mon->Log->data(mon->Log->index(r, 3), Qt::DisplayRole).toString();
+    for (int r = 0; r < mon->Frames().rowCount(); ++r)
+        s << mon->Frames().data(mon->Frames().index(r, 3), Qt::DisplayRole).toString();
     return s;
 }
 } // namespace
@@ -32,16 +33,18 @@ private slots:
         f.shortTimeOut();
         auto* mon = Find<FrameMonitor>(*f.w, "FrameMonitor");
         readOnce(f);
-        QCOMPARE(mon->Log->rowCount(), 0); // closed: nothing listened to
+        QCOMPARE(mon->Frames().rowCount(), 0); // closed: nothing listened to
 
-        mon->BtnOpen->click();
+        Find<QPushButton>(*f.w, "BtnFrameMonitor")->click();
         QVERIFY(mon->isVisible());
         readOnce(f);
         QCOMPARE(outcomes(mon), QStringList({"запрос", "ответ"}));
         mon->FlushPending();
-        QCOMPARE(mon->Log->data(mon->Log->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("01 03 00 00 00 3A C5 D9"));
-        QCOMPARE(mon->Log->data(mon->Log->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("←"));
-        QCOMPARE(mon->Log->entry(1).bytes.size(), 121);
+        QCOMPARE(mon->Frames().data(mon->Frames().index(0, 2), Qt::DisplayRole).toString(),
+                 QStringLiteral("01 03 00 00 00 3A C5 D9"));
+        QCOMPARE(mon->Frames().data(mon->Frames().index(1, 1), Qt::DisplayRole).toString(),
+                 QStringLiteral("←"));
+        QCOMPARE(mon->Frames().entry(1).bytes.size(), 121);
 
         f.sim.queueFault({sim::Fault::BadCrc, 0, {}, 0, 0});
         readOnce(f); // the CRC error, then the time-out
@@ -52,30 +55,32 @@ private slots:
 
         // The filter, and the file holds what the filter shows.
         mon->FlushPending();
-        mon->ComboFilter->setCurrentIndex(mon->ComboFilter->findText(QStringLiteral("ошибка CRC")));
-        QCOMPARE(mon->FrameTable->model()->rowCount(), 1);
+        Find<QComboBox>(*mon, "ComboFilter")
+            ->setCurrentIndex(
+                Find<QComboBox>(*mon, "ComboFilter")->findText(QStringLiteral("ошибка CRC")));
+        QCOMPARE(Find<QTableView>(*mon, "FrameTable")->model()->rowCount(), 1);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("frames.csv"));
-        const QStringList lines = SavedLines(mon->BtnSave, path);
+        const QStringList lines = SavedLines(Find<QPushButton>(*mon, "BtnSave"), path);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[1].endsWith(QStringLiteral(",ошибка CRC")));
         QCOMPARE(lines[1].split(u',')[2].split(u' ').size(), 121);
 
         // Paused, then closed: nothing more is listed.
-        mon->ComboFilter->setCurrentIndex(0);
-        mon->CheckPause->setChecked(true);
+        Find<QComboBox>(*mon, "ComboFilter")->setCurrentIndex(0);
+        Find<QCheckBox>(*mon, "CheckPause")->setChecked(true);
         mon->FlushPending();
-        const int rows = mon->Log->rowCount();
+        const int rows = mon->Frames().rowCount();
         readOnce(f);
         mon->FlushPending();
-        QCOMPARE(mon->Log->rowCount(), rows);
-        mon->CheckPause->setChecked(false);
+        QCOMPARE(mon->Frames().rowCount(), rows);
+        Find<QCheckBox>(*mon, "CheckPause")->setChecked(false);
         mon->close();
         readOnce(f);
         mon->FlushPending();
-        QCOMPARE(mon->Log->rowCount(), rows);
-        mon->BtnClear->click();
-        QCOMPARE(mon->Log->rowCount(), 0);
+        QCOMPARE(mon->Frames().rowCount(), rows);
+        Find<QPushButton>(*mon, "BtnClear")->click();
+        QCOMPARE(mon->Frames().rowCount(), 0);
     }
 
     // Saving over a pipe or a folder is refused with a message, and it stays as it was.
@@ -88,14 +93,14 @@ private slots:
         QFETCH(QString, kind);
         SimFixture f;
         auto* mon = Find<FrameMonitor>(*f.w, "FrameMonitor");
-        mon->BtnOpen->click();
+        Find<QPushButton>(*f.w, "BtnFrameMonitor")->click();
         readOnce(f);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("frames.csv"));
         QCOMPARE(MakeNode(kind, path), kind);
         {
             SaveTo to(path);
-            mon->BtnSave->click();
+            Find<QPushButton>(*mon, "BtnSave")->click();
         }
         QCOMPARE(f.log.texts, QStringList(QStringLiteral("Не удалось сохранить файл \r%1 \rЭто не обычный файл "
                                                          "(папка, устройство или канал): записывать в него нельзя.")

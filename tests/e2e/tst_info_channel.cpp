@@ -14,7 +14,14 @@ void openInfoPage(SimFixture& f) {
     f.sim.setInfoStream(true);
     f.w->PageControl1->setCurrentIndex(3);
 }
-QString fieldText(SimFixture& f, int n) { return f.info->InfoFields[size_t(n)]->text(); }
+// The page's field of value n: "EditChanUa" for "EditUa".
+QLineEdit* infoField(SimFixture& f, int n) {
+    return Find<QLineEdit>(
+        *f.info, ("EditChan" + QByteArray(MeasuredValueIndex[size_t(n)].field).mid(4)).constData());
+}
+QString fieldText(SimFixture& f, int n) {
+    return infoField(f, n)->text();
+}
 double number(const QString& text) { return QLocale::c().toDouble(QString(text).remove(u',')); }
 const char* const kNoStream = "информация отсутствует";
 } // namespace
@@ -43,12 +50,13 @@ private slots:
             QVERIFY2(std::abs(shown - sent[size_t(n)]) <= 0.0015 + 1e-6 * std::abs(sent[size_t(n)]),
                      qPrintable(QStringLiteral("value %1: %2 shown, %3 sent").arg(n).arg(fieldText(f, n)).arg(sent[size_t(n)])));
         }
-        QCOMPARE(f.info->StaticTextRelU->text(), QStringLiteral("100.00"));
-        QCOMPARE(f.info->StaticTextRelI->text(), QStringLiteral("5.00"));
-        QCOMPARE(f.info->StaticTextVers->text(), QStringLiteral("200"));
-        QCOMPARE(f.info->StaticTextDevSatus->text(), QStringLiteral("  норма"));
-        QCOMPARE(f.info->StaticTextDevSatus->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-        QVERIFY(f.info->LabelChanInfoMess->text().isEmpty());
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextRelU")->text(), QStringLiteral("100.00"));
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextRelI")->text(), QStringLiteral("5.00"));
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextVers")->text(), QStringLiteral("200"));
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->text(), QStringLiteral("  норма"));
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->palette().color(QPalette::WindowText),
+                 QColor(0, 128, 0));
+        QVERIFY(Find<QLabel>(*f.info, "LabelChanInfoMess")->text().isEmpty());
         // The page listens only: nothing was asked.
         QCOMPARE(f.sim.requestCount(), 0);
     }
@@ -81,8 +89,10 @@ private slots:
         QCOMPARE(fieldText(f, 24), QStringLiteral("-1.000"));
         QCOMPARE(fieldText(f, 25), QStringLiteral("55.000"));
         QCOMPARE(fieldText(f, 0), QStringLiteral(" ------------------------"));
-        QCOMPARE(f.info->StaticTextDevSatus->text(), QStringLiteral("ошибка: -56"));
-        QCOMPARE(f.info->StaticTextDevSatus->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->text(),
+                 QStringLiteral("ошибка: -56"));
+        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->palette().color(QPalette::WindowText),
+                 QColor(255, 0, 0));
     }
 
     void silenceThenFramesAgain() {
@@ -96,19 +106,21 @@ private slots:
         QObject::connect(&noise, &QTimer::timeout, [&] { f.sim.sendRaw(QByteArray(300, '\x11')); });
         noise.start(150);
         // The watchdog's second starts with the last good frame.
-        QTRY_COMPARE_WITH_TIMEOUT(f.info->LabelChanInfoMess->text(), QString::fromUtf8(kNoStream), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.info, "LabelChanInfoMess")->text(),
+                                  QString::fromUtf8(kNoStream), 2500);
         noise.stop();
-        QCOMPARE(f.info->LabelChanInfoMess->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(Find<QLabel>(*f.info, "LabelChanInfoMess")->palette().color(QPalette::WindowText),
+                 QColor(255, 0, 0));
         for (int n = 0; n < 29; ++n) QVERIFY(fieldText(f, n).isEmpty());
-        QVERIFY(f.info->StaticTextRelU->text().isEmpty());
+        QVERIFY(Find<QLabel>(*f.info, "StaticTextRelU")->text().isEmpty());
         f.sim.setInfoFault(sim::InfoFault::None);
         QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 3000);
-        QVERIFY(f.info->LabelChanInfoMess->text().isEmpty());
+        QVERIFY(Find<QLabel>(*f.info, "LabelChanInfoMess")->text().isEmpty());
         // Garbage between frames and frames split across reads still come through.
         for (auto fault : {sim::InfoFault::Garbage, sim::InfoFault::Split}) {
             f.sim.setInfoFault(fault);
             QTest::qWait(1600);
-            QVERIFY(f.info->LabelChanInfoMess->text().isEmpty());
+            QVERIFY(Find<QLabel>(*f.info, "LabelChanInfoMess")->text().isEmpty());
             QVERIFY(!fieldText(f, 0).isEmpty());
         }
     }
@@ -118,13 +130,15 @@ private slots:
         openInfoPage(f);
         QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 3000);
         QStringList shown;
-        QObject::connect(f.info->InfoFields[0], &QLineEdit::textChanged, [&](const QString& t) { shown << t; });
+        QObject::connect(infoField(f, 0), &QLineEdit::textChanged,
+                         [&](const QString& t) { shown << t; });
         QStringList statusTexts;
         QObject::connect(f.w.get(), &TForm1::statusShown, [&](const QString& t) { statusTexts << t; });
         f.sim.setInfoFault(sim::InfoFault::BadCrc);
         f.sim.device().setMeasured(0, 123.0f); // only frames with a broken CRC carry it
         QTRY_VERIFY_WITH_TIMEOUT(statusTexts.contains(kStatusBadCrc), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.info->LabelChanInfoMess->text(), QString::fromUtf8(kNoStream), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.info, "LabelChanInfoMess")->text(),
+                                  QString::fromUtf8(kNoStream), 3000);
         QVERIFY(!shown.contains(QStringLiteral("123.000")));
         f.sim.setInfoFault(sim::InfoFault::None);
         QTRY_COMPARE_WITH_TIMEOUT(fieldText(f, 0), QStringLiteral("123.000"), 3000);
@@ -139,9 +153,9 @@ private slots:
         const QString kept = fieldText(f, 0);
         QTest::qWait(1300); // the watchdog ticks, but does nothing off the page
         QCOMPARE(fieldText(f, 0), kept);
-        QVERIFY(f.info->LabelChanInfoMess->text().isEmpty());
+        QVERIFY(Find<QLabel>(*f.info, "LabelChanInfoMess")->text().isEmpty());
         // The measured-values page asks and is answered on the same line.
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.field(0).isEmpty(), 4000);
     }
 };

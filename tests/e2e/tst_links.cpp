@@ -234,8 +234,9 @@ private slots:
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);
         f.w->PageControl1->setCurrentIndex(0);
         QCOMPARE(sent.count(), 0);
-        QVERIFY(f.poll->BitBtnStart->isEnabledTo(f.measure)); // the page itself stays locked
-        QVERIFY(!f.poll->AutoPollRunning);
+        QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")
+                    ->isEnabledTo(f.measure)); // the page itself stays locked
+        QVERIFY(!f.poll->AutoPollRunning());
     }
 
     void currentOpeningWithoutDeviceGivesExitBack() {

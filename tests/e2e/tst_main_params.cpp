@@ -226,8 +226,8 @@ private slots:
         for (QLineEdit* e : {f.conn->Edit1, f.conn->Edit2, f.conn->Edit12}) QCOMPARE(e->text(), QString("5"));
         QCOMPARE(f.sim.device().address(), uint8_t(5));
         f.w->PageControl1->setCurrentIndex(0);
-        f.poll->BitBtnStart->click();
-        QTRY_VERIFY(!f.measure->MeasuredFields[25]->text().isEmpty());
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QTRY_VERIFY(!Find<QLineEdit>(*f.measure, MeasuredValueIndex[25].field)->text().isEmpty());
         QCOMPARE(uint8_t(f.sim.lastRequest()[0]), uint8_t(5));
     }
 
@@ -243,8 +243,8 @@ private slots:
         QCOMPARE(f.conn->ComboBoxBaud1->currentText(), QString("19200"));
         QVERIFY(DecodeCp1251(f.cfg.read()).contains("Скорость=19200"));
         f.w->PageControl1->setCurrentIndex(0);
-        f.poll->BitBtnStart->click();
-        QTRY_VERIFY(!f.measure->MeasuredFields[25]->text().isEmpty());
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QTRY_VERIFY(!Find<QLineEdit>(*f.measure, MeasuredValueIndex[25].field)->text().isEmpty());
     }
 
     void guards() {

@@ -60,14 +60,14 @@ private slots:
         {
             OrdinaryUser user(f);
             QVERIFY(user.ok);
-            f.poll->BitBtnStart->click();
+            Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         }
         if (held >= 0) ::close(held);
         QCOMPARE(f.log.texts, QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
                                                          "Порт (%1) занят другой программой.")
                                               .arg(device)});
         QCOMPARE(f.sim.requestCount(), 0);
-        QVERIFY(f.poll->BitBtnStart->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
     }
 
     void permissionDeniedSaysHowToFixIt() {
@@ -81,7 +81,7 @@ private slots:
         QVERIFY(::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
         QVERIFY(::access(f.sim.devicePath().toLocal8Bit().constData(), R_OK | W_OK) != 0);
 
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QCOMPARE(f.log.texts.size(), 1);
         // The group named is the device's own (tty for a terminal where devpts gives it
         // one), dialout where the device is root's alone.

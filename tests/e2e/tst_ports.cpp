@@ -33,21 +33,26 @@ private slots:
         });
         Find<QPushButton>(*f.w, "BtnPorts")->click();
         QVERIFY(d->isVisible());
-        QCOMPARE(d->TablePorts->rowCount(), 2);
+        QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->rowCount(), 2);
         const QStringList first = {f.sim.devicePath(), link, "FTDI", "USB-RS485", "0403:6001", "A1B2", "Comm1"};
-        QCOMPARE(d->TablePorts->columnCount(), 7);
-        for (int c = 0; c < 7; ++c) QCOMPARE(d->TablePorts->item(0, c)->text(), first[c]);
-        QCOMPARE(d->TablePorts->item(1, 6)->text(), QStringLiteral("Comm8")); // its default number
-        QCOMPARE(d->ComboComNumber->currentText(), QStringLiteral("Comm1")); // the window's port
+        QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->columnCount(), 7);
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(0, c)->text(), first[c]);
+        QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(1, 6)->text(),
+                 QStringLiteral("Comm8")); // its default number
+        QCOMPARE(Find<QComboBox>(*d, "ComboComNumber")->currentText(),
+                 QStringLiteral("Comm1")); // the window's port
 
-        d->ComboComNumber->setCurrentIndex(2);
-        QCOMPARE(d->LabelPortMap->text(), QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
-        QVERIFY(!d->BtnClearPort->isEnabled());
-        d->TablePorts->selectRow(0);
-        d->BtnAssignPort->click();
+        Find<QComboBox>(*d, "ComboComNumber")->setCurrentIndex(2);
+        QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(),
+                 QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
+        QVERIFY(!Find<QPushButton>(*d, "BtnClearPort")->isEnabled());
+        Find<QTableWidget>(*d, "TablePorts")->selectRow(0);
+        Find<QPushButton>(*d, "BtnAssignPort")->click();
         QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM3", {}), link);
-        QCOMPARE(d->LabelPortMap->text(), QStringLiteral("Comm3 — ") + link);
-        QCOMPARE(d->TablePorts->item(0, 6)->text(), QStringLiteral("Comm1, Comm3"));
+        QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(), QStringLiteral("Comm3 — ") + link);
+        QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(0, 6)->text(),
+                 QStringLiteral("Comm1, Comm3"));
         // Every port list says which device each item stands for; the texts stay.
         for (QComboBox* combo : f.conn->PortSelectors) {
             QCOMPARE(combo->itemText(2), QStringLiteral("Comm3"));
@@ -60,16 +65,17 @@ private slots:
         // The window talks to the device through its new number.
         choose(f.conn->ComboBoxPort1, 2);
         QCOMPARE(f.m->Port().deviceName(), link);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         QVERIFY(f.log.texts.isEmpty());
 
         // Removed again: the number means its default device, and the open port lets go.
         d->open();
-        d->ComboComNumber->setCurrentIndex(2);
-        QVERIFY(d->BtnClearPort->isEnabled());
-        d->BtnClearPort->click();
-        QCOMPARE(d->LabelPortMap->text(), QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
+        Find<QComboBox>(*d, "ComboComNumber")->setCurrentIndex(2);
+        QVERIFY(Find<QPushButton>(*d, "BtnClearPort")->isEnabled());
+        Find<QPushButton>(*d, "BtnClearPort")->click();
+        QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(),
+                 QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
         QCOMPARE(f.conn->ComboBoxPort1->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS2"));
         QVERIFY(!f.m->Port().isOpen());
         QCOMPARE(f.m->Port().deviceName(), QStringLiteral("/dev/ttyS2"));
@@ -79,21 +85,21 @@ private slots:
         SimFixture f;
         auto* d = Find<PortsDialog>(*f.w, "PortsDialog");
         d->setDeviceSource([] { return QList<SerialDevice>{{"/dev/ttyS5", "", "", "", "", ""}}; });
-        f.poll->EditAuto->setText("200");
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("200");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
-        d->BtnOpen->click();
-        d->TablePorts->selectRow(0);
+        Find<QPushButton>(*f.w, "BtnPorts")->click();
+        Find<QTableWidget>(*d, "TablePorts")->selectRow(0);
         QVERIFY(!d->AssignSelected()); // COM1, the port the poll uses
         QCOMPARE(f.log.texts.value(0),
                  QStringLiteral("Порт COM1 сейчас занят: включен автоопрос. \rОстановите обмен и повторите."));
         QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM1", {}), f.sim.devicePath());
         // Another number is free to assign.
-        d->ComboComNumber->setCurrentIndex(4);
+        Find<QComboBox>(*d, "ComboComNumber")->setCurrentIndex(4);
         QVERIFY(d->AssignSelected());
         QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM5", {}), QStringLiteral("/dev/ttyS5"));
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     }
 };
 

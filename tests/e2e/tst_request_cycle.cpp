@@ -35,28 +35,30 @@ private slots:
         f.sim.device().setMeasured(27, 1234.56789f);
         f.sim.device().setMeasured(22, -12.5f);
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QCOMPARE(sent.count(), 1);
         QCOMPARE(sent[0][0].toByteArray(), QByteArray::fromHex("01030000003AC5D9"));
-        QVERIFY(!f.poll->BitBtnStart->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
         QTRY_COMPARE(f.field(0), QString("308.500"));
         QCOMPARE(f.field(27), QString("1,234.5679"));
         QCOMPARE(f.field(22), QString("-12.500"));
         QCOMPARE(f.field(25), QString("50.000"));
         for (int n = 0; n < kMeasuredValueCount; ++n) QVERIFY(!f.field(n).isEmpty());
         QCOMPARE(f.status(), kOk);
-        QVERIFY(f.poll->BitBtnStart->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
         QVERIFY(!f.m->AwaitingAnswer());
-        QCOMPARE(f.poll->StaticTextAllEnquiry->text(), QString("1"));
-        QVERIFY(QRegularExpression("^0c \\d+mc$").match(f.poll->StaticTextTimeMeasure->text()).hasMatch());
-        QVERIFY(!f.poll->ApdStatusLight3->lit());
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(), QString("1"));
+        QVERIFY(QRegularExpression("^0c \\d+mc$")
+                    .match(Find<QLabel>(*f.poll, "StaticTextTimeMeasure")->text())
+                    .hasMatch());
+        QVERIFY(!Find<TStatusLight>(*f.poll, "ApdStatusLight3")->lit());
         QVERIFY(f.log.texts.isEmpty());
     }
 
     void noInformationShownWhereSent() {
         SimFixture f;
         f.sim.device().setNoInfo(3, true);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.field(3), QString("нет информ."));
         for (int n = 0; n < kMeasuredValueCount; ++n)
             if (n != 3) QVERIFY2(f.field(n) != "нет информ.", qPrintable(QString::number(n)));
@@ -65,24 +67,26 @@ private slots:
     void noAnswer() {
         SimFixture f;
         f.shortTimeOut();
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         f.sim.setAnswering(false);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.status(), kNoAnswer, 5000);
-        QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString("1"));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"));
         QCOMPARE(f.field(0), QString());
-        QVERIFY(f.poll->BitBtnStart->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
         QVERIFY(!f.m->AwaitingAnswer());
-        QCOMPARE(f.poll->ApdStatusLight3->litColor(), QColor(255, 0, 0));
-        QVERIFY(!f.poll->ApdStatusLight3->lit());
-        QCOMPARE(f.poll->ApdStatusLight3->shownColor(), f.poll->palette().color(QPalette::Button));
+        QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->litColor(), QColor(255, 0, 0));
+        QVERIFY(!Find<TStatusLight>(*f.poll, "ApdStatusLight3")->lit());
+        QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->shownColor(),
+                 f.poll->palette().color(QPalette::Button));
         // The next read lights it lime again while it waits, and puts it out with the answer.
         f.sim.setAnswering(true);
-        f.poll->BitBtnStart->click();
-        QCOMPARE(f.poll->ApdStatusLight3->shownColor(), QColor(0, 255, 0));
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->shownColor(), QColor(0, 255, 0));
         QTRY_COMPARE(f.status(), kOk);
-        QCOMPARE(f.poll->ApdStatusLight3->shownColor(), f.poll->palette().color(QPalette::Button));
+        QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->shownColor(),
+                 f.poll->palette().color(QPalette::Button));
     }
 
     void corruptedAnswerThenTimeOut() {
@@ -91,11 +95,12 @@ private slots:
         f.sim.queueFault(*sim::Fault::parse("crc"));
         QElapsedTimer clock;
         clock.start();
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.status(), kBadCrc);
-        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString("1"));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextErrCRC")->text(), QString("1"));
         QVERIFY(f.m->AwaitingAnswer()); // the request stays in flight
-        QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"),
+                                  5000);
         QVERIFY(clock.elapsed() >= 2900);
         QCOMPARE(shown.count(), 2);
         QCOMPARE(shown[1][0].toString(), kNoAnswer);
@@ -117,7 +122,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(QList<int>, split);
         SimFixture f;
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         const QString before = f.field(0);
         QTest::qWait(50);
@@ -128,21 +133,21 @@ private slots:
             // The exception frame in two parts: the first notification reads nothing.
             QByteArray e = sim::WithCrc(QByteArray::fromHex("0183") + char(code));
             f.sim.setAnswering(false);
-            f.poll->BitBtnStart->click();
+            Find<QPushButton>(*f.poll, "BitBtnStart")->click();
             QTRY_COMPARE(f.sim.requestCount(), 2);
             f.sim.sendRaw(e.left(3));
             QTest::qWait(100);
             QVERIFY(f.m->AwaitingAnswer());
             f.sim.sendRaw(e.mid(3));
         }
-        if (split.isEmpty()) f.poll->BitBtnStart->click();
+        if (split.isEmpty()) Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(f.log.texts, messages);
         QCOMPARE(f.field(0), before); // the values stay
         QCOMPARE(f.status(), QString("earlier"));
-        QVERIFY(f.poll->BitBtnStart->isEnabled());
-        QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString());
-        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString());
+        QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString());
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextErrCRC")->text(), QString());
         QVERIFY(!f.m->answerTimerRunning());
     }
 
@@ -165,14 +170,14 @@ private slots:
         f.shortTimeOut();
         QSignalSpy shown(f.w.get(), &TForm1::statusShown);
         f.sim.queueFault(*sim::Fault::parse(fault));
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last()[0].toString(), status);
-        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString(crcError ? "1" : ""));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextErrCRC")->text(), QString(crcError ? "1" : ""));
         QCOMPARE(f.field(25).isEmpty(), status != kOk);
         // The line is clean again: the next read succeeds.
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.field(25), QString("50.000"));
     }
 
@@ -181,14 +186,15 @@ private slots:
         // that already shows the time-out.
         SimFixture f;
         f.shortTimeOut();
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         f.sim.setAnswering(false);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         f.m->Port().setPortNumber(0);
         QStringList seen;
         const MessageRecorder previous = SetMessageRecorder([&](MessageKind, const QString& text) {
-            seen << text << f.status() << f.poll->StaticTextNoAnsw->text() << f.field(0);
+            seen << text << f.status() << Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text()
+                 << f.field(0);
         });
         QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
         SetMessageRecorder(previous);
@@ -200,11 +206,11 @@ private slots:
         // stays open and the rest completes it.
         SimFixture f;
         f.sim.queueFault(*sim::Fault::parse("split:60:400"));
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.m->Port().inBuffer(), 60);
         f.w->PageControl1->setCurrentIndex(1);
         QTRY_COMPARE(f.field(25), QString("50.000"));
-        QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString());
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString());
     }
 
     void lateAnswerIsNotTheNextOnesAnswer() {
@@ -212,23 +218,24 @@ private slots:
         // out: the next exchange gets its own answer.
         SimFixture f;
         f.sim.queueFault(*sim::Fault::parse("delay:3300"));
-        f.poll->BitBtnStart->click();
-        QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("1"), 5000);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"),
+                                  5000);
         QTRY_COMPARE(f.m->Port().inBuffer(), 121);
         f.sim.device().setMeasured(25, 49.5f);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.field(25), QString("49.500"));
-        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString());
-        QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString("1"));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextErrCRC")->text(), QString());
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"));
     }
 
     void oversizedAnswerReadOnlyToBuffer() {
         SimFixture f;
         f.sim.setAnswering(false);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.sim.requestCount(), 1);
         f.sim.sendRaw(QByteArray(5000, char(0x01)));
-        QTRY_COMPARE(f.poll->StaticTextErrCRC->text(), QString("1"));
+        QTRY_COMPARE(Find<QLabel>(*f.poll, "StaticTextErrCRC")->text(), QString("1"));
         QCOMPARE(f.field(0), QString());
     }
 
@@ -237,22 +244,23 @@ private slots:
         // The decoder fills EditUa while the answer is handled: send the next request there,
         // before the flush that ends the handled answer.
         bool once = false;
-        QObject::connect(f.measure->MeasuredFields[0], &QLineEdit::textChanged, f.w.get(), [&] {
-            if (once) return;
-            once = true;
-            TInquiry q;
-            q.Address = 1;
-            q.StartRegister = 512;
-            q.RegisterCount = 17;
-            q.AnswerLength = 39;
-            q.Kind = 1;
-            f.m->SendInquiry(q);
-        });
-        f.poll->BitBtnStart->click();
+        QObject::connect(Find<QLineEdit>(*f.measure, MeasuredValueIndex[0].field),
+                         &QLineEdit::textChanged, f.w.get(), [&] {
+                             if (once) return;
+                             once = true;
+                             TInquiry q;
+                             q.Address = 1;
+                             q.StartRegister = 512;
+                             q.RegisterCount = 17;
+                             q.AnswerLength = 39;
+                             q.Kind = 1;
+                             f.m->SendInquiry(q);
+                         });
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.sim.requestCount(), 2);
         QCOMPARE(f.sim.lastRequest().left(6), QByteArray::fromHex("010302000011"));
         QTRY_VERIFY(!f.m->AwaitingAnswer());
-        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString());
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextErrCRC")->text(), QString());
     }
 
     void autoPollSpacing_data() {
@@ -277,11 +285,11 @@ private slots:
             requests << clock.nsecsElapsed();
         });
         QObject::connect(&f.sim, &sim::Simulator::answerSent, [&](const QByteArray&) { answers << clock.nsecsElapsed(); });
-        f.poll->EditAuto->setText(QString::number(period));
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText(QString::number(period));
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.size() >= 12, 10000);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QVERIFY(!overlapped);
         const double silenceNs = 3.5 * 10 / 9600 * 1e9;
         for (int i = 1; i < 12; ++i) {
@@ -292,32 +300,32 @@ private slots:
 
     void autoPollRepeatsAndStops() {
         SimFixture f;
-        f.poll->EditAuto->setText("50");
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
-        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Стoп"));
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("50");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(), QString("     Стoп"));
         QVERIFY(!f.conn->Edit1->isEnabled());
         QVERIFY(!f.w->BitBtnExit->isEnabled());
-        QVERIFY(!f.poll->CheckBoxAuto->isEnabled());
+        QVERIFY(!Find<QCheckBox>(*f.poll, "CheckBoxAuto")->isEnabled());
         QTRY_VERIFY(f.sim.requestCount() >= 5);
-        f.poll->BitBtnStart->click();
-        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Читать"));
-        QVERIFY(!f.poll->CheckBoxAuto->isChecked());
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(), QString("     Читать"));
+        QVERIFY(!Find<QCheckBox>(*f.poll, "CheckBoxAuto")->isChecked());
         QVERIFY(f.conn->Edit1->isEnabled());
         QVERIFY(f.w->BitBtnExit->isEnabled());
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         const int count = f.sim.requestCount();
         QTest::qWait(200);
         QCOMPARE(f.sim.requestCount(), count);
-        QCOMPARE(f.poll->StaticTextAllEnquiry->text(), QString::number(count));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(), QString::number(count));
 
         // A page change stops it too; the information page runs at 9600 without parity.
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(f.sim.requestCount() >= count + 3);
         f.w->PageControl1->setCurrentIndex(3);
-        QVERIFY(!f.poll->AutoPollRunning);
-        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Читать"));
+        QVERIFY(!f.poll->AutoPollRunning());
+        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(), QString("     Читать"));
         QVERIFY(f.m->InfoChannelMode());
         QCOMPARE(f.m->Port().baud(), 9600);
         QCOMPARE(f.m->Port().parity(), 0);
@@ -326,53 +334,59 @@ private slots:
 
     void autoPollPeriodField() {
         SimFixture f;
-        f.poll->EditAuto->setText("70000");
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
-        QCOMPARE(f.poll->EditAuto->text(), QString("60000"));
-        QCOMPARE(f.poll->TimerAuto->interval(), 60000);
-        f.poll->BitBtnStart->click();
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("70000");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QCOMPARE(Find<QLineEdit>(*f.poll, "EditAuto")->text(), QString("60000"));
+        QCOMPARE(Find<QTimer>(*f.poll, "TimerAuto")->interval(), 60000);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
 
-        f.poll->EditAuto->setText("abc");
-        f.poll->CheckBoxAuto->setChecked(true);
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("abc");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         const int before = f.sim.requestCount();
-        f.poll->BitBtnStart->click();
-        QCOMPARE(f.poll->EditAuto->text(), QString());
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QCOMPARE(Find<QLineEdit>(*f.poll, "EditAuto")->text(), QString());
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QTest::qWait(300);
         QCOMPARE(f.sim.requestCount(), before + 1); // no valid period: no repetition
-        QTest::keyClicks(f.poll->EditAuto, "40");
+        QTest::keyClicks(Find<QLineEdit>(*f.poll, "EditAuto"), "40");
         QTRY_VERIFY(f.sim.requestCount() >= before + 4); // resumes once a period is entered
-        f.poll->EditAuto->setText("0"); // a period of 0 typed while it runs stops the repeating
+        Find<QLineEdit>(*f.poll, "EditAuto")
+            ->setText("0"); // a period of 0 typed while it runs stops the repeating
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         const int stopped = f.sim.requestCount();
         QTest::qWait(300);
         QCOMPARE(f.sim.requestCount(), stopped);
-        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Ст" "o" "п")); // still running, only idle (Latin o)
-        f.poll->BitBtnStart->click();
+        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(),
+                 QString("     Ст"
+                         "o"
+                         "п")); // still running, only idle (Latin o)
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
 
-        f.poll->EditAuto->setText("-5"); // a negative period counts as 0
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
-        QCOMPARE(f.poll->TimerAuto->interval(), 0);
-        f.poll->BitBtnStart->click();
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("-5"); // a negative period counts as 0
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QCOMPARE(Find<QTimer>(*f.poll, "TimerAuto")->interval(), 0);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     }
 
     void autoPollWithSilentDevice() {
         SimFixture f;
         f.sim.setAnswering(false);
-        f.poll->EditAuto->setText("100");
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("100");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTest::qWait(1000);
         QCOMPARE(f.sim.requestCount(), 1); // ticks with a request in flight send nothing
-        QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"),
+                                  5000);
         QTRY_COMPARE(f.sim.requestCount(), 2); // the next tick after the time-out sends again
-        QCOMPARE(f.poll->ApdStatusLight3->litColor(), QColor(255, 0, 0));
+        QCOMPARE(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->litColor(), QColor(255, 0, 0));
         f.sim.setAnswering(true);
-        QTRY_COMPARE_WITH_TIMEOUT(f.poll->ApdStatusLight3->litColor(), QColor(0, 255, 0), 5000);
-        f.poll->BitBtnStart->click();
+        QTRY_COMPARE_WITH_TIMEOUT(Find<TStatusLight>(*f.poll, "ApdStatusLight3")->litColor(),
+                                  QColor(0, 255, 0), 5000);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     }
 
     void adapterPulledOutAndPluggedBack() {
@@ -382,9 +396,9 @@ private slots:
         f.shortTimeOut();
         const QString link = f.portBehindLink();
         f.sim.device().setMeasured(25, 49.5f); // so the device plugged back shows apart
-        f.poll->EditAuto->setText("20");
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("20");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(f.sim.requestCount() >= 3);
         QSignalSpy failures(f.m, &ModbusMaster::portFailed);
         QSignalSpy timedOut(f.m, &ModbusMaster::timedOut);
@@ -400,16 +414,16 @@ private slots:
                                      .arg(link));
         QCOMPARE(failures.size(), 1);
         QVERIFY(!f.m->Port().isOpen());
-        QVERIFY(!f.poll->AutoPollRunning);
-        QCOMPARE(f.poll->BitBtnStart->text(), QString("     Читать"));
-        QVERIFY(f.poll->BitBtnStart->isEnabled());
-        QVERIFY(!f.poll->TimerAuto->isActive());
+        QVERIFY(!f.poll->AutoPollRunning());
+        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(), QString("     Читать"));
+        QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
+        QVERIFY(!Find<QTimer>(*f.poll, "TimerAuto")->isActive());
         QVERIFY(!f.m->AwaitingAnswer());
         QVERIFY(!f.m->answerTimerRunning());
         QVERIFY(timedOut.size() <= 1); // the request in flight, if any, ended at once
 
         // A read while it is still gone says that the device is missing and sends nothing.
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QCOMPARE(f.log.texts.size(), 2);
         QCOMPARE(f.log.texts[1], QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
                                                 "Устройство порта (%1) не найдено.").arg(link));
@@ -420,40 +434,44 @@ private slots:
         QVERIFY(back.start());
         back.device().setDrift(false);
         QVERIFY(QFile::link(back.devicePath(), link));
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(back.requestCount(), 1);
         // The answer handled: the status line and the fields may still show the old device's.
-        QTRY_VERIFY(!f.m->AwaitingAnswer() && f.poll->BitBtnStart->isEnabled());
+        QTRY_VERIFY(!f.m->AwaitingAnswer() &&
+                    Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
         QCOMPARE(f.status(), kOk);
         QCOMPARE(f.field(25), QString("50.000"));
         // And the auto poll runs again.
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(back.requestCount() >= 4,
-                                  qPrintable(QStringLiteral("%1 requests, poll %2, messages: %3")
-                                                 .arg(back.requestCount())
-                                                 .arg(f.poll->AutoPollRunning ? "running" : "stopped")
-                                                 .arg(f.log.texts.join(" | "))),
-                                  15000);
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            back.requestCount() >= 4,
+            qPrintable(QStringLiteral("%1 requests, poll %2, messages: %3")
+                           .arg(back.requestCount())
+                           .arg(f.poll->AutoPollRunning() ? "running" : "stopped")
+                           .arg(f.log.texts.join(" | "))),
+            15000);
         QCOMPARE(f.log.texts.size(), 2);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     }
 
     void statisticsAndCounters() {
         SimFixture f;
         f.m->InquiryCount = 65535;
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.m->AwaitingAnswer());
-        QCOMPARE(f.poll->StaticTextAllEnquiry->text(), QString("0")); // wraps at 65535
-        QVERIFY(!f.poll->StaticTextMax->text().isEmpty());
-        f.poll->ButtonStatClear->click();
-        QCOMPARE(f.poll->StaticTextAllEnquiry->text(), QString());
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(),
+                 QString("0")); // wraps at 65535
+        QVERIFY(!Find<QLabel>(*f.poll, "StaticTextMax")->text().isEmpty());
+        Find<QPushButton>(*f.poll, "ButtonStatClear")->click();
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(), QString());
         QCOMPARE(f.m->MaxAnswerTime, uint16_t(0));
         f.sim.queueFault(*sim::Fault::parse("delay:30"));
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QVERIFY(f.m->MaxAnswerTime >= 30);
-        QCOMPARE(f.poll->StaticTextMax->text(), QStringLiteral("%1mc").arg(f.m->MaxAnswerTime));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextMax")->text(),
+                 QStringLiteral("%1mc").arg(f.m->MaxAnswerTime));
     }
 
     void statusMessageIsNotProlonged() {
@@ -469,8 +487,8 @@ private slots:
         SimFixture f;
         MessageRecorder off = SetMessageRecorder({}); // real message boxes in this test
         f.w->show();
-        f.poll->EditAuto->setText("50");
-        f.poll->CheckBoxAuto->setChecked(true);
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("50");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
         f.sim.queueFault(*sim::Fault::parse("exc:2"));
         int handledWhileOpen = 0;
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&] {
@@ -490,13 +508,13 @@ private slots:
             if (handledWhileOpen >= 3 || open.elapsed() > 5000) box->accept();
         });
         closer.start();
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && !QApplication::activeModalWidget(), 10000);
         QCOMPARE(shown, QString("Адрес данных указанный в запросе недоступен"));
         // The poll went on meanwhile, and its answers were handled while the box was open.
         QVERIFY(handledWhileOpen >= 3);
         QCOMPARE(f.m->NoAnswerCount, uint16_t(0));
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         SetMessageRecorder(off);
     }
 };

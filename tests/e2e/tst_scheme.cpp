@@ -148,7 +148,8 @@ private slots:
         f.sim.queueFault(sim::Fault{}); // the scheme is written
         f.sim.queueFault(*sim::Fault::parse("drop")); // the first ratio is not answered
         g.BitBtnSaveSchKp->click();
-        QTRY_COMPARE_WITH_TIMEOUT(f.poll->StaticTextNoAnsw->text(), QString("1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"),
+                                  5000);
         QVERIFY(g.sProgressBarSchKp->isHidden());
         QTest::qWait(500);
         QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("01060210"), QByteArray::fromHex("01100800")}));

@@ -51,7 +51,7 @@ private slots:
         long warmKb = 0;
         for (int i = 0; i < total; ++i) {
             const int before = ended, timeoutsBefore = timeouts;
-            f.poll->BitBtnStart->click();
+            Find<QPushButton>(*f.poll, "BitBtnStart")->click();
             QVERIFY2(waitFor([&] { return ended > before; }, 5000), qPrintable(QString::number(i)));
             QCOMPARE(ended, before + 1); // every exchange ends exactly once
             // A late answer or a split's rest may still be on its way: the next read starts
@@ -86,9 +86,10 @@ private slots:
                   return l;
               }()).join(", ")));
         QVERIFY(injected.size() == 9); // every kind occurred
-        QCOMPARE(f.poll->StaticTextAllEnquiry->text(), QString::number(total % 65536));
-        QCOMPARE(f.poll->StaticTextNoAnsw->text(), QString::number(noAnswer));
-        QCOMPARE(f.poll->StaticTextErrCRC->text(), QString::number(crc));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(),
+                 QString::number(total % 65536));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString::number(noAnswer));
+        QCOMPARE(Find<QLabel>(*f.poll, "StaticTextErrCRC")->text(), QString::number(crc));
         QCOMPARE(int(f.log.texts.count("Адрес данных указанный в запросе недоступен")), n("exc"));
         const long growthKb = residentKb() - warmKb;
         qInfo("resident memory after warm-up grew by %ld kB", growthKb);

@@ -39,13 +39,13 @@ int pointsOf(const QList<QLineSeries*>& lines) {
 }
 
 void startPoll(SimFixture& f) {
-    f.poll->EditAuto->setText("20");
-    f.poll->CheckBoxAuto->setChecked(true);
-    f.poll->BitBtnStart->click();
+    Find<QLineEdit>(*f.poll, "EditAuto")->setText("20");
+    Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+    Find<QPushButton>(*f.poll, "BitBtnStart")->click();
 }
 
 void stopPoll(SimFixture& f) {
-    f.poll->BitBtnStart->click();
+    Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     QTRY_VERIFY(!f.m->AwaitingAnswer());
 }
 
@@ -72,7 +72,7 @@ private slots:
         SimFixture f;
         const float sent[4] = {231.25f, 229.5f, 230.125f, 4.9876f};
         for (int n = 0; n < 4; ++n) f.sim.device().setMeasured(n, sent[n]);
-        TrendWindow* trend = f.measure->Trend;
+        TrendWindow* trend = f.measure->Trend();
         QVERIFY(trend->isWindow());
         QVERIFY(!trend->isVisible());
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
@@ -129,7 +129,7 @@ private slots:
 
     void noInformationBreaksTheLine() {
         SimFixture f;
-        TrendWindow* trend = f.measure->Trend;
+        TrendWindow* trend = f.measure->Trend();
         Find<QPushButton>(*f.w, "BtnTrend")->click();
         startPoll(f);
         waitForSamples(trend, 3);

@@ -46,21 +46,21 @@ private slots:
         SimFixture f;
         f.sim.device().setDrift(true);
         f.sim.device().setNoInfo(4, true);
-        ValueLogger* logger = f.measure->Logger;
+        ValueLogger* logger = f.measure->Logger();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("values.csv"));
         {
             SaveTo to(path);
-            logger->BtnLogCsv->click();
+            Find<QPushButton>(*f.poll, "BtnLogCsv")->click();
         }
         QVERIFY(logger->Logging());
-        f.poll->EditAuto->setText("20");
-        f.poll->CheckBoxAuto->setChecked(true);
-        f.poll->BitBtnStart->click();
+        Find<QLineEdit>(*f.poll, "EditAuto")->setText("20");
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(logger->LinesWritten() >= 4, 5000);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.m->AwaitingAnswer());
-        logger->BtnLogCsv->click();
+        Find<QPushButton>(*f.poll, "BtnLogCsv")->click();
         QVERIFY(!logger->Logging());
         const QStringList lines = ReadLines(path);
         QCOMPARE(lines.size(), logger->LinesWritten() + 1);
@@ -96,17 +96,17 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, name);
         SimFixture f;
-        ValueLogger* logger = f.measure->Logger;
+        ValueLogger* logger = f.measure->Logger();
         QTemporaryDir dir;
         const QString path = QDir::isAbsolutePath(name) ? name : dir.filePath(name);
         const QString before = MakeNode(kind, path);
         if (QDir::isAbsolutePath(name) && before == QStringLiteral("none")) QSKIP("not on this system");
         {
             SaveTo to(path);
-            logger->BtnLogCsv->click();
+            Find<QPushButton>(*f.poll, "BtnLogCsv")->click();
         }
         QVERIFY(!logger->Logging());
-        QVERIFY(!logger->BtnLogCsv->isChecked());
+        QVERIFY(!Find<QPushButton>(*f.poll, "BtnLogCsv")->isChecked());
         QCOMPARE(f.log.texts.size(), 1);
         QVERIFY2(f.log.texts[0].startsWith(QStringLiteral("Не удалось открыть файл \r%1 \r").arg(path)), qPrintable(f.log.texts[0]));
         QCOMPARE(NodeKind(path), before);
@@ -126,26 +126,26 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, polling);
         SimFixture f;
-        ValueLogger* logger = f.measure->Logger;
+        ValueLogger* logger = f.measure->Logger();
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("log"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/values.csv");
         QVERIFY(logger->Start(path));
         if (polling) {
-            f.poll->EditAuto->setText("20");
-            f.poll->CheckBoxAuto->setChecked(true);
-            f.poll->BitBtnStart->click();
+            Find<QLineEdit>(*f.poll, "EditAuto")->setText("20");
+            Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+            Find<QPushButton>(*f.poll, "BitBtnStart")->click();
             QTRY_VERIFY_WITH_TIMEOUT(logger->LinesWritten() >= 2, 5000);
         }
         if (how == QStringLiteral("folder deleted")) QVERIFY(QDir(folder).removeRecursively());
         else QVERIFY(QFile::remove(path));
         if (how == QStringLiteral("replaced")) QVERIFY(QFile(path).open(QIODevice::WriteOnly));
         QTRY_VERIFY_WITH_TIMEOUT(!logger->Logging(), 3000);
-        QVERIFY(!logger->BtnLogCsv->isChecked());
+        QVERIFY(!Find<QPushButton>(*f.poll, "BtnLogCsv")->isChecked());
         QCOMPARE(f.log.texts, QStringList(stoppedText(path, QStringLiteral(
             "Файла больше нет по этому пути: он удалён, перемещён или его носитель отключён."))));
-        if (polling) f.poll->BitBtnStart->click();
+        if (polling) Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     }
 
     // A line the system takes only in part (past the file size limit here, as on a full
@@ -153,18 +153,18 @@ private slots:
     // file ends with the last whole line.
     void refusedWriteLeavesWholeLines() {
         SimFixture f;
-        ValueLogger* logger = f.measure->Logger;
+        ValueLogger* logger = f.measure->Logger();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("values.csv"));
         QVERIFY(logger->Start(path));
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(logger->LinesWritten(), 1);
         const qint64 size = QFileInfo(path).size();
         {
             FileSizeLimit limit(rlim_t(size) + 40); // the next line is cut after 40 bytes
             QVERIFY(limit.ok);
-            f.poll->BitBtnStart->click();
+            Find<QPushButton>(*f.poll, "BitBtnStart")->click();
             QTRY_VERIFY(!logger->Logging());
         }
         QCOMPARE(logger->LinesWritten(), 1);

@@ -150,7 +150,7 @@ struct ShownWindow : SimFixture {
 
 class TestWindowView : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     // Each value a user can see is read by a screen reader as shown, with its caption related
@@ -159,15 +159,15 @@ class TestWindowView : public QObject {
         ShownWindow f;
         f.sim.setInfoStream(true);
         f.sim.setInfoLimits(100.0f, 5.0f);
-        f.poll->BitBtnStart->click();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         f.w->PageControl1->setCurrentIndex(3);
-        QTRY_COMPARE(f.info->StaticTextRelU->text(), QStringLiteral("100.00"));
-        QCOMPARE(accessible(f.info->StaticTextRelU)->text(QAccessible::Name),
+        QTRY_COMPARE(Find<QLabel>(*f.info, "StaticTextRelU")->text(), QStringLiteral("100.00"));
+        QCOMPARE(accessible(Find<QLabel>(*f.info, "StaticTextRelU"))->text(QAccessible::Name),
                  QStringLiteral("100.00"));
         f.w->PageControl1->setCurrentIndex(4);
-        f.energy->sBitBtnReadEnergy->click();
-        QTRY_VERIFY(!f.energy->EnergyLabels[0]->text().isEmpty());
+        Find<QPushButton>(*f.energy, "sBitBtnReadEnergy")->click();
+        QTRY_VERIFY(!Find<QLabel>(*f.energy, "sLabelsEnergyAp")->text().isEmpty());
 
         QStringList faults;
         for (int page = 0; page < f.w->PageControl1->count(); ++page) {
@@ -260,14 +260,17 @@ class TestWindowView : public QObject {
         QVERIFY(exitRect.right() < window.right() - 1); // not against the window's edge
 
         f.w->PageControl1->setCurrentIndex(4);
-        QWidget* group = f.energy->EnergyLabels[0]->parentWidget();
+        QWidget* group = Find<QLabel>(*f.energy, "sLabelsEnergyAp")->parentWidget();
+        const char* const counters[] = {"sLabelsEnergyAp", "sLabelsEnergyAm", "sLabelsEnergyRp",
+                                        "sLabelsEnergyRm"};
         for (size_t i = 0; i < 4; ++i) {
-            QLabel* counter = f.energy->EnergyLabels[i];
+            QLabel* counter = Find<QLabel>(*f.energy, counters[i]);
             QCOMPARE(counter->size(), QSize(109, 24));
             QVERIFY2(group->contentsRect().contains(counter->geometry()),
                      counter->objectName().toLatin1());
             if (i > 0)
-                QVERIFY2(!counter->geometry().intersects(f.energy->EnergyLabels[i - 1]->geometry()),
+                QVERIFY2(!counter->geometry().intersects(
+                             Find<QLabel>(*f.energy, counters[i - 1])->geometry()),
                          counter->objectName().toLatin1());
         }
         // Every control of the energy page's left column lies inside the page.
@@ -293,7 +296,7 @@ class TestWindowView : public QObject {
         auto check = [&](TForm1& w, const char* when) {
             QCOMPARE(isDark(w.palette().color(QPalette::Window)), dark);
             const QColor window = w.palette().color(QPalette::Window);
-            QWidget* trend = w.pages().measure->Trend;
+            QWidget* trend = w.pages().measure->Trend();
             const std::pair<const char*, QWidget*> parts[] = {
                 {"page", w.pages().energy},
                 {"tab bar", w.PageControl1->tabBar()},
@@ -314,10 +317,10 @@ class TestWindowView : public QObject {
                          part);
             }
             // The poll lamp, when out, shows the skin's button face.
-            TStatusLight* lamp = w.pages().poll->ApdStatusLight3;
+            TStatusLight* lamp = Find<TStatusLight>(*w.pages().poll, "ApdStatusLight3");
             QCOMPARE(lamp->shownColor(), lamp->palette().color(QPalette::Button));
             for (QChartView* view :
-                 {w.pages().energy->Profile3min->chart, w.pages().energy->Profile30min->chart,
+                 {Find<QChartView>(w, "Chart3min"), Find<QChartView>(w, "Chart2"),
                   Find<QChartView>(w, "ChartTrend")}) {
                 QCOMPARE(view->chart()->theme(),
                          dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
@@ -382,15 +385,16 @@ class TestWindowView : public QObject {
         ShownWindow f;
         QLocale::setDefault(QLocale::c());
         f.w->PageControl1->setCurrentIndex(4);
-        ProfileView* view = f.energy->Profile3min;
-        f.energy->sPageControlEn->setCurrentIndex(0);
+        ProfileView* view = Find<ProfileView>(*f.energy, "sPageControl3min");
+        QChartView* chart = Find<QChartView>(*view, "Chart3min");
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(0);
         view->setCurrentIndex(0);
-        auto* axis = qobject_cast<QValueAxis*>(view->chart->chart()->axes(Qt::Vertical).first());
+        auto* axis = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).first());
         axis->setRange(0.0, 2.0);
-        QTRY_VERIFY2(chartTexts(view->chart).contains(QStringLiteral("0,50")),
-                     qPrintable(chartTexts(view->chart).join(u'|')));
+        QTRY_VERIFY2(chartTexts(chart).contains(QStringLiteral("0,50")),
+                     qPrintable(chartTexts(chart).join(u'|')));
         const QRegularExpression number(QStringLiteral("^-?\\d+[.,]\\d+$"));
-        for (const QString& text : chartTexts(view->chart))
+        for (const QString& text : chartTexts(chart))
             if (number.match(text).hasMatch()) QVERIFY2(text.contains(u','), qPrintable(text));
     }
 };

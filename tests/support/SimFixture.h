@@ -84,5 +84,7 @@ struct SimFixture {
     // A shorter answer time-out, for tests that wait for time-outs but not for their length.
     void shortTimeOut(int ms = 500) { m->setAnswerTimeout(ms); }
     QString status() const { return w->StatusPanels[1]->text(); }
-    QString field(int n) const { return measure->MeasuredFields[size_t(n)]->text(); }
+    QString field(int n) const {
+        return Find<QLineEdit>(*measure, MeasuredValueIndex[size_t(n)].field)->text();
+    }
 };

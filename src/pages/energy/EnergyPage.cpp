@@ -90,7 +90,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
         const QString caption = QString::fromUtf8(kCounters[i].caption);
         QLabel* l = valueLabel(counters, kCounters[i].name, 109, 24);
         counterRows->addRow(NewCaption(counters, caption, l), l);
-        EnergyLabels[size_t(i)] = l;
+        counterLabels[size_t(i)] = l;
     }
     sBitBtnReadEnergy = NewButton(counters, "sBitBtnReadEnergy", QStringLiteral("Чтение"));
     BtnSaveEnergyCsv = NewButton(counters, "BtnSaveEnergyCsv", QStringLiteral("Сохранить в CSV…"));
@@ -142,10 +142,12 @@ QWidget* EnergyPage::BuildLeftColumn() {
 QWidget* EnergyPage::BuildProfiles() {
     sPageControlEn = Named(new QTabWidget(this), "sPageControlEn");
     sPageControlEn->setDocumentMode(true); // flat buttons
-    Profile3min = new ProfileView({"sPageControl3min", "StringGrid3min", "Chart3min", "BtnSave3minCsv"}, 80, true);
-    Profile30min = new ProfileView({"sPageControl30min", "StringGrid30min", "Chart2", "BtnSave30minCsv"}, 90, false);
-    sPageControlEn->addTab(Profile3min, QStringLiteral("3-х минутная мощность"));
-    sPageControlEn->addTab(Profile30min, QStringLiteral("30-и минутная мощноть"));
+    profile3min = new ProfileView(
+        {"sPageControl3min", "StringGrid3min", "Chart3min", "BtnSave3minCsv"}, 80, true);
+    profile30min = new ProfileView(
+        {"sPageControl30min", "StringGrid30min", "Chart2", "BtnSave30minCsv"}, 90, false);
+    sPageControlEn->addTab(profile3min, QStringLiteral("3-х минутная мощность"));
+    sPageControlEn->addTab(profile30min, QStringLiteral("30-и минутная мощноть"));
     return sPageControlEn;
 }
 
@@ -159,11 +161,13 @@ void EnergyPage::Wire() {
     On(BtnSaveEnergyCsv, &QPushButton::clicked, this, [this] {
         SaveCsv(QStringLiteral("energy.csv"), [this](QTextStream& out) { WriteCountersCsv(out); });
     });
-    On(Profile3min->saveButton, &QPushButton::clicked, this, [this] {
-        SaveCsv(QStringLiteral("profile-3min.csv"), [this](QTextStream& out) { Profile3min->WriteCsv(out); });
+    On(profile3min->SaveButton(), &QPushButton::clicked, this, [this] {
+        SaveCsv(QStringLiteral("profile-3min.csv"),
+                [this](QTextStream& out) { profile3min->WriteCsv(out); });
     });
-    On(Profile30min->saveButton, &QPushButton::clicked, this, [this] {
-        SaveCsv(QStringLiteral("profile-30min.csv"), [this](QTextStream& out) { Profile30min->WriteCsv(out); });
+    On(profile30min->SaveButton(), &QPushButton::clicked, this, [this] {
+        SaveCsv(QStringLiteral("profile-30min.csv"),
+                [this](QTextStream& out) { profile30min->WriteCsv(out); });
     });
     // The time-out of any request gives the clearing button back.
     On(&master, &ModbusMaster::timedOut, this, [this] { sBitBtnEnClear->setEnabled(true); });
@@ -216,7 +220,8 @@ void EnergyPage::EnergyCountersAnswered(const uint8_t* data) {
     for (int i = 0; i < 4; ++i) {
         bool noInfo = false;
         counters[size_t(i)] = RegisterFloat(data, i, noInfo);
-        EnergyLabels[size_t(i)]->setText(FormatFloat(QStringLiteral("0.0000"), counters[size_t(i)]));
+        counterLabels[size_t(i)]->setText(
+            FormatFloat(QStringLiteral("0.0000"), counters[size_t(i)]));
     }
 }
 
@@ -237,3 +242,5 @@ void EnergyPage::WriteCountersCsv(QTextStream& out) const {
     for (float v : counters) out << ',' << QString::number(double(v), 'f', 4);
     out << '\n';
 }
+
+void EnergyPage::EnableClearButton() { sBitBtnEnClear->setEnabled(true); }

@@ -35,29 +35,16 @@ public:
         return readingOpen ? QStringLiteral("идет чтение профиля мощности") : QString();
     }
 
-    QTabWidget* sPageControlEn = nullptr; // 0: 3-minute, 1: 30-minute profile
-    std::array<QLabel*, 4> EnergyLabels{}; // sLabelsEnergyAp, Am, Rp, Rm
-    QPushButton* sBitBtnReadEnergy = nullptr;
-    QLabel* sLabelClrEnergyTime = nullptr;
-    QPushButton* sBitBtnReadClrEnergyTime = nullptr;
-    QPushButton* sBitBtnEnClear = nullptr;
-    QLabel* sLabelDataReadEn = nullptr;
-    QLabel* sLabelTimeReadEn = nullptr;
-    QPushButton* sBitBtn4 = nullptr; // reads the profile of the active tab
-    QPushButton* sBitBtnStopReadEn = nullptr;
-    QProgressBar* ProgressBarProfile = nullptr;
-    QPushButton* BtnSaveEnergyCsv = nullptr;
-    ProfileView* Profile3min = nullptr;
-    ProfileView* Profile30min = nullptr;
-
     // A profile reading runs.
     bool ReadingRunning() const { return readingOpen; }
     // The reading's states and requests.
     ProfileDownload& Download() { return download; }
     // The PC's clock the profile times are computed from.
-    std::function<QDateTime()> pcClock = [] { return QDateTime::currentDateTime(); };
+    void SetPcClock(std::function<QDateTime()> clock) { pcClock = std::move(clock); }
     // The pause before each next record of a 30-minute reading.
-    int recordPauseMs = 100;
+    void SetRecordPause(int ms) { recordPauseMs = ms; }
+    // Gives the clearing button back after a write the device acknowledged.
+    void EnableClearButton();
 
     void sBitBtnReadEnergyClick();
     void sBitBtnReadClrEnergyTimeClick();
@@ -65,13 +52,12 @@ public:
     void sBitBtnRead30minAllClick();
     void sBitBtnStopReadEnClick();
 
-    // The answers; `data` is the data of a function-3 answer, `frame` the whole answer.
+private:
+    // The answers; `data` is the data of a function-3 answer.
     void EnergyCountersAnswered(const uint8_t* data);
     void ClearingDateAnswered(const uint8_t* data);
     // The outcome of the reading's own request.
     void ProfileReplied(const ModbusReply& r);
-
-private:
     QWidget* BuildLeftColumn();
     QWidget* BuildProfiles();
     void Wire();
@@ -87,8 +73,25 @@ private:
     void SaveCsv(const QString& suggested, const std::function<void(QTextStream&)>& write);
     void WriteCountersCsv(QTextStream& out) const;
 
+    QTabWidget* sPageControlEn = nullptr;   // 0: 3-minute, 1: 30-minute profile
+    std::array<QLabel*, 4> counterLabels{}; // sLabelsEnergyAp, Am, Rp, Rm
+    QPushButton* sBitBtnReadEnergy = nullptr;
+    QLabel* sLabelClrEnergyTime = nullptr;
+    QPushButton* sBitBtnReadClrEnergyTime = nullptr;
+    QPushButton* sBitBtnEnClear = nullptr;
+    QLabel* sLabelDataReadEn = nullptr;
+    QLabel* sLabelTimeReadEn = nullptr;
+    QPushButton* sBitBtn4 = nullptr; // reads the profile of the active tab
+    QPushButton* sBitBtnStopReadEn = nullptr;
+    QProgressBar* ProgressBarProfile = nullptr;
+    QPushButton* BtnSaveEnergyCsv = nullptr;
+    ProfileView* profile3min = nullptr;
+    ProfileView* profile30min = nullptr;
+
     PageHost& host;
     ModbusMaster& master;
+    std::function<QDateTime()> pcClock = [] { return QDateTime::currentDateTime(); };
+    int recordPauseMs = 100;
     ProfileDownload download;
     bool readingOpen = false; // the page shows a reading in progress
     QTimer* pause = nullptr;

@@ -28,7 +28,7 @@ void EnergyPage::sBitBtnRead30minAllClick() {
     // An address that is no number goes to the default error report before anything changes.
     const int address = host.Target().PollAddress();
     const bool three = sPageControlEn->currentIndex() == 0;
-    (three ? Profile3min : Profile30min)->StartReading();
+    (three ? profile3min : profile30min)->StartReading();
     download.start(three ? ProfileDownload::Profile::ThreeMinute : ProfileDownload::Profile::ThirtyMinute,
                    uint16_t(address), pcClock());
     readingOpen = true;
@@ -58,7 +58,8 @@ void EnergyPage::ProfileReplied(const ModbusReply& r) {
         sLabelClrEnergyTime->setText(ClearingDateText(download.clearingWords()));
         UpdateProgress(0, download.expectedRecords());
     }
-    ProfileView* view = download.profile() == ProfileDownload::Profile::ThreeMinute ? Profile3min : Profile30min;
+    ProfileView* view =
+        download.profile() == ProfileDownload::Profile::ThreeMinute ? profile3min : profile30min;
     for (const ProfileDownload::Row& row : rows) {
         view->SetRecord(row.index, row.start, row.record);
         ShowRecordTime(row.start);
@@ -140,10 +141,10 @@ void EnergyPage::EndReading() {
     sendWhenIdle = false;
     ++readingRequest; // a reply still to come is no longer this reading's
     pause->stop();
-    (thirty ? Profile30min : Profile3min)->EndReading();
+    (thirty ? profile30min : profile3min)->EndReading();
     sBitBtnStopReadEn->setEnabled(false);
     sBitBtn4->setEnabled(true);
-    const int done = (thirty ? Profile30min : Profile3min)->RecordCount();
+    const int done = (thirty ? profile30min : profile3min)->RecordCount();
     ProgressBarProfile->setRange(0, std::max(done, 1));
     ProgressBarProfile->setValue(done);
     ProgressBarProfile->setFormat(QStringLiteral("Прочитано записей: %1").arg(done));

@@ -35,11 +35,8 @@ public:
     // `columnWidth`: the default width of the four value columns.
     ProfileView(const Names& names, int columnWidth, bool withId, QWidget* parent = nullptr);
 
-    QTableView* table = nullptr;
-    ProfileModel* model = nullptr; // the table's rows
-    QChartView* chart = nullptr;
-    QPushButton* saveButton = nullptr; // the CSV export
-
+    // The CSV export.
+    QPushButton* SaveButton() const { return saveButton; }
     // One empty row, no records: the state at the start of a reading.
     void StartReading();
     // Fills data row `row` (0 is the first below the titles) with the record of the interval
@@ -66,6 +63,10 @@ private:
     void UpdateChart();
     static bool Shown(const ProfileModel::Row& r, int value);
 
+    QTableView* table = nullptr;
+    ProfileModel* model = nullptr; // the table's rows
+    QChartView* chart = nullptr;
+    QPushButton* saveButton = nullptr;    // the CSV export
     std::array<QList<QPointF>, 4> points; // every point of the four lines
     QList<QLineSeries*> series;
     QDateTimeAxis* timeAxis = nullptr;

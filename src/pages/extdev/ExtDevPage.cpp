@@ -113,13 +113,13 @@ QWidget* ExtDevPage::BuildConverterTab() {
     QGroupBox* group = NewGroup(tab, "GroupBoxCurParams", QStringLiteral("Задаваемые параметры"));
     auto* rows = new QVBoxLayout(group);
     rows->addWidget(NewCaption(group, QStringLiteral("Наименование")));
-    for (int i = 0; i < int(CurParams.size()); ++i) {
+    for (int i = 0; i < int(converterParams.size()); ++i) {
         const QByteArray name = "CBCurParamName" + QByteArray::number(i).rightJustified(2, '0');
         QComboBox* c = NewCombo(group, name.constData(), QStringLiteral("Наименование"), CurrentConverterItems);
         c->setCurrentIndex(i);
         c->setMinimumWidth(250);
         rows->addWidget(c);
-        CurParams[size_t(i)] = c;
+        converterParams[size_t(i)] = c;
     }
     column->addWidget(group, 0, Qt::AlignLeft | Qt::AlignTop);
     column->addStretch(1);

@@ -36,33 +36,24 @@ public:
     void entered() override { SetAllDefaults(); }
     void lockForLink(bool locked) override { setEnabled(!locked); }
 
-    QTabWidget* PageControl3 = nullptr;
-    QWidget* TSInd = nullptr;
-    QWidget* TSAmp = nullptr;
-    QPushButton* BitBtnRead = nullptr;
-    QPushButton* BitBtnSave = nullptr;
-    std::array<IndRow, kIndicatorRows> IndRows{};
-    TRadioGroup* RGSchema = nullptr; // 0 three-wire, 1 four-wire
-    std::array<QComboBox*, 6> CurParams{}; // CBCurParamName00 ... 05
-
     void BitBtnReadClick();
     void BitBtnSaveClick();
     void RGSchemaClick();
-    void ControlUstRow(int row, bool setDefaults);
-    bool IndParamsFitSchema() const;
-    // After every exchange: blanks the row when its setpoints mean nothing in the
-    // three-wire scheme; true when it did.
-    bool xNoInfoInd(int row);
     // Every row with its parameter's default setpoints (entering the page).
     void SetAllDefaults();
-    // The answers.
-    void IndicatorWritten();
-    void IndicatorRead(const uint8_t* frame);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ControlUstRow(int row, bool setDefaults);
+    bool IndParamsFitSchema() const;
+    // After every exchange: blanks the row when its setpoints mean nothing in the
+    // three-wire scheme; true when it did.
+    bool xNoInfoInd(int row);
+    // The answers.
+    void IndicatorWritten();
+    void IndicatorRead(const uint8_t* frame);
     QWidget* BuildIndicatorTab();
     QWidget* BuildConverterTab();
     void AddButtons();
@@ -74,6 +65,14 @@ private:
     bool AnyRowBlankedByScheme() const;
     void GiveButtonsBack();
 
+    QTabWidget* PageControl3 = nullptr;
+    QWidget* TSInd = nullptr;
+    QWidget* TSAmp = nullptr;
+    QPushButton* BitBtnRead = nullptr;
+    QPushButton* BitBtnSave = nullptr;
+    std::array<IndRow, kIndicatorRows> IndRows{};
+    TRadioGroup* RGSchema = nullptr;             // 0 three-wire, 1 four-wire
+    std::array<QComboBox*, 6> converterParams{}; // CBCurParamName00 ... 05
     PageHost& host;
     uint8_t frame[kIndicatorFrameLength] = {};
     bool takingAnswer = false; // the scheme set from an answer applies no defaults

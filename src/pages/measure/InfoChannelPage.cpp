@@ -90,7 +90,8 @@ QWidget* InfoChannelPage::BuildIdentityRow() {
 QLayout* InfoChannelPage::BuildValueGroups() {
     auto* grid = new QGridLayout;
     for (int k = 0; k < 8; ++k) {
-        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(kGroupOrder[k])], "EditChan", "GroupBoxChan", InfoFields);
+        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(kGroupOrder[k])], "EditChan",
+                                       "GroupBoxChan", valueFields);
         grid->addWidget(box, k / 4, k % 4, Qt::AlignTop);
     }
     return grid;
@@ -98,13 +99,14 @@ QLayout* InfoChannelPage::BuildValueGroups() {
 
 void InfoChannelPage::DecodeInfoFrame(const uint8_t* data) {
     LabelChanInfoMess->clear();
-    Data = ReadInfoChannelData(data);
-    setTextColour(StaticTextDevSatus, Data.Status == 0 ? kGreen : kRed);
-    StaticTextDevSatus->setText(InfoStatusText(Data.Status));
-    StaticTextRelU->setText(FormatFloat(QStringLiteral("0.00"), Data.VoltageLimit));
-    StaticTextRelI->setText(FormatFloat(QStringLiteral("0.00"), Data.CurrentLimit));
-    StaticTextVers->setText(QString::number(Data.Version));
-    for (int n = 0; n < kMeasuredValueCount; ++n) InfoFields[size_t(n)]->setText(FormatInfoValue(Data, n));
+    lastFrame = ReadInfoChannelData(data);
+    setTextColour(StaticTextDevSatus, lastFrame.Status == 0 ? kGreen : kRed);
+    StaticTextDevSatus->setText(InfoStatusText(lastFrame.Status));
+    StaticTextRelU->setText(FormatFloat(QStringLiteral("0.00"), lastFrame.VoltageLimit));
+    StaticTextRelI->setText(FormatFloat(QStringLiteral("0.00"), lastFrame.CurrentLimit));
+    StaticTextVers->setText(QString::number(lastFrame.Version));
+    for (int n = 0; n < kMeasuredValueCount; ++n)
+        valueFields[size_t(n)]->setText(FormatInfoValue(lastFrame, n));
 }
 
 void InfoChannelPage::ClearInfoChannel() {
@@ -112,7 +114,7 @@ void InfoChannelPage::ClearInfoChannel() {
     for (QLabel* l : {StaticTextDevSatus, StaticTextRelU, StaticTextRelI, StaticTextVers}) l->clear();
     setTextColour(LabelChanInfoMess, kRed);
     LabelChanInfoMess->setText(QString::fromUtf8(kNoInfoStreamText));
-    for (QLineEdit* field : InfoFields) field->clear();
+    for (QLineEdit* field : valueFields) field->clear();
 }
 
 void InfoChannelPage::TimerChanInfoTimer() {

@@ -30,6 +30,14 @@ public:
     QString lineUse() const override;
     // The stream is no longer listened to.
     void StopListening();
+    void TimerChanInfoTimer();
+
+private:
+    QWidget* BuildIdentityRow();
+    QLayout* BuildValueGroups();
+    // `data`: the frame behind its 5-byte header.
+    void DecodeInfoFrame(const uint8_t* data);
+    void ClearInfoChannel();
 
     TTimer* TimerChanInfo = nullptr; // 1000 ms without a good frame
     QLabel* LabelChanInfoMess = nullptr;
@@ -37,19 +45,8 @@ public:
     QLabel* StaticTextRelI = nullptr;
     QLabel* StaticTextVers = nullptr;
     QLabel* StaticTextDevSatus = nullptr;
-    std::array<QLineEdit*, kMeasuredValueCount> InfoFields{}; // EditChanUa ... by value index
-
-    // From the last frame that passed its CRC.
-    InfoChannelData Data;
-
-    // `data`: the frame behind its 5-byte header.
-    void DecodeInfoFrame(const uint8_t* data);
-    void ClearInfoChannel();
-    void TimerChanInfoTimer();
-
-private:
-    QWidget* BuildIdentityRow();
-    QLayout* BuildValueGroups();
+    std::array<QLineEdit*, kMeasuredValueCount> valueFields{}; // EditChanUa ... by value index
+    InfoChannelData lastFrame; // from the last frame that passed its CRC
 
     PageHost& host;
     ModbusMaster& master;

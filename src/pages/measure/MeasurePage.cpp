@@ -18,16 +18,17 @@
 
 MeasurePage::MeasurePage(PageHost& host) : host(host) {
     Named(this, "TS_4416", QStringLiteral("Измеряемая информация"));
-    Poll = new PollGroup(host, this);
-    Logger = new ValueLogger(*this, *Poll);
-    Trend = new TrendWindow(host, *this, *Poll);
-    QHBoxLayout* row = host.LayOutPage(this, 0, Poll);
+    poll = new PollGroup(host, this);
+    logger = new ValueLogger(*this, *poll);
+    trend = new TrendWindow(host, *this, *poll);
+    QHBoxLayout* row = host.LayOutPage(this, 0, poll);
     auto* right = new QVBoxLayout;
     right->addLayout(BuildValueGrid());
     right->addStretch(1);
     row->addLayout(right, 1);
 
-    On(Poll, &PollGroup::measuredRead, this, [this](const MeasuredReading& r) { ShowMeasuredValues(r); });
+    On(poll, &PollGroup::measuredRead, this,
+       [this](const MeasuredReading& r) { ShowMeasuredValues(r); });
     // A time-out or a bad CRC in any exchange empties the page; an exception answer does not.
     ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::crcError, this, [this] { ClearMeasuredValues(); });
@@ -37,7 +38,8 @@ MeasurePage::MeasurePage(PageHost& host) : host(host) {
 QLayout* MeasurePage::BuildValueGrid() {
     auto* grid = new QGridLayout;
     for (int g = 0; g < kMeasuredGroupCount; ++g) {
-        QGroupBox* box = NewValueGroup(this, MeasuredGroups[size_t(g)], "Edit", "GroupBox", MeasuredFields);
+        QGroupBox* box =
+            NewValueGroup(this, MeasuredGroups[size_t(g)], "Edit", "GroupBox", valueFields);
         grid->addWidget(box, g / 3, g % 3, Qt::AlignTop);
     }
     return grid;
@@ -48,13 +50,13 @@ void MeasurePage::ShowMeasuredValues(const MeasuredReading& reading) {
         const QString text = FormatMeasured(MeasuredValueIndex[size_t(n)].style,
                                             reading.values[size_t(n)], reading.noInfo[size_t(n)]);
         // Only a changed text is set: an unchanged field is not repainted.
-        if (MeasuredFields[size_t(n)]->text() != text) MeasuredFields[size_t(n)]->setText(text);
+        if (valueFields[size_t(n)]->text() != text) valueFields[size_t(n)]->setText(text);
     }
     emit valuesDecoded(reading.values, reading.noInfo);
 }
 
 void MeasurePage::ClearMeasuredValues() {
-    for (QLineEdit* field : MeasuredFields)
+    for (QLineEdit* field : valueFields)
         if (!field->text().isEmpty()) field->clear();
     emit valuesCleared();
 }
@@ -62,10 +64,10 @@ void MeasurePage::ClearMeasuredValues() {
 void MeasurePage::StopPollOnPageChange() {
     // Asked of the line target, not of the poll's field: a field on a page locked by an
     // opening link is disabled too.
-    if (host.Target().PollAddressLocked()) Poll->BitBtnStartClick();
+    if (host.Target().PollAddressLocked()) poll->BitBtnStartClick();
 }
 
 QString MeasurePage::lineUse() const {
-    if (Poll->AutoPollRunning || Poll->PollArmed()) return QStringLiteral("включен автоопрос");
+    if (poll->AutoPollRunning() || poll->PollArmed()) return QStringLiteral("включен автоопрос");
     return {};
 }

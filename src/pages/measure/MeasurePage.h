@@ -28,13 +28,9 @@ public:
     QString lineUse() const override;
     void lockForLink(bool locked) override { setEnabled(!locked); }
 
-    std::array<QLineEdit*, kMeasuredValueCount> MeasuredFields{};
-    PollGroup* Poll = nullptr;
-    ValueLogger* Logger = nullptr; // the values to a CSV file
-    TrendWindow* Trend = nullptr;  // the values plotted against time
-    // Shows the values of a measured-values answer.
-    void ShowMeasuredValues(const MeasuredReading& reading);
-    void ClearMeasuredValues();
+    PollGroup* Poll() const { return poll; }
+    ValueLogger* Logger() const { return logger; }
+    TrendWindow* Trend() const { return trend; }
 
 signals:
     // The 29 values of an answer just shown; `noInfo` marks those without information.
@@ -46,6 +42,14 @@ signals:
 private:
     QLayout* BuildValueGrid();
     void StopPollOnPageChange();
+    // Shows the values of a measured-values answer.
+    void ShowMeasuredValues(const MeasuredReading& reading);
+    void ClearMeasuredValues();
+
+    std::array<QLineEdit*, kMeasuredValueCount> valueFields{}; // EditUa ... by value index
+    PollGroup* poll = nullptr;
+    ValueLogger* logger = nullptr; // the values to a CSV file
+    TrendWindow* trend = nullptr;  // the values plotted against time
 
     PageHost& host;
 };

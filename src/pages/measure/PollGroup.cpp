@@ -118,7 +118,7 @@ void PollGroup::WireMaster() {
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
         if (where != PortFailure::Send && where != PortFailure::Lost) return;
         BitBtnStart->setEnabled(true);
-        if (AutoPollRunning) BitBtnStartClick();
+        if (autoPollRunning) BitBtnStartClick();
         TimerAuto->stop();
         pollArmed = false;
     });
@@ -126,9 +126,9 @@ void PollGroup::WireMaster() {
 
 void PollGroup::BitBtnStartClick() {
     LineTarget& target = host.Target();
-    if (AutoPollRunning) {
+    if (autoPollRunning) {
         CheckBoxAuto->setChecked(false);
-        AutoPollRunning = false;
+        autoPollRunning = false;
         BitBtnStart->setText(QString::fromUtf8(kReadCaption));
         TimerAuto->stop();
         pollArmed = false;
@@ -142,7 +142,7 @@ void PollGroup::BitBtnStartClick() {
     ApdStatusLight3->setLitColor(kLampLime);
     ApdStatusLight3->setLit(true);
     if (CheckBoxAuto->isChecked()) {
-        AutoPollRunning = true;
+        autoPollRunning = true;
         BitBtnStart->setText(QString::fromUtf8(kStopCaption));
         CheckBoxAuto->setEnabled(false);
         host.EnableExit(false);
@@ -209,7 +209,7 @@ void PollGroup::EditAutoChange() {
     // A period entered while the poll runs takes effect at once, so a poll that waited for
     // a valid period resumes.
     int period = 0;
-    if (AutoPollRunning && TryStrToInt(EditAuto->text(), period)) {
+    if (autoPollRunning && TryStrToInt(EditAuto->text(), period)) {
         pollPeriod = std::clamp(period, 0, kMaxAutoPeriod);
         // A period of 0 never fires: a running countdown stops (QTimer would restart it
         // with interval 0 and send at once).

@@ -19,6 +19,31 @@ class PollGroup : public QGroupBox {
 public:
     PollGroup(PageHost& host, QWidget* parent);
 
+    // Started with "Авто опрос" ticked and not stopped since: the button shows "Стoп".
+    bool AutoPollRunning() const { return autoPollRunning; }
+    // A counted request armed the poll while "Авто опрос" is ticked: it sends on its own.
+    bool PollArmed() const { return pollArmed; }
+
+    void BitBtnStartClick();
+    void TimerAutoTimer();
+    void ButtonStatClearClick();
+    void EditAutoChange();
+
+signals:
+    // The values of an answer to the poll's measured-values read.
+    void measuredRead(const MeasuredReading& reading);
+
+protected:
+    // A skin change gives the lamp the new button face as its colour when out.
+    void changeEvent(QEvent* event) override;
+
+private:
+    void WireMaster();
+    void ScheduleNextPoll();
+    // Arms the auto poll after a counted request, whichever page sent it.
+    void ArmAutoPoll();
+    void ShowAnswerTime();
+
     QLineEdit* EditAuto = nullptr;
     QCheckBox* CheckBoxAuto = nullptr;
     QPushButton* BitBtnStart = nullptr;
@@ -32,29 +57,7 @@ public:
     // The next request of the auto poll: started when an exchange ends, for the later of
     // the period since the previous send and the line's silence after the answer.
     QTimer* TimerAuto = nullptr;
-    bool AutoPollRunning = false;
-    // A counted request armed the poll while "Авто опрос" is ticked: it sends on its own.
-    bool PollArmed() const { return pollArmed; }
-
-    void BitBtnStartClick();
-    void TimerAutoTimer();
-    void ButtonStatClearClick();
-    // Arms the auto poll after a counted request, whichever page sent it.
-    void ArmAutoPoll();
-    void EditAutoChange();
-    void ShowAnswerTime();
-
-signals:
-    // The values of an answer to the poll's measured-values read.
-    void measuredRead(const MeasuredReading& reading);
-
-protected:
-    // A skin change gives the lamp the new button face as its colour when out.
-    void changeEvent(QEvent* event) override;
-
-private:
-    void WireMaster();
-    void ScheduleNextPoll();
+    bool autoPollRunning = false;
     int pollPeriod = 0;    // ms; 0: no repetition
     bool pollArmed = false; // a counted request armed the poll
 

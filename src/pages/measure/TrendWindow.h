@@ -33,12 +33,6 @@ public:
     // Creates the window (hidden) and its button "Тренд…" in the poll group.
     TrendWindow(PageHost& host, MeasurePage& page, PollGroup& poll);
 
-    QPushButton* BtnTrend = nullptr; // in the poll group
-    QListWidget* ListValues = nullptr;
-    QSpinBox* SpinWindow = nullptr;
-    QPushButton* BtnTrendClear = nullptr;
-    QChartView* ChartTrend = nullptr;
-
     const TrendHistory& History() const { return history; }
     // The values checked in the list, in their order.
     std::vector<int> Checked() const;
@@ -58,6 +52,11 @@ private:
     QLineSeries* NewLine(int n);
     qint64 WindowMs() const;
 
+    QPushButton* BtnTrend = nullptr; // in the poll group
+    QListWidget* ListValues = nullptr;
+    QSpinBox* SpinWindow = nullptr;
+    QPushButton* BtnTrendClear = nullptr;
+    QChartView* ChartTrend = nullptr;
     TrendHistory history;
     std::array<std::vector<QLineSeries*>, kMeasuredValueCount> lines;
     QDateTimeAxis* timeAxis = nullptr;

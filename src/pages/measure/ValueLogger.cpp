@@ -23,10 +23,10 @@ ValueLogger::ValueLogger(MeasurePage& page, PollGroup& poll) : QObject(&poll) {
         if (path.isEmpty() || !Start(path)) BtnLogCsv->setChecked(false);
     });
     connect(&page, &MeasurePage::valuesDecoded, this, &ValueLogger::Write);
-    TimerLogWatch = new QTimer(this);
-    TimerLogWatch->setObjectName(QStringLiteral("TimerLogWatch"));
-    TimerLogWatch->setInterval(1000);
-    On(TimerLogWatch, &QTimer::timeout, this, [this] {
+    fileWatch = new QTimer(this);
+    fileWatch->setObjectName(QStringLiteral("TimerLogWatch"));
+    fileWatch->setInterval(1000);
+    On(fileWatch, &QTimer::timeout, this, [this] {
         if (!file.stillAtPath()) Fail();
     });
 }
@@ -45,13 +45,13 @@ bool ValueLogger::Start(const QString& path) {
         Fail();
         return false;
     }
-    TimerLogWatch->start();
+    fileWatch->start();
     BtnLogCsv->setChecked(true);
     return true;
 }
 
 void ValueLogger::Stop() {
-    TimerLogWatch->stop();
+    fileWatch->stop();
     file.close();
     BtnLogCsv->setChecked(false);
 }

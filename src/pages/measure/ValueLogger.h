@@ -22,8 +22,6 @@ class ValueLogger : public QObject {
 public:
     ValueLogger(MeasurePage& page, PollGroup& poll);
 
-    QPushButton* BtnLogCsv = nullptr;
-    QTimer* TimerLogWatch = nullptr; // looks once a second whether the file is still there
     bool Logging() const { return file.isOpen(); }
     int LinesWritten() const { return lines; }
 
@@ -34,6 +32,8 @@ private:
     void Write(const std::array<float, kMeasuredValueCount>& values, const std::array<bool, kMeasuredValueCount>& noInfo);
     void Fail();
 
+    QPushButton* BtnLogCsv = nullptr;
+    QTimer* fileWatch = nullptr; // looks once a second whether the file is still there
     RowFile file;
     int lines = 0;
 };

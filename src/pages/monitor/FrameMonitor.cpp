@@ -45,9 +45,9 @@ FrameMonitor::FrameMonitor(PageHost& host) : QWidget(&host.Window(), Qt::Window)
     Named(this, "FrameMonitor", QStringLiteral("Монитор линии"));
     setWindowTitle(QStringLiteral("Монитор линии"));
     resize(760, 480);
-    Log = new FrameLog(20000, this);
+    frameLog = new FrameLog(20000, this);
     filter = new OutcomeFilter(this);
-    filter->setSourceModel(Log);
+    filter->setSourceModel(frameLog);
 
     auto* column = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
@@ -87,7 +87,7 @@ FrameMonitor::FrameMonitor(PageHost& host) : QWidget(&host.Window(), Qt::Window)
     On(pendingTimer, &QTimer::timeout, this, [this] { FlushPending(); });
     On(BtnClear, &QPushButton::clicked, this, [this] {
         pending.clear();
-        Log->clear();
+        frameLog->clear();
     });
     On(ComboFilter, &QComboBox::currentIndexChanged, this, [this] { static_cast<OutcomeFilter*>(filter)->refresh(); });
     On(BtnSave, &QPushButton::clicked, this, [this] { Save(); });
@@ -97,14 +97,14 @@ FrameMonitor::FrameMonitor(PageHost& host) : QWidget(&host.Window(), Qt::Window)
         if (s->value() >= s->maximum() - 2 * FrameTable->verticalHeader()->defaultSectionSize()) FrameTable->scrollToBottom();
     });
 
-    BtnOpen = host.AddTopStripButton("BtnFrameMonitor", QStringLiteral("Монитор линии"));
-    On(BtnOpen, &QPushButton::clicked, this, [this] {
+    openButton = host.AddTopStripButton("BtnFrameMonitor", QStringLiteral("Монитор линии"));
+    On(openButton, &QPushButton::clicked, this, [this] {
         show();
         raise();
         activateWindow();
     });
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), &host.Window());
-    On(shortcut, &QShortcut::activated, this, [this] { BtnOpen->click(); });
+    On(shortcut, &QShortcut::activated, this, [this] { openButton->click(); });
 }
 
 bool FrameMonitor::Shown(const FrameEntry& e) const {
@@ -162,12 +162,12 @@ void FrameMonitor::Settle(FrameOutcome outcome, const QString& detail) {
         e->detail = detail;
         return;
     }
-    Log->settleLast(outcome, detail);
+    frameLog->settleLast(outcome, detail);
 }
 
 void FrameMonitor::FlushPending() {
     pendingTimer->stop();
-    Log->append(pending);
+    frameLog->append(pending);
     pending.clear();
 }
 
@@ -177,5 +177,7 @@ void FrameMonitor::Save() {
                                         QStringLiteral("Текст (*.txt);;CSV (*.csv)"));
     if (path.isEmpty()) return;
     const bool csv = path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-    WriteTextFile(path, [this, csv](QTextStream& out) { Log->write(out, csv, [this](const FrameEntry& e) { return Shown(e); }); });
+    WriteTextFile(path, [this, csv](QTextStream& out) {
+        frameLog->write(out, csv, [this](const FrameEntry& e) { return Shown(e); });
+    });
 }

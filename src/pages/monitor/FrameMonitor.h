@@ -24,14 +24,8 @@ public:
     // Creates the window (hidden) and its button in the main window's top strip.
     explicit FrameMonitor(PageHost& host);
 
-    FrameLog* Log = nullptr;
-    QTableView* FrameTable = nullptr;
-    QCheckBox* CheckPause = nullptr;
-    QPushButton* BtnClear = nullptr;
-    QComboBox* ComboFilter = nullptr; // 0: every frame, then one outcome each
-    QPushButton* BtnSave = nullptr;
-    QPushButton* BtnOpen = nullptr;   // in the main window's top strip
-
+    // The frames listed, the ones the filter hides included.
+    const FrameLog& Frames() const { return *frameLog; }
     // Puts the frames gathered since the last update into the list. The list is updated ten
     // times a second at most, so a fast line does not make the window repaint per frame.
     void FlushPending();
@@ -48,6 +42,13 @@ private:
     void Add(bool sent, const QByteArray& bytes, FrameOutcome outcome, const QString& detail = QString());
     void Settle(FrameOutcome outcome, const QString& detail = QString());
 
+    FrameLog* frameLog = nullptr;
+    QTableView* FrameTable = nullptr;
+    QCheckBox* CheckPause = nullptr;
+    QPushButton* BtnClear = nullptr;
+    QComboBox* ComboFilter = nullptr; // 0: every frame, then one outcome each
+    QPushButton* BtnSave = nullptr;
+    QPushButton* openButton = nullptr; // BtnFrameMonitor in the main window's top strip
     ModbusMaster& master;
     QSortFilterProxyModel* filter = nullptr;
     QList<QMetaObject::Connection> connections;

@@ -74,8 +74,8 @@ PortsDialog::PortsDialog(PageHost& host) : QDialog(&host.Window()), host(host) {
     On(close, &QPushButton::clicked, this, [this] { reject(); });
     On(ComboComNumber, &QComboBox::currentIndexChanged, this, [this] { ShowMapOfChosen(); });
 
-    BtnOpen = host.AddTopStripButton("BtnPorts", QStringLiteral("Порты"));
-    On(BtnOpen, &QPushButton::clicked, this, [this] {
+    openButton = host.AddTopStripButton("BtnPorts", QStringLiteral("Порты"));
+    On(openButton, &QPushButton::clicked, this, [this] {
         // The window's own port number is the likeliest to assign.
         ComboComNumber->setCurrentIndex(std::clamp(this->host.Master().Port().portNumber(), 1, 16) - 1);
         Refresh();

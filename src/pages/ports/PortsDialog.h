@@ -22,14 +22,6 @@ public:
     // Creates the dialog (hidden) and its button in the main window's top strip.
     explicit PortsDialog(PageHost& host);
 
-    QTableWidget* TablePorts = nullptr;
-    QComboBox* ComboComNumber = nullptr; // Comm1 … Comm16
-    QLabel* LabelPortMap = nullptr;      // what the chosen number stands for now
-    QPushButton* BtnAssignPort = nullptr;
-    QPushButton* BtnClearPort = nullptr;
-    QPushButton* BtnRefreshPorts = nullptr;
-    QPushButton* BtnOpen = nullptr;      // in the main window's top strip
-
     // Where the list of devices comes from (the system's by default).
     void setDeviceSource(std::function<QList<SerialDevice>()> source);
     void Refresh();
@@ -42,6 +34,13 @@ private:
     bool Store(int number, const QString& device);
     void ShowMapOfChosen();
 
+    QTableWidget* TablePorts = nullptr;
+    QComboBox* ComboComNumber = nullptr; // Comm1 … Comm16
+    QLabel* LabelPortMap = nullptr;      // what the chosen number stands for now
+    QPushButton* BtnAssignPort = nullptr;
+    QPushButton* BtnClearPort = nullptr;
+    QPushButton* BtnRefreshPorts = nullptr;
+    QPushButton* openButton = nullptr; // BtnPorts in the main window's top strip
     PageHost& host;
     std::function<QList<SerialDevice>()> devices = ListSerialDevices;
     QList<SerialDevice> shown;

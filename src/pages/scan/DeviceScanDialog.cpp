@@ -74,7 +74,7 @@ DeviceScanDialog::DeviceScanDialog(PageHost& host) : QDialog(&host.Window()), ho
         auto* check = Named(new QCheckBox(kSpeedItems[i], area), name.constData());
         check->setChecked(true);
         grid->addWidget(check, 1, 1 + i);
-        SpeedChecks << check;
+        speedChecks << check;
     }
     grid->addWidget(NewCaption(area, QStringLiteral("Паритет:")), 2, 0);
     for (int i = 0; i < kParityItems.size(); ++i) {
@@ -82,7 +82,7 @@ DeviceScanDialog::DeviceScanDialog(PageHost& host) : QDialog(&host.Window()), ho
         auto* check = Named(new QCheckBox(kParityItems[i], area), name.constData());
         check->setChecked(true);
         grid->addWidget(check, 2, 1 + 2 * i, 1, 2);
-        ParityChecks << check;
+        parityChecks << check;
     }
     column->addWidget(area);
 
@@ -153,10 +153,10 @@ DeviceScanDialog::DeviceScanDialog(PageHost& host) : QDialog(&host.Window()), ho
         }
     });
 
-    BtnOpen = host.AddTopStripButton("BtnFindDevice", QStringLiteral("Поиск прибора"));
-    On(BtnOpen, &QPushButton::clicked, this, [this] { open(); });
+    openButton = host.AddTopStripButton("BtnFindDevice", QStringLiteral("Поиск прибора"));
+    On(openButton, &QPushButton::clicked, this, [this] { open(); });
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), &host.Window());
-    On(shortcut, &QShortcut::activated, this, [this] { BtnOpen->click(); });
+    On(shortcut, &QShortcut::activated, this, [this] { openButton->click(); });
 }
 
 ScanLine DeviceScanDialog::CurrentLine() const {
@@ -178,10 +178,10 @@ bool DeviceScanDialog::StartQuick() {
 
 bool DeviceScanDialog::StartFull() {
     QList<int> bauds, parities;
-    for (int i = 0; i < SpeedChecks.size(); ++i)
-        if (SpeedChecks[i]->isChecked()) bauds << kSpeedItems[i].toInt();
-    for (int i = 0; i < ParityChecks.size(); ++i)
-        if (ParityChecks[i]->isChecked()) parities << i;
+    for (int i = 0; i < speedChecks.size(); ++i)
+        if (speedChecks[i]->isChecked()) bauds << kSpeedItems[i].toInt();
+    for (int i = 0; i < parityChecks.size(); ++i)
+        if (parityChecks[i]->isChecked()) parities << i;
     if (bauds.isEmpty() || parities.isEmpty()) {
         ShowMessage(QStringLiteral("Выберите хотя бы одну скорость и один паритет"));
         return false;

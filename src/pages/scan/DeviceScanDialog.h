@@ -22,20 +22,6 @@ public:
     // Creates the dialog (hidden) and its button in the main window's top strip.
     explicit DeviceScanDialog(PageHost& host);
 
-    QSpinBox* SpinFirst = nullptr;
-    QSpinBox* SpinLast = nullptr;
-    QSpinBox* SpinMargin = nullptr;
-    QList<QCheckBox*> SpeedChecks;  // CheckSpeed1200 … CheckSpeed38400
-    QList<QCheckBox*> ParityChecks; // CheckParity0 … CheckParity2
-    QPushButton* BtnQuickScan = nullptr;
-    QPushButton* BtnFullScan = nullptr;
-    QPushButton* BtnCancelScan = nullptr;
-    QPushButton* BtnApplyFound = nullptr;
-    QProgressBar* ProgressScan = nullptr;
-    QLabel* LabelScanState = nullptr;
-    QTableWidget* TableFound = nullptr;
-    QPushButton* BtnOpen = nullptr; // in the main window's top strip
-
     DeviceScan* Scan() const { return scan; }
     // Starts addresses 1 to 10 at the window's speed and parity, or the range, speeds and
     // parities chosen. False, with a message, when the line is in use or nothing is chosen.
@@ -55,6 +41,19 @@ private:
     void ShowProgress(int done, int total);
     void SetScanning(bool on);
 
+    QSpinBox* SpinFirst = nullptr;
+    QSpinBox* SpinLast = nullptr;
+    QSpinBox* SpinMargin = nullptr;
+    QList<QCheckBox*> speedChecks;  // CheckSpeed1200 … CheckSpeed38400
+    QList<QCheckBox*> parityChecks; // CheckParity0 … CheckParity2
+    QPushButton* BtnQuickScan = nullptr;
+    QPushButton* BtnFullScan = nullptr;
+    QPushButton* BtnCancelScan = nullptr;
+    QPushButton* BtnApplyFound = nullptr;
+    QProgressBar* ProgressScan = nullptr;
+    QLabel* LabelScanState = nullptr;
+    QTableWidget* TableFound = nullptr;
+    QPushButton* openButton = nullptr; // BtnFindDevice in the main window's top strip
     PageHost& host;
     DeviceScan* scan = nullptr;
     QString probeText;
