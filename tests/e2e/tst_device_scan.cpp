@@ -2,7 +2,7 @@
 // address and speed and connects the window to it; a cancelled or refused search leaves
 // the connection as it was.
 #include "SimFixture.h"
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "pages/scan/DeviceScanDialog.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"

@@ -3,7 +3,7 @@
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "device/LineSettings.h"
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
