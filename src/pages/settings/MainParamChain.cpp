@@ -13,6 +13,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
+#include "device/MainParamRead.h"
 #include "device/RegisterData.h"
 #include "device/Registers.h"
 
@@ -31,67 +32,70 @@ int itemOrNone(const QComboBox* combo, int value) { return value < combo->count(
 } // namespace
 
 void MainParamsTab::BitBtnMainParamClick() {
-    host.MainInquiry().Address = uint16_t(host.Target().DeviceAddress());
-    Prepare(host.MainInquiry(), kind::MainParamVersion);
-    if (host.Main().send(host.Master(), &ModbusMaster::SendInquiry,
-                         OnAnswer([this](const ModbusReply& r) { MainParamChainStep2(r); })))
-        MainParamChainRunning = true;
+    chain.start(uint16_t(host.Target().DeviceAddress()));
+    host.MainInquiry() = chain.request();
+    if (!host.Main().send(host.Master(), &ModbusMaster::SendInquiry,
+                          OnAnswer([this](const ModbusReply& r) { MainParamChainStep2(r); })))
+        chain.cancel();
+}
+
+void MainParamsTab::QueueChainStep() {
+    // The later steps go out through the sequence, in the shared record.
+    host.MainInquiry() = chain.request();
+    sequence.SequenceInquiry = &host.MainInquiry();
 }
 
 void MainParamsTab::MainParamChainStep2(const ModbusReply& answer) {
-    // Only the low byte of the version decides: 200 and above has the second channel.
-    const bool second = HasSecondChannel(answer.data()[1]);
-    EnableChannel2(second);
-    if (!MainParamChainRunning) return; // its tab or page was left meanwhile
-    const uint16_t n = second ? 17 : 10;
-    TInquiry& q = host.MainInquiry();
-    q.Address = uint16_t(host.Target().DeviceAddress());
-    Prepare(q, kind::MainParamBlock);
-    q.RegisterCount = n;
-    q.AnswerLength = uint16_t(2 * n + 5);
-    sequence.SequenceInquiry = &q;
+    // The second channel's controls follow the version even when the chain was left.
+    if (!chain.running()) return EnableChannel2(VersionHasSecondChannel(answer));
+    chain.take(answer);
+    EnableChannel2(chain.secondChannel());
+    QueueChainStep();
     sequence.TimerSetAuto->setEnabled(true);
 }
 
 void MainParamsTab::MainParamChainStep3(const ModbusReply& answer) {
-    ShowMainParam(answer.data(), answer.dataLength());
-    Prepare(host.MainInquiry(), kind::DisplayRowsRead);
-    sequence.SequenceInquiry = &host.MainInquiry();
+    if (!chain.running()) {
+        // The chain was left while the block was on its way: it is shown, nothing follows.
+        if (const auto p = DecodeMainParams(answer.data(), answer.dataLength())) ShowMainParam(*p);
+        return;
+    }
+    if (chain.take(answer) != MainParamRead::Step::DisplayRows) return EndMainParamChain();
+    ShowMainParam(chain.params());
+    QueueChainStep();
 }
 
 void MainParamsTab::MainParamChainStep4(const ModbusReply& answer) {
     DisplayRows->ShowIndParam(answer.data());
     BitBtnMainParam->setEnabled(true);
     sequence.TimerSetAuto->setEnabled(false);
-    MainParamChainRunning = false;
+    chain.cancel();
 }
 
 void MainParamsTab::EndMainParamChain() {
-    if (!MainParamChainRunning) return;
-    MainParamChainRunning = false;
+    if (!chain.running()) return;
+    chain.cancel();
     if (sequence.SequenceInquiry == &host.MainInquiry()) sequence.SequenceInquiry = nullptr;
     if (!sequence.LinkOpen()) sequence.TimerSetAuto->setEnabled(false);
     BitBtnMainParam->setEnabled(true);
 }
 
-void MainParamsTab::ShowMainParam(const uint8_t* data, int length) {
-    auto value = [data](int i) { return RegisterWord(data, i); };
-    StaticTextVersPrg->setText(QString::number(value(0)));
-    StaticTextNumMeasureParam->setText(QString::number(value(1)));
-    EditReadLog->setText(QString::number(value(2)));
-    DisplayRows->ComboBoxBrightness->setCurrentIndex(itemOrNone(DisplayRows->ComboBoxBrightness, value(3)));
-    EditNumDev->setText(QString::number(value(4)));
-    EditReadYear->setText(QString::number(value(5)));
-    if (const int item = SpeedItemOfRate(value(6)); item >= 0) ComboBoxBaudComA->setCurrentIndex(item);
-    ComboBoxParComA->setCurrentIndex(itemOrNone(ComboBoxParComA, value(7)));
-    StaticTextSchInp->setText(value(8) == 0 ? QStringLiteral("четырехпроводная")
+void MainParamsTab::ShowMainParam(const MainParams& p) {
+    StaticTextVersPrg->setText(QString::number(p.programVersion));
+    StaticTextNumMeasureParam->setText(QString::number(p.measuredCount));
+    EditReadLog->setText(QString::number(p.logicalAddress));
+    DisplayRows->ComboBoxBrightness->setCurrentIndex(itemOrNone(DisplayRows->ComboBoxBrightness, p.brightness));
+    EditNumDev->setText(QString::number(p.deviceNumber));
+    EditReadYear->setText(QString::number(p.year));
+    if (const int item = SpeedItemOfRate(p.channel1Rate); item >= 0) ComboBoxBaudComA->setCurrentIndex(item);
+    ComboBoxParComA->setCurrentIndex(itemOrNone(ComboBoxParComA, p.channel1Parity));
+    StaticTextSchInp->setText(p.scheme == 0 ? QStringLiteral("четырехпроводная")
                                             : QStringLiteral("трехпроводная"));
-    StaticTextVersDev->setText(DeviceTypeText(value(9)));
-    // A 10-word block has no second channel.
-    if (length < 2 * 17) return;
-    sComboBoxStatComB->setCurrentIndex(itemOrNone(sComboBoxStatComB, value(14)));
-    if (const int item = SpeedItemOfRate(value(15)); item >= 0) ComboBoxBaudComB->setCurrentIndex(item);
-    ComboBoxParComB->setCurrentIndex(itemOrNone(ComboBoxParComB, value(16)));
+    StaticTextVersDev->setText(DeviceTypeText(p.deviceType));
+    if (!p.secondChannel) return;
+    sComboBoxStatComB->setCurrentIndex(itemOrNone(sComboBoxStatComB, p.channel2Mode));
+    if (const int item = SpeedItemOfRate(p.channel2Rate); item >= 0) ComboBoxBaudComB->setCurrentIndex(item);
+    ComboBoxParComB->setCurrentIndex(itemOrNone(ComboBoxParComB, p.channel2Parity));
     EnableChannel2Pair(sComboBoxStatComB->currentIndex() != 0);
 }
 

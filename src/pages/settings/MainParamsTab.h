@@ -2,6 +2,8 @@
 // The tab "Насторойка основных параметров" (TSSetParam): the device's identity, address,
 // number, year and both RS-485 channels, with the display-rows group; the three-step read
 // chain (kinds 2, 3, 5, through the calibration sequence) and the single writes (kind 18).
+#include "device/MainParamRead.h"
+
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -57,10 +59,7 @@ public:
     void MainParamChainStep4(const ModbusReply& answer);
     // Ends a running read chain: its step leaves the sequence, the read button comes back.
     void EndMainParamChain();
-    // The chain was started and has not ended.
-    bool MainParamChainRunning = false;
-    // The main-parameter block's data, `length` bytes: 10 or 17 registers.
-    void ShowMainParam(const uint8_t* data, int length);
+    void ShowMainParam(const MainParams& params);
     // "Информация не корректна" when nothing is selected.
     bool ControlInfoCombo(QComboBox* combo);
     // Writes one main-parameter register with function 6 (kind 18).
@@ -80,9 +79,12 @@ public:
 
 private:
     void BuildLayout();
+    // The chain's next request into the shared record, for the sequence to send.
+    void QueueChainStep();
     void WireWrites();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     PageHost& host;
     CalibrationSequence& sequence;
+    MainParamRead chain;
 };

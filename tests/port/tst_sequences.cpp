@@ -1,0 +1,114 @@
+// The device layer's multi-step reads, driven by the master against the simulated
+// transducer without a window: each step's request, the decoded result, and where a refusal
+// or a silent device leaves the read.
+#include "MasterOnSim.h"
+#include "Simulator.h"
+#include "device/MainParamRead.h"
+#include "device/Registers.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+constexpr int kTimeoutMs = 300;
+
+// Runs the read to its end, each step's request sent as soon as the previous reply came.
+// Returns the register counts of the requests sent.
+QList<int> runMainParamRead(ModbusMaster& m, MainParamRead& read) {
+    QList<int> counts;
+    read.start(1);
+    while (read.running()) {
+        const TInquiry q = read.request();
+        counts << q.RegisterCount;
+        bool replied = false;
+        if (!m.SendInquiry(q, [&](const ModbusReply& r) {
+                read.take(r);
+                replied = true;
+            }))
+            break;
+        if (!QTest::qWaitFor([&] { return replied; }, 5000)) break;
+    }
+    return counts;
+}
+} // namespace
+
+class TestSequences : public QObject {
+    Q_OBJECT
+    std::unique_ptr<sim::Simulator> sim;
+    std::unique_ptr<ModbusMaster> m;
+
+private slots:
+    void init() {
+        sim = std::make_unique<sim::Simulator>();
+        QString error;
+        QVERIFY2(sim->start(&error), qPrintable(error));
+        sim->device().setDrift(false);
+        m = MasterOn(*sim, kTimeoutMs);
+    }
+    void cleanup() {
+        m.reset();
+        sim.reset();
+    }
+
+    void mainParamsByVersion_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("blockRegisters");
+        QTest::newRow("199: one channel") << 199 << 10;
+        QTest::newRow("200: second channel") << 200 << 17;
+        // The low byte decides: 0x01C8 is 456, low byte 200.
+        QTest::newRow("456: low byte 200") << 0x01C8 << 17;
+        QTest::newRow("300: low byte 44") << 300 << 10;
+    }
+    void mainParamsByVersion() {
+        QFETCH(int, version);
+        QFETCH(int, blockRegisters);
+        sim->device().setVersion(uint16_t(version));
+        sim->device().setWord(reg::LogicalAddress, 7);
+        sim->device().setWord(reg::DeviceNumber, 1234);
+        sim->device().setWord(reg::Scheme, 1); // three-wire
+        sim->device().setWord(reg::Channel2Speed, 19200);
+        sim->device().setWord(reg::DisplayRows + 2, 25); // the second row
+        MainParamRead read;
+        QCOMPARE(runMainParamRead(*m, read), (QList<int>{1, blockRegisters, 6}));
+        QCOMPARE(read.step(), MainParamRead::Step::Done);
+        const MainParams& p = read.params();
+        QCOMPARE(int(p.programVersion), version);
+        QCOMPARE(p.logicalAddress, uint16_t(7));
+        QCOMPARE(p.deviceNumber, uint16_t(1234));
+        QCOMPARE(p.scheme, uint16_t(1));
+        QCOMPARE(p.secondChannel, blockRegisters == 17);
+        QCOMPARE(p.channel2Rate, uint16_t(blockRegisters == 17 ? 19200 : 0));
+        QCOMPARE(p.displayRows[1], uint16_t(25));
+    }
+
+    void mainParamReadStopsAtAFailure_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::newRow("refused") << "exc:2" << int(ReplyStatus::Exception);
+        QTest::newRow("silent") << "drop" << int(ReplyStatus::NoAnswer);
+    }
+    void mainParamReadStopsAtAFailure() {
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        sim->queueFault(*sim::Fault::parse(fault));
+        MainParamRead read;
+        QCOMPARE(runMainParamRead(*m, read), QList<int>{1});
+        QCOMPARE(read.step(), MainParamRead::Step::Failed);
+        QCOMPARE(int(read.failure().status), status);
+        QCOMPARE(sim->requestCount(), 1);
+    }
+
+    void shortBlockIsNoResult() {
+        // A block of fewer than ten registers cannot be decoded.
+        const QByteArray eighteen(18, '\0');
+        QVERIFY(!DecodeMainParams(reinterpret_cast<const uint8_t*>(eighteen.constData()), 18));
+        const QByteArray twenty(20, '\1');
+        const auto p = DecodeMainParams(reinterpret_cast<const uint8_t*>(twenty.constData()), 20);
+        QVERIFY(p);
+        QVERIFY(!p->secondChannel);
+        QCOMPARE(p->deviceType, uint16_t(0x0101));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSequences)
+#include "tst_sequences.moc"
