@@ -28,8 +28,12 @@ QString MeasuredCsvRow(const QDateTime& t, const std::array<float, kMeasuredValu
     return line + u'\n';
 }
 
+const std::array<QString, 4> kCounterNames = {QStringLiteral("А+ (Втч)"), QStringLiteral("А- (Втч)"),
+                                               QStringLiteral("Р+ (варч)"), QStringLiteral("Р- (варч)")};
+
 QString CountersCsvHeader(bool withClearing) {
-    QString header = QStringLiteral("Время чтения,А+ (Втч),А- (Втч),Р+ (варч),Р- (варч)");
+    QString header = QStringLiteral("Время чтения");
+    for (const QString& name : kCounterNames) header += u',' + name;
     if (withClearing) header += QStringLiteral(",Дата очистки");
     return header + u'\n';
 }

@@ -24,6 +24,8 @@ QString MeasuredCsvHeader(bool withAddress = false);
 QString MeasuredCsvRow(const QDateTime& t, const std::array<float, kMeasuredValueCount>& values,
                        const std::array<bool, kMeasuredValueCount>& noInfo, int address = 0);
 
+// The counters' names with their units, as the columns are headed.
+extern const std::array<QString, 4> kCounterNames;
 // With `withClearing` a last column holds the date the counters were last cleared.
 QString CountersCsvHeader(bool withClearing = false);
 QString CountersCsvRow(const QDateTime& readAt, const std::array<float, 4>& counters,

@@ -42,6 +42,11 @@ QString FoundDeviceTypeText(const FoundDevice& d) {
     return DeviceTypeText(uint16_t(d.type));
 }
 
+QString ScanEndText(bool cancelled, int found) {
+    QString text = cancelled ? QStringLiteral("Поиск остановлен. ") : QStringLiteral("Поиск закончен. ");
+    return text + (found ? QStringLiteral("Найдено приборов: %1").arg(found) : QStringLiteral("Приборы не найдены"));
+}
+
 QString ScanPortFailedText(const QString& device, const QString& reason) {
     return QStringLiteral("Ошибка порта %1 во время поиска \r%2").arg(device, reason);
 }

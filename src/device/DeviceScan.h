@@ -57,6 +57,8 @@ struct FoundDevice {
 extern const QStringList kFoundDeviceColumns;
 QStringList FoundDeviceCells(const FoundDevice& device);
 QString FoundDeviceTypeText(const FoundDevice& device);
+// How a scan ended and what it found.
+QString ScanEndText(bool cancelled, int found);
 // The port failed while the scan ran.
 QString ScanPortFailedText(const QString& device, const QString& reason);
 

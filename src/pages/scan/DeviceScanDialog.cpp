@@ -232,10 +232,7 @@ void DeviceScanDialog::AddFound(const FoundDevice& d) {
 
 void DeviceScanDialog::Finished(bool cancelled) {
     SetScanning(false);
-    const int n = TableFound->rowCount();
-    QString text = cancelled ? QStringLiteral("Поиск остановлен. ") : QStringLiteral("Поиск закончен. ");
-    text += n ? QStringLiteral("Найдено приборов: %1").arg(n) : QStringLiteral("Приборы не найдены");
-    LabelScanState->setText(text);
+    LabelScanState->setText(ScanEndText(cancelled, TableFound->rowCount()));
 }
 
 void DeviceScanDialog::ApplySelected() {
