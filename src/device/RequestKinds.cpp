@@ -83,6 +83,18 @@ bool SendQueued(ModbusMaster& master, const TInquiry& q, ReplyHandler onReply) {
     }
 }
 
+SenderFunction SenderOf(uint8_t k) {
+    switch (KindRow(k).sender) {
+    case Sender::Read: return &ModbusMaster::SendInquiry;
+    case Sender::ReadTun: return &ModbusMaster::SendInquiryTun;
+    case Sender::Write06: return &ModbusMaster::SendInquiryWrite06;
+    case Sender::Write16Long: return &ModbusMaster::SendInquiryWrite16Long;
+    case Sender::Write16: return &ModbusMaster::SendInquiryWrite16;
+    case Sender::Read20: return &ModbusMaster::SendInquiryRead20;
+    default: return nullptr;
+    }
+}
+
 bool IsWriteKind(uint8_t k) {
     switch (KindRow(k).sender) {
     case Sender::Write06:

@@ -71,5 +71,9 @@ void Prepare(TInquiry& q, uint8_t kind);
 // Sends a record the calibration sequence queued: a write with the sender of its kind, any
 // other request as a function-3 read by SendInquiryTun (not counted, no auto poll).
 bool SendQueued(ModbusMaster& master, const TInquiry& q, ReplyHandler onReply);
+using SenderFunction = bool (ModbusMaster::*)(TInquiry, ReplyHandler);
+// The master's sender the kind's row names; nullptr for the indicator's own frames and for
+// kinds without a row.
+SenderFunction SenderOf(uint8_t kind);
 // Whether the kind's sender writes (functions 6 and 16).
 bool IsWriteKind(uint8_t kind);

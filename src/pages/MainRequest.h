@@ -2,6 +2,7 @@
 // The general-purpose request record most handlers fill and send, with the reply handler of
 // whoever sent it last: the auto poll re-sends the record as it stands, and its answer goes
 // where the record's own sender would have taken it.
+#include "device/RequestKinds.h"
 #include "port/Inquiry.h"
 #include "port/ModbusMaster.h"
 
@@ -9,7 +10,7 @@
 
 class MainRequest {
 public:
-    using Sender = bool (ModbusMaster::*)(TInquiry, ReplyHandler);
+    using Sender = SenderFunction;
 
     TInquiry& record() { return inquiry; }
     // Sends the record with `sender`; `onReply` takes this answer and those of re-sends.

@@ -304,7 +304,7 @@ private slots:
         // The record numbers end at 32767: the reading stops there, on row 32768.
         f.sim.device().setClearingDate(QDateTime::currentDateTime().addYears(-3));
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
-            if (kind == 36 && f.w->MainInquiry().ProfileIndex == 1) f.w->MainInquiry().ProfileIndex = 32766;
+            if (kind == 36 && f.energy->Download().rowsRead() == 1) f.energy->Download().setNextRow(32766);
         });
         f.energy->sBitBtn4->click();
         waitReadingEnd(f);

@@ -4,7 +4,9 @@
 #include "MasterOnSim.h"
 #include "Simulator.h"
 #include "device/MainParamRead.h"
+#include "device/ProfileDownload.h"
 #include "device/Registers.h"
+#include "device/RequestKinds.h"
 
 #include <QtTest>
 #include <memory>
@@ -29,6 +31,25 @@ QList<int> runMainParamRead(ModbusMaster& m, MainParamRead& read) {
         if (!QTest::qWaitFor([&] { return replied; }, 5000)) break;
     }
     return counts;
+}
+// Runs a profile reading to its end, each request clear of a boundary and without the
+// window's pauses; `afterReply` may act on the reading between the steps.
+QList<ProfileDownload::Row> runDownload(ModbusMaster& m, ProfileDownload& d,
+                                        const std::function<void()>& afterReply = {}) {
+    QList<ProfileDownload::Row> rows;
+    while (d.running()) {
+        if (const int wait = d.boundaryWait(QDateTime::currentDateTime()); wait > 0) QTest::qWait(wait);
+        const TInquiry q = d.request(QDateTime::currentDateTime());
+        bool replied = false;
+        if (!(m.*SenderOf(q.Kind))(q, [&](const ModbusReply& r) {
+                rows += d.take(r, QDateTime::currentDateTime());
+                replied = true;
+            }))
+            break;
+        if (!QTest::qWaitFor([&] { return replied; }, 5000)) break;
+        if (afterReply) afterReply();
+    }
+    return rows;
 }
 } // namespace
 
@@ -96,6 +117,55 @@ private slots:
         QCOMPARE(read.step(), MainParamRead::Step::Failed);
         QCOMPARE(int(read.failure().status), status);
         QCOMPARE(sim->requestCount(), 1);
+    }
+
+    void profileReadings_data() {
+        QTest::addColumn<bool>("thirty");
+        QTest::addColumn<int>("clearedIntervalsBack"); // -1: a clearing date that is no date
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("end");
+        QTest::newRow("3-minute: two blocks") << false << 5 << 20 << int(ProfileDownload::End::Finished);
+        QTest::newRow("30-minute back to the clearing") << true << 5 << 6 << int(ProfileDownload::End::Finished);
+        QTest::newRow("30-minute, no clearing date") << true << -1 << 1 << int(ProfileDownload::End::InvalidClearing);
+    }
+    void profileReadings() {
+        QFETCH(bool, thirty);
+        QFETCH(int, clearedIntervalsBack);
+        QFETCH(int, rows);
+        QFETCH(int, end);
+        const QDateTime now = QDateTime::currentDateTime();
+        if (clearedIntervalsBack < 0) sim->device().setClearingWords({0, 0, 0, 0, 0, 0, 0});
+        else sim->device().setClearingDate(IntervalStart(now, k30minStep, clearedIntervalsBack).addSecs(60));
+        ProfileDownload d;
+        d.start(thirty ? ProfileDownload::Profile::ThirtyMinute : ProfileDownload::Profile::ThreeMinute, 1, now);
+        QCOMPARE(d.step(), thirty ? ProfileDownload::Step::ClearingDate : ProfileDownload::Step::Records);
+        const QList<ProfileDownload::Row> got = runDownload(*m, d);
+        QCOMPARE(d.step(), ProfileDownload::Step::Done);
+        QCOMPARE(int(d.end()), end);
+        QCOMPARE(got.size(), rows);
+        for (int i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].index, i);
+            QCOMPARE(got[i].start, IntervalStart(now, thirty ? k30minStep : k3minStep, i));
+        }
+        if (thirty) QCOMPARE(d.expectedRecords(), clearedIntervalsBack < 0 ? 1 : clearedIntervalsBack + 1);
+    }
+
+    void profileReadingStoppedOrRefused() {
+        // A stopped 30-minute reading does not show the answer that comes after the stop.
+        sim->device().setClearingDate(QDateTime::currentDateTime().addDays(-1));
+        ProfileDownload d;
+        d.start(ProfileDownload::Profile::ThirtyMinute, 1, QDateTime::currentDateTime());
+        const auto rows = runDownload(*m, d, [&] {
+            if (d.rowsRead() == 2) d.stop();
+        });
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(int(d.end()), int(ProfileDownload::End::Stopped));
+        // A refused clearing date ends the reading before any record.
+        sim->queueFault(*sim::Fault::parse(QStringLiteral("exc:4")));
+        d.start(ProfileDownload::Profile::ThirtyMinute, 1, QDateTime::currentDateTime());
+        QVERIFY(runDownload(*m, d).isEmpty());
+        QCOMPARE(int(d.end()), int(ProfileDownload::End::Failed));
+        QCOMPARE(d.failure().exceptionCode, uint8_t(4));
     }
 
     void shortBlockIsNoResult() {

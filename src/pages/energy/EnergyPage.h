@@ -4,7 +4,7 @@
 // (register 538 := 0, asked first), and the 3-minute and 30-minute power profiles read
 // record by record into their tables and charts (kinds 8, 35, 36), with progress, a stop
 // button and export to CSV.
-#include "device/ProfileValues.h"
+#include "device/ProfileDownload.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -15,7 +15,6 @@
 
 class ModbusMaster;
 class ProfileView;
-class QByteArray;
 struct ModbusReply;
 class QLabel;
 class QProgressBar;
@@ -45,11 +44,10 @@ public:
     ProfileView* Profile3min = nullptr;
     ProfileView* Profile30min = nullptr;
 
-    // Reading state.
-    uint16_t Profile3minBlock = 0;
-    QDateTime EnergyClearTime;
-    bool ProfileStopRequested = false;
-    bool ReadingRunning() const { return reading != Reading::None; }
+    // A profile reading runs.
+    bool ReadingRunning() const { return readingOpen; }
+    // The reading's states and requests.
+    ProfileDownload& Download() { return download; }
     // The PC's clock the profile times are computed from.
     std::function<QDateTime()> pcClock = [] { return QDateTime::currentDateTime(); };
     // The pause before each next record of a 30-minute reading.
@@ -66,16 +64,8 @@ public:
     void ClearingDateAnswered(const uint8_t* data);
     // The outcome of the reading's own request.
     void ProfileReplied(const ModbusReply& r);
-    void ClearingDateForProfile(const uint8_t* data);
-    void Profile3minAnswered(const QByteArray& answer);
-    void Profile30minAnswered(const QByteArray& answer);
-
-    void Prepare3minInquiry(int recordNumber);
-    void Prepare30minInquiry();
 
 private:
-    enum class Reading { None, ClearingDate, Profile3min, Profile30min };
-
     QWidget* BuildLeftColumn();
     QWidget* BuildProfiles();
     void Wire();
@@ -83,8 +73,6 @@ private:
     // Sends the reading's next request after `pauseMs`, once no other exchange is in flight.
     void SendAfterPause(int pauseMs);
     void SendNext();
-    // How long the reading's next request waits to go out clear of an interval boundary.
-    int BoundaryWait() const;
     // Fills the main inquiry record with the request the reading is at and sends it; the
     // reading ends when it cannot go out.
     bool SendRequest();
@@ -95,16 +83,13 @@ private:
 
     PageHost& host;
     ModbusMaster& master;
-    Reading reading = Reading::None;
+    ProfileDownload download;
+    bool readingOpen = false; // the page shows a reading in progress
     QTimer* pause = nullptr;
     bool sendWhenIdle = false; // the next request waits for its pause and a free line
     int readingRequest = 0;    // numbers the reading's requests: a reply knows whether it is still awaited
     QElapsedTimer readingClock;
     TimeLeft timeLeft;
-    // The time the reading started: its rows are the intervals back from the one running
-    // then, whatever boundaries pass while it runs.
-    QDateTime readingStart;
-    int expectedRecords = 0;
     std::array<float, 4> counters{};
     QDateTime countersReadAt;
 };
