@@ -17,8 +17,8 @@ struct CommandRun {
     bool opensLine; // scan opens the port with a master of its own
 };
 const CommandRun kRuns[] = {
-    {"values", RunValues, true},        {"clock", RunClock, true},
-    {"energy", RunEnergy, true},  {"scan", RunScan, false},
+    {"values", RunValues, true}, {"info", RunInfo, true},       {"clock", RunClock, true},
+    {"energy", RunEnergy, true}, {"profile", RunProfile, true}, {"scan", RunScan, false},
 };
 } // namespace
 

@@ -44,6 +44,10 @@ QString SaveTextFile(const QString& path, const std::function<void(QTextStream&)
     return file.errorString();
 }
 
+QString SaveFailedText(const QString& path, const QString& reason) {
+    return QStringLiteral("Не удалось сохранить файл \r%1 \r%2").arg(path, reason);
+}
+
 QString CsvField(const QString& text) {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n')) return text;
     return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';

@@ -14,6 +14,8 @@ class QTextStream;
 // Writes the file in UTF-8; the reason, as the system names it, when it could not be
 // written, else an empty text.
 QString SaveTextFile(const QString& path, const std::function<void(QTextStream&)>& write);
+// "Не удалось сохранить файл" with the file and the reason.
+QString SaveFailedText(const QString& path, const QString& reason);
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 QString CsvField(const QString& text);
 

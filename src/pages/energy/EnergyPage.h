@@ -51,7 +51,7 @@ public:
     // The PC's clock the profile times are computed from.
     std::function<QDateTime()> pcClock = [] { return QDateTime::currentDateTime(); };
     // The pause before each next record of a 30-minute reading.
-    int recordPauseMs = 100;
+    int recordPauseMs = ProfileDownload::kRecordPauseMs;
 
     void sBitBtnReadEnergyClick();
     void sBitBtnReadClrEnergyTimeClick();
