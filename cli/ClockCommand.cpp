@@ -15,22 +15,25 @@
 int RunClock(Line& line, const Options& o) {
     const uint16_t address = uint16_t(o.addresses.first());
     if (o.setNow || o.setTime) {
-        const std::array<uint16_t, 6> words = ClockWordsOf(o.setTime.value_or(QDateTime::currentDateTime()));
+        const std::array<uint16_t, 6> words =
+            ClockWordsOf(o.setTime.value_or(QDateTime::currentDateTime()));
         TInquiry q;
         q.Address = address;
         q.StartRegister = reg::Clock;
         q.RegisterCount = uint16_t(words.size());
         q.Values = words.data();
         Prepare(q, kind::BlockWrite);
-        const Line::Result w =
-            line.exchange([&q](ModbusMaster& m, ReplyHandler h) { return m.SendInquiryWrite16(q, std::move(h)); });
+        const Line::Result w = line.exchange([&q](ModbusMaster& m, ReplyHandler h) {
+            return m.SendInquiryWrite16(q, std::move(h));
+        });
         if (!w.answered()) return w.status;
         Err(QStringLiteral("Информация записана "));
     }
     TInquiry q;
     q.Address = address;
     Prepare(q, kind::ClockRead);
-    const Line::Result r = line.exchange([&q](ModbusMaster& m, ReplyHandler h) { return m.SendInquiry(q, std::move(h)); });
+    const Line::Result r = line.exchange(
+        [&q](ModbusMaster& m, ReplyHandler h) { return m.SendInquiry(q, std::move(h)); });
     if (!r.answered()) return r.status;
     const QDateTime now = QDateTime::currentDateTime();
     const std::array<uint16_t, 6> words = ClockWordsFrom(r.reply.data());

@@ -11,7 +11,9 @@ void write(std::FILE* f, const QByteArray& bytes) {
 }
 } // namespace
 
-void Out(const QString& text) { write(stdout, text.toUtf8()); }
+void Out(const QString& text) {
+    write(stdout, text.toUtf8());
+}
 
 void Err(const QString& message) {
     // A message box's line breaks: "\r" with the blank before it.
@@ -37,7 +39,8 @@ QString AlignedRows(const QList<QStringList>& rows, const QList<int>& right) {
             const int w = int(widths[c]);
             line += right.contains(int(c)) ? row[c].rightJustified(w) : row[c].leftJustified(w);
         }
-        while (line.endsWith(u' ')) line.chop(1);
+        while (line.endsWith(u' '))
+            line.chop(1);
         text += line + u'\n';
     }
     return text;

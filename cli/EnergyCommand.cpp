@@ -18,7 +18,8 @@ int RunEnergy(Line& line, const Options& o) {
         TInquiry q;
         q.Address = uint16_t(o.addresses.first());
         Prepare(q, kind);
-        return line.exchange([&q](ModbusMaster& m, ReplyHandler h) { return m.SendInquiry(q, std::move(h)); });
+        return line.exchange(
+            [&q](ModbusMaster& m, ReplyHandler h) { return m.SendInquiry(q, std::move(h)); });
     };
     const Line::Result counters = read(kind::EnergyCounters);
     if (!counters.answered()) return counters.status;

@@ -9,5 +9,7 @@ constexpr int NoAnswer = 4; // the device did not answer within the time-out
 constexpr int Refused = 5;  // the device answered with an exception
 // Ended by SIGINT or SIGTERM before the work was done: 128 + the signal's number (130 for
 // Ctrl+C), what was read is written.
-inline int Interrupted(int signal) { return 128 + signal; }
+inline int Interrupted(int signal) {
+    return 128 + signal;
+}
 } // namespace status

@@ -15,7 +15,9 @@
 
 namespace {
 // The item of a list the device's word selects, or the word itself when it selects none.
-QString itemOf(const QStringList& items, int word) { return items.value(word, QString::number(word)); }
+QString itemOf(const QStringList& items, int word) {
+    return items.value(word, QString::number(word));
+}
 
 QList<QStringList> paramRows(const MainParams& p) {
     QList<QStringList> rows = {
@@ -30,9 +32,11 @@ QList<QStringList> paramRows(const MainParams& p) {
         {QStringLiteral("Канал 1, паритет:"), itemOf(kParityItems, p.channel1Parity)},
     };
     if (p.secondChannel)
-        rows << QStringList{QStringLiteral("Канал 2, режим:"), itemOf(kChannel2ModeItems, p.channel2Mode)}
+        rows << QStringList{QStringLiteral("Канал 2, режим:"),
+                            itemOf(kChannel2ModeItems, p.channel2Mode)}
              << QStringList{QStringLiteral("Канал 2, скорость:"), QString::number(p.channel2Rate)}
-             << QStringList{QStringLiteral("Канал 2, паритет:"), itemOf(kParityItems, p.channel2Parity)};
+             << QStringList{QStringLiteral("Канал 2, паритет:"),
+                            itemOf(kParityItems, p.channel2Parity)};
     for (size_t r = 0; r < p.displayRows.size(); ++r) {
         const int item = IndRowSelection(p.displayRows[r]);
         rows << QStringList{QStringLiteral("Строка индикации %1:").arg(r + 1),
@@ -45,7 +49,9 @@ QList<QStringList> paramRows(const MainParams& p) {
 int RunInfo(Line& line, const Options& o) {
     const uint16_t address = uint16_t(o.addresses.first());
     const auto send = [&line](const TInquiry& q) {
-        return line.exchange([&q](ModbusMaster& m, ReplyHandler h) { return (m.*SenderOf(q.Kind))(q, std::move(h)); });
+        return line.exchange([&q](ModbusMaster& m, ReplyHandler h) {
+            return (m.*SenderOf(q.Kind))(q, std::move(h));
+        });
     };
     MainParamRead read;
     read.start(address);
@@ -65,15 +71,18 @@ int RunInfo(Line& line, const Options& o) {
     Prepare(q, kind::ReadScheme);
     const Line::Result scheme = send(q);
     if (!scheme.answered()) return scheme.status;
-    rows << QStringList{QStringLiteral("Схема подключения:"), SchemeText(IsThreeWire(RegisterWord(scheme.reply.data(), 0)))};
+    rows << QStringList{QStringLiteral("Схема подключения:"),
+                        SchemeText(IsThreeWire(RegisterWord(scheme.reply.data(), 0)))};
     Prepare(q, kind::ReadRatios);
     const Line::Result ratios = send(q);
     if (!ratios.answered()) return ratios.status;
     const TransformerRatios t = DecodeRatios(ratios.reply.data());
     rows << QStringList{QStringLiteral("Коэфф. преобразования напряжения:"),
-                        QStringLiteral("%1 / %2 B").arg(RatioText(t.primaryU()), RatioText(t.secondaryU))}
-         << QStringList{QStringLiteral("Коэфф. преобразования тока:"),
-                        QStringLiteral("%1 / %2 A").arg(RatioText(t.primaryI()), RatioText(t.secondaryI))};
+                        QStringLiteral("%1 / %2 B")
+                            .arg(RatioText(t.primaryU()), RatioText(t.secondaryU))}
+         << QStringList{
+                QStringLiteral("Коэфф. преобразования тока:"),
+                QStringLiteral("%1 / %2 A").arg(RatioText(t.primaryI()), RatioText(t.secondaryI))};
     Out(AlignedRows(rows));
     return status::Done;
 }

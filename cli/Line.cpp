@@ -15,7 +15,8 @@
 #include <QTimer>
 
 Line::Line(const Options& o, StopSignals& stop)
-    : stop(stop), ini(std::make_unique<TIniFile>(o.settingsFile.isEmpty() ? settings::DefaultPath() : o.settingsFile)),
+    : stop(stop), ini(std::make_unique<TIniFile>(o.settingsFile.isEmpty() ? settings::DefaultPath()
+                                                                          : o.settingsFile)),
       path(o.portDevice) {
     const TIniFile::Burst burst(*ini);
     // What the settings file holds, with the replacements the window makes for values out
@@ -33,17 +34,24 @@ Line::Line(const Options& o, StopSignals& stop)
     const TIniFile* settingsFile = ini.get();
     const QString device = path;
     master = std::make_unique<ModbusMaster>([settingsFile, device](int n) {
-        return device.isEmpty() ? settingsFile->ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {}) : device;
+        return device.isEmpty()
+                   ? settingsFile->ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {})
+                   : device;
     });
     master->setAnswerTimeout(o.timeoutMs);
     // The senders that take the address from the settings page take the one address given.
     master->setAddressSource([address = o.addresses.first()] { return QString::number(address); });
-    connect(master.get(), &ModbusMaster::portFailed, this, [this](PortFailure where) { portFailure = int(where); });
+    connect(master.get(), &ModbusMaster::portFailed, this,
+            [this](PortFailure where) { portFailure = int(where); });
 }
 
-Line::~Line() { close(); }
+Line::~Line() {
+    close();
+}
 
-QString Line::device() const { return master->Port().deviceOf(number > 0 ? number : 1); }
+QString Line::device() const {
+    return master->Port().deviceOf(number > 0 ? number : 1);
+}
 
 int Line::open() {
     TComPort& port = master->Port();
@@ -61,22 +69,31 @@ void Line::close() {
     master->Port().close();
 }
 
-bool Line::stopped() const { return stop.caught() != 0; }
+bool Line::stopped() const {
+    return stop.caught() != 0;
+}
 
-int Line::stopStatus() const { return stopped() ? status::Interrupted(stop.caught()) : status::Done; }
+int Line::stopStatus() const {
+    return stopped() ? status::Interrupted(stop.caught()) : status::Done;
+}
 
-Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler)>& send, const QString& context) {
+Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler)>& send,
+                            const QString& context) {
     Result result;
     if (stopped()) {
         result.status = stopStatus();
         return result;
     }
-    const auto say = [&context](const QString& text) { Err(context.isEmpty() ? text : context + text); };
+    const auto say = [&context](const QString& text) {
+        Err(context.isEmpty() ? text : context + text);
+    };
     const auto sayPort = [this, &say] {
         const TComPort& port = master->Port();
         if (portFailure == int(PortFailure::Receive)) return say(kStatusReceiveError);
         const QString reason = PortFailureText(port);
-        say(reason.isEmpty() ? QStringLiteral("Порт (%1): %2").arg(port.deviceName(), port.lastErrorText()) : reason);
+        say(reason.isEmpty()
+                ? QStringLiteral("Порт (%1): %2").arg(port.deviceName(), port.lastErrorText())
+                : reason);
     };
     QEventLoop loop;
     bool replied = false;
@@ -107,7 +124,8 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
         break;
     case ReplyStatus::Exception: {
         const uint8_t code = result.reply.exceptionCode;
-        say(DeviceErrorText(code).value_or(QStringLiteral("ответ с исключением: код %1").arg(code)));
+        say(DeviceErrorText(code).value_or(
+            QStringLiteral("ответ с исключением: код %1").arg(code)));
         result.status = status::Refused;
         break;
     }

@@ -18,7 +18,7 @@ class TIniFile;
 
 class Line : public QObject {
     Q_OBJECT
-public:
+  public:
     Line(const Options& options, StopSignals& stop);
     ~Line() override;
 
@@ -40,7 +40,8 @@ public:
     };
     // Puts a request out with `send` and waits for its outcome. A failure is printed (with
     // `context` in front when it is not empty); a stop abandons the exchange.
-    Result exchange(const std::function<bool(ModbusMaster&, ReplyHandler)>& send, const QString& context = {});
+    Result exchange(const std::function<bool(ModbusMaster&, ReplyHandler)>& send,
+                    const QString& context = {});
     // Waits `ms`; false when a stop came first.
     bool wait(int ms);
     bool stopped() const;
@@ -48,7 +49,7 @@ public:
     // The exit status of the stop that came, or Done.
     int stopStatus() const;
 
-private:
+  private:
     void portFailed(int where);
 
     StopSignals& stop;

@@ -17,16 +17,32 @@ struct OptionDef {
 
 // Every option; the help lists them in this order.
 const std::array<OptionDef, 19> kOptions = {{
-    {{"p", "port"}, "port", "Port: COM1..COM16 or 1..16 (mapped by the settings file's [Порты] as in the window) or a device path. Default: the settings file's port.", nullptr},
-    {{"b", "speed"}, "baud", "Speed: 1200, 2400, 4800, 9600, 19200 or 38400. Default: the settings file's.", nullptr},
-    {{"P", "parity"}, "parity", "Parity: none, odd or even. Default: the settings file's.", nullptr},
-    {{"a", "address"}, "n[,n...]", "Device address 1..247 (default 1); several for values, polled in turn.", nullptr},
+    {{"p", "port"},
+     "port",
+     "Port: COM1..COM16 or 1..16 (mapped by the settings file's [Порты] as in the window) or a "
+     "device path. Default: the settings file's port.",
+     nullptr},
+    {{"b", "speed"},
+     "baud",
+     "Speed: 1200, 2400, 4800, 9600, 19200 or 38400. Default: the settings file's.",
+     nullptr},
+    {{"P", "parity"},
+     "parity",
+     "Parity: none, odd or even. Default: the settings file's.",
+     nullptr},
+    {{"a", "address"},
+     "n[,n...]",
+     "Device address 1..247 (default 1); several for values, polled in turn.",
+     nullptr},
     {{"t", "timeout"}, "ms", "Answer time-out in milliseconds (default 3000).", nullptr},
     {{"settings"}, "file", "Settings file instead of the user's 4416.ini.", nullptr},
     {{"h", "help"}, nullptr, "Print this help and exit.", nullptr},
     {{"version"}, nullptr, "Print the version and exit.", nullptr},
     {{"count"}, "n", "Polls of each device (default 1; 0: until interrupted).", "values"},
-    {{"interval"}, "ms", "Time from the start of one poll round to the next (default 1000).", "values"},
+    {{"interval"},
+     "ms",
+     "Time from the start of one poll round to the next (default 1000).",
+     "values"},
     {{"csv"}, nullptr, "CSV instead of the aligned text: the value log's format.", "values"},
     {{"set-now"}, nullptr, "Set the device clock to the PC's clock.", "clock"},
     {{"set"}, "time", "Set the device clock to \"YYYY-MM-DD hh:mm:ss\".", "clock"},
@@ -47,10 +63,12 @@ struct CommandDef {
 };
 const CommandDef kCommands[] = {
     {"values", "", "The 29 measured values, once or repeatedly."},
-    {"info", "", "Identity and main parameters: type, program version, address, channels, scheme, ratios."},
+    {"info", "",
+     "Identity and main parameters: type, program version, address, channels, scheme, ratios."},
     {"clock", "", "The device clock and its difference from the PC's; --set-now or --set sets it."},
     {"energy", "", "The four energy counters and the date they were cleared."},
-    {"profile", "3min|30min", "A power profile from the present interval back to the clearing; progress on standard error."},
+    {"profile", "3min|30min",
+     "A power profile from the present interval back to the clearing; progress on standard error."},
     {"scan", "", "Search the line for devices: one row per device found."},
 };
 
@@ -63,7 +81,8 @@ bool takesValue(const QString& name) {
 }
 
 QCommandLineOption toOption(const OptionDef& d) {
-    return d.valueName ? QCommandLineOption(d.names, QString::fromUtf8(d.help), QString::fromUtf8(d.valueName))
+    return d.valueName ? QCommandLineOption(d.names, QString::fromUtf8(d.help),
+                                            QString::fromUtf8(d.valueName))
                        : QCommandLineOption(d.names, QString::fromUtf8(d.help));
 }
 
@@ -96,13 +115,16 @@ struct Usage {
 int toInt(const QString& text, int low, int high, const QString& what) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < low || v > high) throw Usage{QStringLiteral("%1 must be %2 to %3, not '%4'").arg(what).arg(low).arg(high).arg(text)};
+    if (!ok || v < low || v > high)
+        throw Usage{
+            QStringLiteral("%1 must be %2 to %3, not '%4'").arg(what).arg(low).arg(high).arg(text)};
     return v;
 }
 
 int toBaud(const QString& text) {
     if (SpeedItemOfRate(text.trimmed().toInt()) < 0 || text.trimmed().isEmpty())
-        throw Usage{QStringLiteral("no speed '%1': one of %2").arg(text, kSpeedItems.join(QStringLiteral(", ")))};
+        throw Usage{QStringLiteral("no speed '%1': one of %2")
+                        .arg(text, kSpeedItems.join(QStringLiteral(", ")))};
     return text.trimmed().toInt();
 }
 
@@ -112,10 +134,13 @@ int toParity(const QString& text) {
     return code;
 }
 
-QStringList listOf(const QString& text) { return text.split(u',', Qt::KeepEmptyParts); }
+QStringList listOf(const QString& text) {
+    return text.split(u',', Qt::KeepEmptyParts);
+}
 
 void parsePort(const QString& text, Options& o) {
-    static const QRegularExpression number(QStringLiteral("^(?:COM)?(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression number(QStringLiteral("^(?:COM)?(\\d+)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = number.match(text.trimmed());
     if (m.hasMatch()) {
         o.portNumber = toInt(m.captured(1), 1, 16, QStringLiteral("the port number"));
@@ -128,11 +153,14 @@ void parsePort(const QString& text, Options& o) {
 
 void parseScanArea(const QCommandLineParser& p, Options& o) {
     if (p.isSet(QStringLiteral("address")))
-        throw Usage{QStringLiteral("scan searches the addresses of --addresses; -a does not apply to it")};
+        throw Usage{
+            QStringLiteral("scan searches the addresses of --addresses; -a does not apply to it")};
     if (p.isSet(QStringLiteral("quick")) &&
-        (p.isSet(QStringLiteral("addresses")) || p.isSet(QStringLiteral("speeds")) || p.isSet(QStringLiteral("parities"))))
-        throw Usage{QStringLiteral("--quick searches addresses 1 to 10 at the line's speed and parity: "
-                                   "no --addresses, --speeds or --parities with it")};
+        (p.isSet(QStringLiteral("addresses")) || p.isSet(QStringLiteral("speeds")) ||
+         p.isSet(QStringLiteral("parities"))))
+        throw Usage{
+            QStringLiteral("--quick searches addresses 1 to 10 at the line's speed and parity: "
+                           "no --addresses, --speeds or --parities with it")};
     o.quick = p.isSet(QStringLiteral("quick"));
     if (p.isSet(QStringLiteral("addresses"))) {
         const QStringList ends = p.value(QStringLiteral("addresses")).split(u'-');
@@ -140,31 +168,41 @@ void parseScanArea(const QCommandLineParser& p, Options& o) {
         o.firstAddress = toInt(ends.first(), 1, 247, QStringLiteral("an address"));
         o.lastAddress = toInt(ends.last(), 1, 247, QStringLiteral("an address"));
         if (o.firstAddress > o.lastAddress)
-            throw Usage{QStringLiteral("the first address %1 is above the last %2").arg(o.firstAddress).arg(o.lastAddress)};
+            throw Usage{QStringLiteral("the first address %1 is above the last %2")
+                            .arg(o.firstAddress)
+                            .arg(o.lastAddress)};
     }
     if (p.isSet(QStringLiteral("speeds")))
-        for (const QString& s : listOf(p.value(QStringLiteral("speeds")))) o.scanBauds << toBaud(s);
+        for (const QString& s : listOf(p.value(QStringLiteral("speeds"))))
+            o.scanBauds << toBaud(s);
     if (p.isSet(QStringLiteral("parities")))
-        for (const QString& s : listOf(p.value(QStringLiteral("parities")))) o.scanParities << toParity(s);
+        for (const QString& s : listOf(p.value(QStringLiteral("parities"))))
+            o.scanParities << toParity(s);
 }
 
 void parseCommandOptions(const QCommandLineParser& p, Options& o) {
     const QStringList args = p.positionalArguments();
     if (o.command == QLatin1String("profile")) {
-        if (args.size() != 1 || (args[0] != QLatin1String("3min") && args[0] != QLatin1String("30min")))
+        if (args.size() != 1 ||
+            (args[0] != QLatin1String("3min") && args[0] != QLatin1String("30min")))
             throw Usage{QStringLiteral("profile takes 3min or 30min")};
         o.profile30min = args[0] == QLatin1String("30min");
         o.csvFile = p.value(QStringLiteral("csv"));
-        if (p.isSet(QStringLiteral("csv")) && o.csvFile.isEmpty()) throw Usage{QStringLiteral("--csv takes a file name")};
+        if (p.isSet(QStringLiteral("csv")) && o.csvFile.isEmpty())
+            throw Usage{QStringLiteral("--csv takes a file name")};
     } else if (!args.isEmpty()) {
         throw Usage{QStringLiteral("%1 takes no argument '%2'").arg(o.command, args[0])};
     }
-    if (o.command == QLatin1String("values") || o.command == QLatin1String("energy") || o.command == QLatin1String("scan"))
+    if (o.command == QLatin1String("values") || o.command == QLatin1String("energy") ||
+        o.command == QLatin1String("scan"))
         o.csv = p.isSet(QStringLiteral("csv"));
     if (o.command == QLatin1String("values")) {
-        if (p.isSet(QStringLiteral("count"))) o.count = toInt(p.value(QStringLiteral("count")), 0, 1000000000, QStringLiteral("--count"));
+        if (p.isSet(QStringLiteral("count")))
+            o.count =
+                toInt(p.value(QStringLiteral("count")), 0, 1000000000, QStringLiteral("--count"));
         if (p.isSet(QStringLiteral("interval")))
-            o.intervalMs = toInt(p.value(QStringLiteral("interval")), 0, 86400000, QStringLiteral("--interval"));
+            o.intervalMs = toInt(p.value(QStringLiteral("interval")), 0, 86400000,
+                                 QStringLiteral("--interval"));
     } else if (o.addresses.size() != 1) {
         throw Usage{QStringLiteral("%1 takes one address").arg(o.command)};
     }
@@ -172,9 +210,11 @@ void parseCommandOptions(const QCommandLineParser& p, Options& o) {
         o.setNow = p.isSet(QStringLiteral("set-now"));
         if (p.isSet(QStringLiteral("set"))) {
             if (o.setNow) throw Usage{QStringLiteral("--set-now and --set exclude each other")};
-            const QDateTime t = QDateTime::fromString(p.value(QStringLiteral("set")).trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            const QDateTime t = QDateTime::fromString(p.value(QStringLiteral("set")).trimmed(),
+                                                      QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             if (!t.isValid() || t.date().year() < 1000)
-                throw Usage{QStringLiteral("no time '%1': \"YYYY-MM-DD hh:mm:ss\"").arg(p.value(QStringLiteral("set")))};
+                throw Usage{QStringLiteral("no time '%1': \"YYYY-MM-DD hh:mm:ss\"")
+                                .arg(p.value(QStringLiteral("set")))};
             o.setTime = t;
         }
     }
@@ -191,9 +231,11 @@ void parseLine(const QCommandLineParser& p, Options& o) {
             o.addresses << toInt(a, 1, 247, QStringLiteral("an address"));
     }
     if (p.isSet(QStringLiteral("timeout")))
-        o.timeoutMs = toInt(p.value(QStringLiteral("timeout")), 1, 600000, QStringLiteral("the time-out"));
+        o.timeoutMs =
+            toInt(p.value(QStringLiteral("timeout")), 1, 600000, QStringLiteral("the time-out"));
     o.settingsFile = p.value(QStringLiteral("settings"));
-    if (p.isSet(QStringLiteral("settings")) && o.settingsFile.isEmpty()) throw Usage{QStringLiteral("--settings takes a file name")};
+    if (p.isSet(QStringLiteral("settings")) && o.settingsFile.isEmpty())
+        throw Usage{QStringLiteral("--settings takes a file name")};
 }
 
 ParsedCommandLine usage(const QString& message) {
@@ -226,13 +268,16 @@ QString HelpText() {
         if (!d.command) t += optionLine(d);
     t += QStringLiteral("\nCommands:\n");
     for (const CommandDef& c : kCommands) {
-        t += QStringLiteral("  %1 %2\n      %3\n").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.arguments), QString::fromUtf8(c.help));
+        t += QStringLiteral("  %1 %2\n      %3\n")
+                 .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.arguments),
+                      QString::fromUtf8(c.help));
         for (const OptionDef& d : kOptions)
             if (d.command && qstrcmp(d.command, c.name) == 0) t += optionLine(d);
         if (qstrcmp(c.name, "scan") == 0) t += optionLine(kScanCsv);
     }
     t += QStringLiteral(
-        "\nExit status: 0 done; 1 an output file could not be written; 2 usage error (nothing sent);\n"
+        "\nExit status: 0 done; 1 an output file could not be written; 2 usage error (nothing "
+        "sent);\n"
         "3 the port could not be opened or failed; 4 no answer; 5 the device refused (exception);\n"
         "128 + the signal's number (130 for Ctrl+C) when interrupted before the work was done.\n");
     return t;
@@ -246,15 +291,23 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     for (const OptionDef& d : kOptions)
-        if (!d.command || (!command.isEmpty() && qstrcmp(d.command, command.toUtf8().constData()) == 0)) p.addOption(toOption(d));
+        if (!d.command ||
+            (!command.isEmpty() && qstrcmp(d.command, command.toUtf8().constData()) == 0))
+            p.addOption(toOption(d));
     if (command == QLatin1String("scan")) p.addOption(toOption(kScanCsv));
     // Everything after "--" is an argument of the command.
     if (!p.parse(rest)) return usage(p.errorText());
     if (p.isSet(QStringLiteral("help"))) return {std::nullopt, status::Done, HelpText(), {}};
-    if (p.isSet(QStringLiteral("version"))) return {std::nullopt, status::Done, QStringLiteral("it4416-cli %1\n").arg(QStringLiteral(IT4416_VERSION)), {}};
-    if (command.isEmpty()) return usage(QStringLiteral("no command: values, info, clock, energy, profile or scan"));
+    if (p.isSet(QStringLiteral("version")))
+        return {std::nullopt,
+                status::Done,
+                QStringLiteral("it4416-cli %1\n").arg(QStringLiteral(IT4416_VERSION)),
+                {}};
+    if (command.isEmpty())
+        return usage(QStringLiteral("no command: values, info, clock, energy, profile or scan"));
     bool known = false;
-    for (const CommandDef& c : kCommands) known = known || command == QLatin1String(c.name);
+    for (const CommandDef& c : kCommands)
+        known = known || command == QLatin1String(c.name);
     if (!known) return usage(QStringLiteral("unknown command '%1'").arg(command));
     Options o;
     o.command = command;

@@ -11,8 +11,8 @@
 
 struct Options {
     // The line.
-    int portNumber = 0;   // 1..16 when the port was given by number, else 0
-    QString portDevice;   // the device when the port was given by its path
+    int portNumber = 0; // 1..16 when the port was given by number, else 0
+    QString portDevice; // the device when the port was given by its path
     std::optional<int> baud;
     std::optional<int> parity; // 0 none, 1 odd, 2 even
     QList<int> addresses{1};

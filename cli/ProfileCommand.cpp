@@ -23,7 +23,8 @@ QString tableText(const QList<ProfileDownload::Row>& rows, bool withId) {
     QList<QStringList> cells = {ProfileCsvHeader().trimmed().split(u',')};
     for (const ProfileDownload::Row& r : rows) {
         QStringList line{r.start.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))};
-        for (size_t i = 0; i < 4; ++i) line << FormatMeasured(3, r.record.values[i], r.record.noInfo[i]);
+        for (size_t i = 0; i < 4; ++i)
+            line << FormatMeasured(3, r.record.values[i], r.record.noInfo[i]);
         cells << (line << ProfileNote(r.record.status, withId));
     }
     return AlignedRows(cells, {1, 2, 3, 4});
@@ -37,7 +38,8 @@ int writeRows(const QList<ProfileDownload::Row>& rows, const Options& o) {
         return status::Done;
     }
     QString csv = ProfileCsvHeader();
-    for (const ProfileDownload::Row& r : rows) csv += ProfileCsvRow(r.start, r.record, withId);
+    for (const ProfileDownload::Row& r : rows)
+        csv += ProfileCsvRow(r.start, r.record, withId);
     if (o.csvFile == QLatin1String("-")) {
         Out(csv);
         return status::Done;
@@ -51,7 +53,8 @@ int writeRows(const QList<ProfileDownload::Row>& rows, const Options& o) {
 
 int RunProfile(Line& line, const Options& o) {
     ProfileDownload download;
-    download.start(o.profile30min ? ProfileDownload::Profile::ThirtyMinute : ProfileDownload::Profile::ThreeMinute,
+    download.start(o.profile30min ? ProfileDownload::Profile::ThirtyMinute
+                                  : ProfileDownload::Profile::ThreeMinute,
                    uint16_t(o.addresses.first()), QDateTime::currentDateTime());
     QList<ProfileDownload::Row> rows;
     QElapsedTimer clock;
@@ -63,7 +66,9 @@ int RunProfile(Line& line, const Options& o) {
         if (!now && clock.elapsed() - shownAt < kProgressEveryMs) return;
         shownAt = clock.elapsed();
         const int done = rows.isEmpty() ? 0 : rows.last().index + 1;
-        const int total = download.step() == ProfileDownload::Step::ClearingDate ? 0 : std::max(download.expectedRecords(), done);
+        const int total = download.step() == ProfileDownload::Step::ClearingDate
+                              ? 0
+                              : std::max(download.expectedRecords(), done);
         Err(ProfileProgressText(done, total, timeLeft.Seconds(total)));
     };
     progress(true);
@@ -77,16 +82,19 @@ int RunProfile(Line& line, const Options& o) {
         if (line.stopped()) break;
         const bool clearingStep = download.step() == ProfileDownload::Step::ClearingDate;
         const TInquiry q = download.request(QDateTime::currentDateTime());
-        const Line::Result r =
-            line.exchange([&q](ModbusMaster& m, ReplyHandler h) { return (m.*SenderOf(q.Kind))(q, std::move(h)); });
+        const Line::Result r = line.exchange([&q](ModbusMaster& m, ReplyHandler h) {
+            return (m.*SenderOf(q.Kind))(q, std::move(h));
+        });
         if (line.stopped()) break;
-        const QList<ProfileDownload::Row> got = download.take(r.reply, QDateTime::currentDateTime());
+        const QList<ProfileDownload::Row> got =
+            download.take(r.reply, QDateTime::currentDateTime());
         if (!r.answered()) {
             result = r.status;
             break;
         }
         if (clearingStep) {
-            Err(QStringLiteral("Дата очистки информации: ") + ClearingDateText(download.clearingWords()));
+            Err(QStringLiteral("Дата очистки информации: ") +
+                ClearingDateText(download.clearingWords()));
             progress(true);
         }
         rows += got;

@@ -21,13 +21,15 @@ QString textRow(const QStringList& cells) {
     static const int widths[] = {5, 8, 8, 16};
     QString line;
     for (qsizetype c = 0; c < cells.size(); ++c)
-        line += c + 1 < cells.size() ? cells[c].leftJustified(widths[c]) + QStringLiteral("  ") : cells[c];
+        line += c + 1 < cells.size() ? cells[c].leftJustified(widths[c]) + QStringLiteral("  ")
+                                     : cells[c];
     return line + u'\n';
 }
 
 QString csvRow(const QStringList& cells) {
     QStringList fields;
-    for (const QString& c : cells) fields << CsvField(c);
+    for (const QString& c : cells)
+        fields << CsvField(c);
     return fields.join(u',') + u'\n';
 }
 } // namespace
@@ -39,7 +41,8 @@ int RunScan(Line& line, const Options& o) {
     } else {
         QList<int> bauds = o.scanBauds, parities = o.scanParities;
         if (bauds.isEmpty())
-            for (const QString& s : kSpeedItems) bauds << s.toInt();
+            for (const QString& s : kSpeedItems)
+                bauds << s.toInt();
         if (parities.isEmpty()) parities = {0, 1, 2};
         plan = ScanPlan::Full(line.settings(), bauds, parities);
         plan.firstAddress = o.firstAddress;
@@ -50,14 +53,18 @@ int RunScan(Line& line, const Options& o) {
     QEventLoop loop;
     int result = status::Done;
     bool starting = true;
-    QObject::connect(&scan, &DeviceScan::deviceFound, &loop, [row](const FoundDevice& d) { Out(row(FoundDeviceCells(d))); });
+    QObject::connect(&scan, &DeviceScan::deviceFound, &loop,
+                     [row](const FoundDevice& d) { Out(row(FoundDeviceCells(d))); });
     QObject::connect(&scan, &DeviceScan::finished, &loop, [&](bool cancelled) {
         Err(ScanEndText(cancelled, int(scan.found().size())));
-        result = cancelled ? line.stopStatus() : scan.found().isEmpty() ? status::NoAnswer : status::Done;
+        result = cancelled                ? line.stopStatus()
+                 : scan.found().isEmpty() ? status::NoAnswer
+                                          : status::Done;
         loop.quit();
     });
     QObject::connect(&scan, &DeviceScan::failed, &loop, [&](const QString& reason) {
-        Err(starting ? PortOpenFailedText(line.portNumber(), scan.Master().Port()) : ScanPortFailedText(line.device(), reason));
+        Err(starting ? PortOpenFailedText(line.portNumber(), scan.Master().Port())
+                     : ScanPortFailedText(line.device(), reason));
         result = status::Port;
         loop.quit();
     });

@@ -21,7 +21,8 @@ QString readingText(const MeasuredReading& r, const QString& title) {
     QList<QStringList> rows;
     for (int n = 0; n < kMeasuredValueCount; ++n) {
         const size_t i = size_t(n);
-        rows << QStringList{MeasuredValueName(n), FormatMeasured(MeasuredValueIndex[i].style, r.values[i], r.noInfo[i])};
+        rows << QStringList{MeasuredValueName(n),
+                            FormatMeasured(MeasuredValueIndex[i].style, r.values[i], r.noInfo[i])};
     }
     const QString table = AlignedRows(rows, {1});
     return title.isEmpty() ? table : title + u'\n' + table + u'\n';
@@ -38,7 +39,8 @@ int RunValues(Line& line, const Options& o) {
     clock.start();
     qint64 nextRoundMs = 0;
     for (qint64 round = 0; o.count == 0 || round < o.count; ++round) {
-        if (round > 0 && !line.wait(int(std::clamp<qint64>(nextRoundMs - clock.elapsed(), 0, o.intervalMs + kPortRetryMs))))
+        if (round > 0 && !line.wait(int(std::clamp<qint64>(nextRoundMs - clock.elapsed(), 0,
+                                                           o.intervalMs + kPortRetryMs))))
             break;
         nextRoundMs = clock.elapsed() + o.intervalMs;
         for (int address : o.addresses) {
@@ -46,20 +48,25 @@ int RunValues(Line& line, const Options& o) {
             q.Address = uint16_t(address);
             Prepare(q, kind::MeasuredValues);
             const QString context = several ? QStringLiteral("Адрес %1:").arg(address) : QString();
-            const Line::Result r =
-                line.exchange([&q](ModbusMaster& m, ReplyHandler h) { return m.SendInquiry(q, std::move(h)); }, context);
+            const Line::Result r = line.exchange(
+                [&q](ModbusMaster& m, ReplyHandler h) { return m.SendInquiry(q, std::move(h)); },
+                context);
             if (line.stopped()) break;
-            const auto reading = r.answered() ? DecodeMeasured(r.reply.data(), r.reply.dataLength()) : std::nullopt;
+            const auto reading =
+                r.answered() ? DecodeMeasured(r.reply.data(), r.reply.dataLength()) : std::nullopt;
             if (!reading) {
                 result = r.answered() ? status::Failed : r.status;
-                if (r.status == status::Port) nextRoundMs = std::max(nextRoundMs, clock.elapsed() + kPortRetryMs);
+                if (r.status == status::Port)
+                    nextRoundMs = std::max(nextRoundMs, clock.elapsed() + kPortRetryMs);
                 continue;
             }
             const QDateTime now = QDateTime::currentDateTime();
             if (o.csv) {
                 Out(MeasuredCsvRow(now, reading->values, reading->noInfo, several ? address : 0));
             } else {
-                const QString title = QStringLiteral("Адрес %1  %2").arg(address).arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                const QString title = QStringLiteral("Адрес %1  %2")
+                                          .arg(address)
+                                          .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
                 Out(readingText(*reading, titled ? title : QString()));
             }
         }

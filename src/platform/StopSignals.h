@@ -10,7 +10,7 @@ class QTimer;
 
 class StopSignals : public QObject {
     Q_OBJECT
-public:
+  public:
     // Catches the signals from now on; one object at a time.
     explicit StopSignals(QObject* parent = nullptr);
     ~StopSignals() override;
@@ -18,10 +18,10 @@ public:
     // The first signal caught, 0 before any.
     int caught() const { return signal; }
 
-signals:
+  signals:
     void stopRequested(int signal);
 
-private:
+  private:
     void take(int sig);
 
     int signal = 0;

@@ -20,7 +20,7 @@ struct CliResult {
 };
 
 class CliRunner {
-public:
+  public:
     CliRunner() { QVERIFY(config.isValid()); }
 
     QString configDir() const { return config.path(); }
@@ -46,7 +46,8 @@ public:
                 p.waitForFinished();
             }
         }
-        if (p.exitStatus() == QProcess::NormalExit && p.error() != QProcess::FailedToStart) r.status = p.exitCode();
+        if (p.exitStatus() == QProcess::NormalExit && p.error() != QProcess::FailedToStart)
+            r.status = p.exitCode();
         r.out = QString::fromUtf8(p.readAllStandardOutput());
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
@@ -59,10 +60,12 @@ public:
 
     // The arguments that put the program on the simulator's line with a short time-out.
     static QStringList on(const sim::Simulator& s, const QStringList& args) {
-        return QStringList{QStringLiteral("-p"), s.devicePath(), QStringLiteral("-t"), QStringLiteral("300")} + args;
+        return QStringList{QStringLiteral("-p"), s.devicePath(), QStringLiteral("-t"),
+                           QStringLiteral("300")} +
+               args;
     }
 
-private:
+  private:
     QTemporaryDir config;
 };
 

@@ -14,7 +14,8 @@
 namespace {
 // An ISO 8601 time with its offset from UTC, as the CSV files hold them.
 bool IsCsvTime(const QString& field, bool withMs) {
-    static const QRegularExpression withOffset(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{3})?(Z|[+-]\\d\\d:\\d\\d)$"));
+    static const QRegularExpression withOffset(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{3})?(Z|[+-]\\d\\d:\\d\\d)$"));
     const QRegularExpressionMatch m = withOffset.match(field);
     return m.hasMatch() && m.hasCaptured(1) == withMs &&
            QDateTime::fromString(field, withMs ? Qt::ISODateWithMs : Qt::ISODate).isValid();
@@ -39,16 +40,18 @@ class CliCommandsTest : public QObject {
     // Distinct values that keep still, and value 5 without information.
     void fixValues() {
         sim->device().setDrift(false);
-        for (int n = 0; n < kMeasuredValueCount; ++n) sim->device().setMeasured(n, float(100 + 1.234567 * n));
+        for (int n = 0; n < kMeasuredValueCount; ++n)
+            sim->device().setMeasured(n, float(100 + 1.234567 * n));
         sim->device().setNoInfo(5, true);
     }
 
-private slots:
+  private slots:
     void init() {
         sim = StartedSim();
         QVERIFY(sim);
         requests.clear();
-        connect(sim.get(), &sim::Simulator::requestReceived, this, [this](const QByteArray& f) { requests << f; });
+        connect(sim.get(), &sim::Simulator::requestReceived, this,
+                [this](const QByteArray& f) { requests << f; });
     }
     void cleanup() { sim.reset(); }
 
@@ -76,7 +79,8 @@ private slots:
                 }
                 const int decimals = MeasuredValueIndex[size_t(n)].style;
                 QCOMPARE(cell.size() - cell.indexOf(u'.') - 1, decimals);
-                QVERIFY2(std::abs(cell.toDouble() - expected[size_t(n)]) <= 0.5 * std::pow(10.0, -decimals) + 1e-9,
+                QVERIFY2(std::abs(cell.toDouble() - expected[size_t(n)]) <=
+                             0.5 * std::pow(10.0, -decimals) + 1e-9,
                          qPrintable(cell));
             }
         }
@@ -92,20 +96,24 @@ private slots:
         const std::array<float, 29> v = sim->device().measuredNow();
         for (int n = 0; n < kMeasuredValueCount; ++n) {
             QVERIFY2(lines[n].startsWith(MeasuredValueName(n) + u' '), qPrintable(lines[n]));
-            const QString shown = FormatMeasured(MeasuredValueIndex[size_t(n)].style, v[size_t(n)], n == 5);
-            QVERIFY2(lines[n].endsWith(u' ' + shown), qPrintable(lines[n] + QStringLiteral(" / ") + shown));
+            const QString shown =
+                FormatMeasured(MeasuredValueIndex[size_t(n)].style, v[size_t(n)], n == 5);
+            QVERIFY2(lines[n].endsWith(u' ' + shown),
+                     qPrintable(lines[n] + QStringLiteral(" / ") + shown));
         }
     }
 
     // Several devices are polled in turn, each answer a row with its address; one that does
     // not answer is named on standard error and gives the no-answer status.
     void valuesOfSeveralDevices() {
-        const CliResult r = run({"-a", "1,2", "values", "--count", "2", "--interval", "0", "--csv"});
+        const CliResult r =
+            run({"-a", "1,2", "values", "--count", "2", "--interval", "0", "--csv"});
         QCOMPARE(r.status, 4);
         const QStringList lines = r.outLines();
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0] + u'\n', MeasuredCsvHeader(true));
-        for (int row = 1; row < 3; ++row) QCOMPARE(lines[row].split(u',').value(1), QStringLiteral("1"));
+        for (int row = 1; row < 3; ++row)
+            QCOMPARE(lines[row].split(u',').value(1), QStringLiteral("1"));
         QCOMPARE(r.errLines(), QStringList(2, QStringLiteral("Адрес 2:") + kStatusNoAnswer));
         QCOMPARE(requests.size(), 4);
         QCOMPARE(uint8_t(requests[1][0]), uint8_t(2));
@@ -134,19 +142,24 @@ private slots:
         QCOMPARE(ValueOf(lines, QStringLiteral("Канал 1, паритет:")), QStringLiteral("отключен"));
         QCOMPARE(r.out.contains(QStringLiteral("Канал 2, режим:")), secondChannel);
         QCOMPARE(ValueOf(lines, QStringLiteral("Строка индикации 2:")), QStringLiteral("Ток  Ia"));
-        QCOMPARE(ValueOf(lines, QStringLiteral("Схема подключения:")), QStringLiteral("трехпроводная"));
-        QCOMPARE(ValueOf(lines, QStringLiteral("Коэфф. преобразования напряжения:")), QStringLiteral("10000 / 100 B"));
-        QCOMPARE(ValueOf(lines, QStringLiteral("Коэфф. преобразования тока:")), QStringLiteral("100 / 5 A"));
+        QCOMPARE(ValueOf(lines, QStringLiteral("Схема подключения:")),
+                 QStringLiteral("трехпроводная"));
+        QCOMPARE(ValueOf(lines, QStringLiteral("Коэфф. преобразования напряжения:")),
+                 QStringLiteral("10000 / 100 B"));
+        QCOMPARE(ValueOf(lines, QStringLiteral("Коэфф. преобразования тока:")),
+                 QStringLiteral("100 / 5 A"));
         // Reads only: version, block, display rows, scheme, ratios.
         QCOMPARE(requests.size(), 5);
-        for (const QByteArray& f : requests) QCOMPARE(uint8_t(f[1]), uint8_t(3));
+        for (const QByteArray& f : requests)
+            QCOMPARE(uint8_t(f[1]), uint8_t(3));
     }
 
     void clockRead() {
         sim->device().freezeClock({5, 4, 3, 2, 1, 2020, 4});
         const CliResult r = run({"clock"});
         QCOMPARE(r.status, 0);
-        QCOMPARE(ValueOf(r.outLines(), QStringLiteral("Прибор:")), QStringLiteral("02.01.2020 03:04:05"));
+        QCOMPARE(ValueOf(r.outLines(), QStringLiteral("Прибор:")),
+                 QStringLiteral("02.01.2020 03:04:05"));
         QCOMPARE(ValueOf(r.outLines(), QStringLiteral("Разница:")).size(), 8);
     }
 
@@ -171,12 +184,13 @@ private slots:
         QCOMPARE(w.left(7), QByteArray::fromHex("0110090000060c"));
         const QDateTime want = set.isValid() ? set : before;
         const int words[6] = {want.time().second(), want.time().minute(), want.time().hour(),
-                               want.date().day(), want.date().month(), want.date().year()};
+                              want.date().day(),    want.date().month(),  want.date().year()};
         // The PC's clock may pass a second between `before` and the write.
         for (int i = set.isValid() ? 0 : 1; i < 6; ++i)
             QCOMPARE(int(uint8_t(w[7 + 2 * i])) << 8 | uint8_t(w[8 + 2 * i]), words[i]);
-        const QDateTime device = QDateTime::fromString(ValueOf(r.outLines(), QStringLiteral("Прибор:")),
-                                                       QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        const QDateTime device =
+            QDateTime::fromString(ValueOf(r.outLines(), QStringLiteral("Прибор:")),
+                                  QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         QVERIFY(device.isValid());
         QVERIFY2(std::abs(want.secsTo(device)) <= 2, qPrintable(device.toString()));
     }
@@ -192,7 +206,8 @@ private slots:
         sim->device().setClearingDate(cleared);
         const CliResult r = run(csv ? QStringList{"energy", "--csv"} : QStringList{"energy"});
         QCOMPARE(r.status, 0);
-        const std::array<float, 4> counters = sim->device().energyCounters(QDateTime::currentDateTime());
+        const std::array<float, 4> counters =
+            sim->device().energyCounters(QDateTime::currentDateTime());
         const QStringList lines = r.outLines();
         QStringList shown;
         if (csv) {
@@ -205,12 +220,16 @@ private slots:
             shown = f.mid(1, 4);
         } else {
             QCOMPARE(lines.size(), 5);
-            for (int i = 0; i < 4; ++i) shown << ValueOf(lines, kCounterNames[size_t(i)]).remove(u',');
-            QCOMPARE(ValueOf(lines, QStringLiteral("Дата очистки")), cleared.toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss")));
+            for (int i = 0; i < 4; ++i)
+                shown << ValueOf(lines, kCounterNames[size_t(i)]).remove(u',');
+            QCOMPARE(ValueOf(lines, QStringLiteral("Дата очистки")),
+                     cleared.toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss")));
         }
         // The counters grow while they are read: a tenth of a per cent.
         for (int i = 0; i < 4; ++i)
-            QVERIFY2(std::abs(shown[i].toDouble() - counters[size_t(i)]) <= 1e-3 * counters[size_t(i)] + 1e-3, qPrintable(shown[i]));
+            QVERIFY2(std::abs(shown[i].toDouble() - counters[size_t(i)]) <=
+                         1e-3 * counters[size_t(i)] + 1e-3,
+                     qPrintable(shown[i]));
     }
 
     // The 3-minute profile into a file, the 30-minute one back to a recent clearing to
@@ -226,7 +245,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("profile.csv"));
         const QDateTime now = QDateTime::currentDateTime();
         sim->device().setClearingDate(now.addSecs(-3 * 3600));
-        const CliResult r = run({"profile", thirty ? "30min" : "3min", "--csv", thirty ? "-" : path});
+        const CliResult r =
+            run({"profile", thirty ? "30min" : "3min", "--csv", thirty ? "-" : path});
         QCOMPARE(r.status, 0);
         QString text = r.out;
         if (!thirty) {
@@ -246,7 +266,8 @@ private slots:
             const QStringList f = lines[row].split(u',');
             QCOMPARE(f.size(), 6);
             QVERIFY(IsCsvTime(f[0], false));
-            QCOMPARE(QDateTime::fromString(f[0], Qt::ISODate).secsTo(first), qint64(step) * (row - 1));
+            QCOMPARE(QDateTime::fromString(f[0], Qt::ISODate).secsTo(first),
+                     qint64(step) * (row - 1));
             QCOMPARE(f[5].contains(QStringLiteral("id:")), !thirty);
         }
         QVERIFY(r.err.contains(QStringLiteral("Прочитано записей: %1").arg(lines.size() - 1)));
@@ -257,12 +278,15 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("out");
         const QStringList found{"3", "9600", "отключен", "200", "ИТ4416"};
-        QTest::newRow("text") << QStringList{"scan", "--addresses", "1-4", "--speeds", "9600", "--parities", "none"} << 0
-                              << QStringList{kFoundDeviceColumns.join(u' '), found.join(u' ')};
-        QTest::newRow("csv, quick") << QStringList{"scan", "--quick", "--csv"} << 0
-                                    << QStringList{kFoundDeviceColumns.join(u','), found.join(u',')};
-        QTest::newRow("nobody there") << QStringList{"scan", "--addresses", "5-6", "--speeds", "9600", "--parities", "none"}
-                                      << 4 << QStringList{kFoundDeviceColumns.join(u' ')};
+        QTest::newRow("text") << QStringList{"scan", "--addresses", "1-4", "--speeds",
+                                             "9600", "--parities",  "none"}
+                              << 0 << QStringList{kFoundDeviceColumns.join(u' '), found.join(u' ')};
+        QTest::newRow("csv, quick")
+            << QStringList{"scan", "--quick", "--csv"} << 0
+            << QStringList{kFoundDeviceColumns.join(u','), found.join(u',')};
+        QTest::newRow("nobody there")
+            << QStringList{"scan", "--addresses", "5-6", "--speeds", "9600", "--parities", "none"}
+            << 4 << QStringList{kFoundDeviceColumns.join(u' ')};
     }
     void scan() {
         QFETCH(QStringList, args);
@@ -272,7 +296,8 @@ private slots:
         const CliResult r = run(args);
         QCOMPARE(r.status, status);
         QStringList lines = r.outLines();
-        for (QString& l : lines) l = l.simplified();
+        for (QString& l : lines)
+            l = l.simplified();
         QCOMPARE(lines, out);
         QCOMPARE(r.err.trimmed(), ScanEndText(false, int(out.size()) - 1));
     }

@@ -28,7 +28,8 @@ class CliExitTest : public QObject {
         const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() > minRows, qPrintable(text));
         const qsizetype fields = lines[0].count(u',');
-        for (const QString& l : lines) QCOMPARE(l.count(u','), fields);
+        for (const QString& l : lines)
+            QCOMPARE(l.count(u','), fields);
     }
 
     // Starts the program, waits until the simulator has seen `requests` requests, sends
@@ -44,7 +45,7 @@ class CliExitTest : public QObject {
         return r;
     }
 
-private slots:
+  private slots:
     void init() {
         sim = StartedSim();
         QVERIFY(sim);
@@ -60,15 +61,22 @@ private slots:
         QTest::addColumn<QStringList>("says");
         const QStringList silent{kStatusNoAnswer};
         const QStringList refused2{*DeviceErrorText(2)};
-        QTest::newRow("values, no answer") << QStringList{"values"} << LineFault::Silent << 4 << silent;
+        QTest::newRow("values, no answer")
+            << QStringList{"values"} << LineFault::Silent << 4 << silent;
         QTest::newRow("info, no answer") << QStringList{"info"} << LineFault::Silent << 4 << silent;
-        QTest::newRow("clock, no answer") << QStringList{"clock"} << LineFault::Silent << 4 << silent;
-        QTest::newRow("energy, no answer") << QStringList{"energy"} << LineFault::Silent << 4 << silent;
-        QTest::newRow("values, refused") << QStringList{"values", "--csv"} << LineFault::Refusal2 << 5 << refused2;
-        QTest::newRow("info, refused") << QStringList{"info"} << LineFault::Refusal2 << 5 << refused2;
-        QTest::newRow("clock set, refused") << QStringList{"clock", "--set-now"} << LineFault::Refusal3 << 5
-                                            << QStringList{*DeviceErrorText(3)};
-        QTest::newRow("energy, refused") << QStringList{"energy"} << LineFault::Refusal2 << 5 << refused2;
+        QTest::newRow("clock, no answer")
+            << QStringList{"clock"} << LineFault::Silent << 4 << silent;
+        QTest::newRow("energy, no answer")
+            << QStringList{"energy"} << LineFault::Silent << 4 << silent;
+        QTest::newRow("values, refused")
+            << QStringList{"values", "--csv"} << LineFault::Refusal2 << 5 << refused2;
+        QTest::newRow("info, refused")
+            << QStringList{"info"} << LineFault::Refusal2 << 5 << refused2;
+        QTest::newRow("clock set, refused")
+            << QStringList{"clock", "--set-now"} << LineFault::Refusal3 << 5
+            << QStringList{*DeviceErrorText(3)};
+        QTest::newRow("energy, refused")
+            << QStringList{"energy"} << LineFault::Refusal2 << 5 << refused2;
         QTest::newRow("values, CRC") << QStringList{"values"} << LineFault::BadCrc << 4
                                      << QStringList{kStatusBadCrc, kStatusNoAnswer};
     }
@@ -78,16 +86,25 @@ private slots:
         QFETCH(int, status);
         QFETCH(QStringList, says);
         switch (fault) {
-        case LineFault::Silent: sim->setAnswering(false); break;
-        case LineFault::Refusal2: sim->setPersistentFault(*sim::Fault::parse(QStringLiteral("exc:2"))); break;
-        case LineFault::Refusal3: sim->setPersistentFault(*sim::Fault::parse(QStringLiteral("exc:3"))); break;
-        case LineFault::BadCrc: sim->setPersistentFault(*sim::Fault::parse(QStringLiteral("crc"))); break;
+        case LineFault::Silent:
+            sim->setAnswering(false);
+            break;
+        case LineFault::Refusal2:
+            sim->setPersistentFault(*sim::Fault::parse(QStringLiteral("exc:2")));
+            break;
+        case LineFault::Refusal3:
+            sim->setPersistentFault(*sim::Fault::parse(QStringLiteral("exc:3")));
+            break;
+        case LineFault::BadCrc:
+            sim->setPersistentFault(*sim::Fault::parse(QStringLiteral("crc")));
+            break;
         }
         const CliResult r = cli.run(CliRunner::on(*sim, args));
         QCOMPARE(r.status, status);
         QCOMPARE(r.errLines(), says);
         // No result; a CSV has its header only.
-        QVERIFY2(r.out.count(u'\n') == (args.contains(QStringLiteral("--csv")) ? 1 : 0), qPrintable(r.out));
+        QVERIFY2(r.out.count(u'\n') == (args.contains(QStringLiteral("--csv")) ? 1 : 0),
+                 qPrintable(r.out));
         QCOMPARE(sim->requestCount(), 1);
     }
 
@@ -110,13 +127,19 @@ private slots:
     void portCannotBeOpened_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("says");
-        QTest::newRow("no such device") << QStringList{"-p", "/nonexistent/ttyUSB9", "values"}
-                                        << "Не удалось открыть порт /nonexistent/ttyUSB9\nУстройство порта (/nonexistent/ttyUSB9) не найдено.\n";
-        QTest::newRow("mapped number") << QStringList{"--settings", "@ini", "-p", "COM16", "clock"}
-                                       << "Не удалось открыть порт COM16 (/nonexistent/ttyACM0)\nУстройство порта (/nonexistent/ttyACM0) не найдено.\n";
-        QTest::newRow("no serial port") << QStringList{"-p", "/dev/null", "info"} << "Не удалось открыть порт /dev/null\nПорт (/dev/null): ";
+        QTest::newRow("no such device")
+            << QStringList{"-p", "/nonexistent/ttyUSB9", "values"}
+            << "Не удалось открыть порт /nonexistent/ttyUSB9\nУстройство порта "
+               "(/nonexistent/ttyUSB9) не найдено.\n";
+        QTest::newRow("mapped number")
+            << QStringList{"--settings", "@ini", "-p", "COM16", "clock"}
+            << "Не удалось открыть порт COM16 (/nonexistent/ttyACM0)\nУстройство порта "
+               "(/nonexistent/ttyACM0) не найдено.\n";
+        QTest::newRow("no serial port") << QStringList{"-p", "/dev/null", "info"}
+                                        << "Не удалось открыть порт /dev/null\nПорт (/dev/null): ";
         QTest::newRow("scan") << QStringList{"-p", "/nonexistent/ttyUSB9", "scan", "--quick"}
-                              << "Не удалось открыть порт /nonexistent/ttyUSB9\nУстройство порта (/nonexistent/ttyUSB9) не найдено.\n";
+                              << "Не удалось открыть порт /nonexistent/ttyUSB9\nУстройство порта "
+                                 "(/nonexistent/ttyUSB9) не найдено.\n";
     }
     void portCannotBeOpened() {
         QFETCH(QStringList, args);
@@ -146,7 +169,8 @@ private slots:
     void interruptEndlessPoll() {
         QFETCH(int, signal);
         qint64 took = 0;
-        const CliResult r = interrupt({"values", "--count", "0", "--interval", "10", "--csv"}, 5, signal, &took);
+        const CliResult r =
+            interrupt({"values", "--count", "0", "--interval", "10", "--csv"}, 5, signal, &took);
         QCOMPARE(r.status, 0);
         verifyWholeRows(r.out, 3);
         QCOMPARE(r.out.section(u'\n', 0, 0).count(u','), kMeasuredValueCount);
