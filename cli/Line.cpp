@@ -9,10 +9,12 @@
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
 #include "port/ModbusMaster.h"
+#include "port/LineTiming.h"
 #include "port/StatusTexts.h"
 
 #include <QEventLoop>
 #include <QTimer>
+#include <cmath>
 
 Line::Line(const Options& o, StopSignals& stop)
     : stop(stop), ini(std::make_unique<TIniFile>(o.settingsFile.isEmpty() ? settings::DefaultPath()
@@ -95,6 +97,14 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
                 ? QStringLiteral("Порт (%1): %2").arg(port.deviceName(), port.lastErrorText())
                 : reason);
     };
+    // The frames on the line keep their silence between them; the master sends at once.
+    if (sinceReply.isValid()) {
+        const qint64 gap = qint64(std::ceil(SilenceMs(baud, parity != 0))) - sinceReply.elapsed();
+        if (gap > 0 && !wait(int(gap))) {
+            result.status = stopStatus();
+            return result;
+        }
+    }
     QEventLoop loop;
     bool replied = false;
     portFailure = -1;
@@ -112,6 +122,7 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
         connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    sinceReply.start();
     if (!replied) {
         // Stopped: the answer is not waited for.
         master->AbandonExchange();

@@ -7,6 +7,7 @@
 #include "device/DeviceScan.h"
 #include "port/ModbusReply.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -38,7 +39,8 @@ class Line : public QObject {
         ModbusReply reply;
         bool answered() const { return status == 0; }
     };
-    // Puts a request out with `send` and waits for its outcome. A failure is printed (with
+    // Puts a request out with `send`, no sooner than the line's 3.5 characters of silence
+    // after the last exchange, and waits for its outcome. A failure is printed (with
     // `context` in front when it is not empty); a stop abandons the exchange.
     Result exchange(const std::function<bool(ModbusMaster&, ReplyHandler)>& send,
                     const QString& context = {});
@@ -60,4 +62,5 @@ class Line : public QObject {
     int baud = 9600;
     int parity = 0;
     int portFailure = -1; // the PortFailure of the exchange under way, -1 for none
+    QElapsedTimer sinceReply; // since the last exchange ended; invalid before the first
 };

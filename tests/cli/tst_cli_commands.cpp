@@ -7,6 +7,7 @@
 #include "device/Registers.h"
 #include "port/StatusTexts.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
@@ -117,6 +118,22 @@ class CliCommandsTest : public QObject {
         QCOMPARE(r.errLines(), QStringList(2, QStringLiteral("Адрес 2:") + kStatusNoAnswer));
         QCOMPARE(requests.size(), 4);
         QCOMPARE(uint8_t(requests[1][0]), uint8_t(2));
+    }
+
+    // Back-to-back polls keep the line's 3.5 characters of silence after each answer before
+    // the next request: at 1200 baud 29.2 ms.
+    void pollsKeepTheSilence() {
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> answered, asked;
+        connect(sim.get(), &sim::Simulator::answerSent, this, [&] { answered << clock.nsecsElapsed(); });
+        connect(sim.get(), &sim::Simulator::requestReceived, this, [&] { asked << clock.nsecsElapsed(); });
+        const CliResult r = run({"-b", "1200", "values", "--count", "4", "--interval", "0", "--csv"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(asked.size(), 4);
+        QCOMPARE(answered.size(), 4);
+        for (int i = 1; i < 4; ++i)
+            QVERIFY2(asked[i] - answered[i - 1] >= 29000000, qPrintable(QString::number(asked[i] - answered[i - 1])));
     }
 
     void info_data() {

@@ -39,7 +39,9 @@ class CliExitTest : public QObject {
         [&] { QTRY_VERIFY_WITH_TIMEOUT(sim->requestCount() >= requests, 20000); }();
         QElapsedTimer took;
         took.start();
-        ::kill(pid_t(p->processId()), signal);
+        // Never pid 0: that would be the test's whole process group.
+        [&] { QVERIFY(p->processId() > 0); }();
+        if (p->processId() > 0) ::kill(pid_t(p->processId()), signal);
         CliResult r = CliRunner::finish(*p, 10000);
         *tookMs = took.elapsed();
         return r;
