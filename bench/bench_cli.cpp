@@ -1,7 +1,7 @@
 // it4416-cli against the simulator pacing its answers like the line: the rate of
 // `values --count 0 --interval 0 --csv` (rows on standard output) against the line limit and
-// next to mbpoll's rate on the same simulator (its shortest poll delay, 10 ms), the program's share of one core, and the
-// time from the program's start to its first request on the line.
+// next to mbpoll's rate on the same simulator (its shortest poll delay, 10 ms), the program's share
+// of one core, and the time from the program's start to its first request on the line.
 //   bench_cli [seconds per case]
 #include "SimProcess.h"
 #include "Simulator.h"
@@ -20,7 +20,9 @@
 namespace {
 constexpr int kRequestBytes = 8, kAnswerBytes = 121;
 
-double wireMs(int baud) { return (kRequestBytes + kAnswerBytes) * CharMs(baud, false) + 2 * SilenceMs(baud, false); }
+double wireMs(int baud) {
+    return (kRequestBytes + kAnswerBytes) * CharMs(baud, false) + 2 * SilenceMs(baud, false);
+}
 
 void waitBlocking(int ms) {
     QEventLoop loop;
@@ -32,7 +34,8 @@ void waitBlocking(int ms) {
 double childCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 struct Figures {
@@ -82,7 +85,8 @@ double startToFirstRequestMs(int runs) {
         p.start(QStringLiteral(CLI_PATH), {"-p", sim.devicePath(), "values"});
         QElapsedTimer limit;
         limit.start();
-        while (ms < 0 && limit.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        while (ms < 0 && limit.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         p.waitForFinished(3000);
         if (ms >= 0) best = std::min(best, ms);
     }
@@ -93,22 +97,27 @@ double startToFirstRequestMs(int runs) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    std::printf("it4416-cli values --count 0 --interval 0 --csv, %d s per case; simulator with wire timing;\n"
+    std::printf("it4416-cli values --count 0 --interval 0 --csv, %d s per case; simulator with "
+                "wire timing;\n"
                 "limit = 1 / wire time of one exchange (8 + 121 bytes, 8N1, two silences)\n",
                 seconds);
-    std::printf("%6s %9s %9s %6s %6s | %9s %6s\n", "baud", "cli /s", "limit /s", "ratio", "CPU", "mbpoll/s", "cli/mb");
+    std::printf("%6s %9s %9s %6s %6s | %9s %6s\n", "baud", "cli /s", "limit /s", "ratio", "CPU",
+                "mbpoll/s", "cli/mb");
     for (int baud : {9600, 19200, 38400}) {
         const Figures cli = measure(QStringLiteral(CLI_PATH),
-                                    {"-p", "%TTY%", "-b", QString::number(baud), "-P", "none", "values", "--count",
-                                     "0", "--interval", "0", "--csv"},
+                                    {"-p", "%TTY%", "-b", QString::number(baud), "-P", "none",
+                                     "values", "--count", "0", "--interval", "0", "--csv"},
                                     "\n", seconds);
         const Figures mb = measure(QStringLiteral("mbpoll"),
-                                   {"-m", "rtu", "-a", "1", "-b", QString::number(baud), "-P", "none", "-t", "4", "-0",
-                                    "-r", "0", "-c", "58", "-l", "10", "-o", "1", "%TTY%"},
+                                   {"-m", "rtu",  "-a", "1",  "-b", QString::number(baud),
+                                    "-P", "none", "-t", "4",  "-0", "-r",
+                                    "0",  "-c",   "58", "-l", "10", "-o",
+                                    "1",  "%TTY%"},
                                    "-- Polling slave", seconds);
         const double limit = 1000.0 / wireMs(baud);
-        std::printf("%6d %9.2f %9.2f %6.3f %5.1f%% | %9.2f %6.3f\n", baud, cli.rate, limit, cli.rate / limit,
-                    100 * cli.cpu, mb.rate, mb.rate > 0 ? cli.rate / mb.rate : 0.0);
+        std::printf("%6d %9.2f %9.2f %6.3f %5.1f%% | %9.2f %6.3f\n", baud, cli.rate, limit,
+                    cli.rate / limit, 100 * cli.cpu, mb.rate,
+                    mb.rate > 0 ? cli.rate / mb.rate : 0.0);
         std::fflush(stdout);
     }
     std::printf("start to first request: %.1f ms (best of 10)\n", startToFirstRequestMs(10));

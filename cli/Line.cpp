@@ -8,8 +8,8 @@
 #include "platform/StopSignals.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
-#include "port/ModbusMaster.h"
 #include "port/LineTiming.h"
+#include "port/ModbusMaster.h"
 #include "port/StatusTexts.h"
 
 #include <QEventLoop>

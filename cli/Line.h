@@ -61,6 +61,6 @@ class Line : public QObject {
     int number = 1;
     int baud = 9600;
     int parity = 0;
-    int portFailure = -1; // the PortFailure of the exchange under way, -1 for none
+    int portFailure = -1;     // the PortFailure of the exchange under way, -1 for none
     QElapsedTimer sinceReply; // since the last exchange ended; invalid before the first
 };

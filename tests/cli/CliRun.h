@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 struct CliResult {
@@ -25,9 +26,12 @@ class CliRunner {
 
     QString configDir() const { return config.path(); }
 
-    // Starts the program; the caller waits for it.
-    std::unique_ptr<QProcess> start(const QStringList& args) const {
+    // Starts the program; the caller waits for it. `inChild` runs in the child before the
+    // program starts (to give up root's rights, say).
+    std::unique_ptr<QProcess> start(const QStringList& args,
+                                    const std::function<void()>& inChild = {}) const {
         auto p = std::make_unique<QProcess>();
+        if (inChild) p->setChildProcessModifier(inChild);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -53,8 +57,9 @@ class CliRunner {
         return r;
     }
 
-    CliResult run(const QStringList& args, int timeoutMs = 30000) const {
-        auto p = start(args);
+    CliResult run(const QStringList& args, int timeoutMs = 30000,
+                  const std::function<void()>& inChild = {}) const {
+        auto p = start(args, inChild);
         return finish(*p, timeoutMs);
     }
 

@@ -126,14 +126,18 @@ class CliCommandsTest : public QObject {
         QElapsedTimer clock;
         clock.start();
         QList<qint64> answered, asked;
-        connect(sim.get(), &sim::Simulator::answerSent, this, [&] { answered << clock.nsecsElapsed(); });
-        connect(sim.get(), &sim::Simulator::requestReceived, this, [&] { asked << clock.nsecsElapsed(); });
-        const CliResult r = run({"-b", "1200", "values", "--count", "4", "--interval", "0", "--csv"});
+        connect(sim.get(), &sim::Simulator::answerSent, this,
+                [&] { answered << clock.nsecsElapsed(); });
+        connect(sim.get(), &sim::Simulator::requestReceived, this,
+                [&] { asked << clock.nsecsElapsed(); });
+        const CliResult r =
+            run({"-b", "1200", "values", "--count", "4", "--interval", "0", "--csv"});
         QCOMPARE(r.status, 0);
         QCOMPARE(asked.size(), 4);
         QCOMPARE(answered.size(), 4);
         for (int i = 1; i < 4; ++i)
-            QVERIFY2(asked[i] - answered[i - 1] >= 29000000, qPrintable(QString::number(asked[i] - answered[i - 1])));
+            QVERIFY2(asked[i] - answered[i - 1] >= 29000000,
+                     qPrintable(QString::number(asked[i] - answered[i - 1])));
     }
 
     void info_data() {

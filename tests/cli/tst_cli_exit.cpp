@@ -8,9 +8,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 #include <csignal>
+#include <grp.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 enum class LineFault { Silent, Refusal2, Refusal3, BadCrc };
@@ -160,6 +163,27 @@ class CliExitTest : public QObject {
         QCOMPARE(r.status, 3);
         QVERIFY2(r.err.startsWith(says), qPrintable(r.err));
         QCOMPARE(r.out, QString());
+    }
+
+    // A user who may not use the device is told which group to join, as the window tells it.
+    void portAccessDenied() {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to run the program as a user without rights on the terminal");
+        constexpr uid_t kNobody = 65534;
+        QVERIFY(::access(qPrintable(sim->devicePath()), R_OK | W_OK) == 0);
+        const CliResult r = cli.run(CliRunner::on(*sim, {"values"}), 30000, [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(99);
+        });
+        QCOMPARE(r.status, 3);
+        QString group = QFileInfo(sim->devicePath()).group();
+        if (group.isEmpty() || group == QLatin1String("root")) group = QStringLiteral("dialout");
+        QCOMPARE(r.err, QStringLiteral("Нет доступа к порту %1: недостаточно прав.\n"
+                                       "В Linux пользователь должен входить в группу %2:\n"
+                                       "sudo usermod -aG %2 $USER\n"
+                                       "затем выйдите из системы и войдите снова.\n")
+                            .arg(sim->devicePath(), group));
+        QCOMPARE(sim->requestCount(), 0);
     }
 
     // Polling until interrupted ends with the interruption: status 0, every row whole.
