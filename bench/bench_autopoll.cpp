@@ -11,7 +11,7 @@
 #include "pages/energy/ProfileView.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/ValueLogger.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/TTimer.h"

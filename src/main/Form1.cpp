@@ -6,7 +6,7 @@
 #include "main/Skins.h"
 #include "port/StatusTexts.h"
 #include "pages/LineTarget.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
 #include "pages/energy/EnergyPage.h"
@@ -107,6 +107,8 @@ void TForm1::BuildWindow() {
     target = new LineTarget(this);
     connection = new ConnectionGroups(*this);
     master->setAddressSource([this] { return target->DeviceAddressText(); });
+    // A reply handler or a core timer that fails shows the default error report.
+    master->setHandlerGuard(RunGuarded);
     BuildPages();
     new FrameMonitor(*this); // a window of its own, opened from the top strip
     new DeviceScanDialog(*this); // the same
@@ -241,7 +243,7 @@ void TForm1::PageControl1Change() {
     default:
         break;
     }
-    if (pageSet.sequence->MetrologyLinkOpen) pageSet.metrology->BitBtnSetNetClick();
+    if (pageSet.sequence->MetrologyLink() == LinkState::Open) pageSet.metrology->BitBtnSetNetClick();
     // A running auto poll stops with the page change. Asked of the line target, not of the
     // poll's field: a field on a page locked by an opening link is disabled too.
     if (target->PollAddressLocked()) pageSet.poll->BitBtnStartClick();

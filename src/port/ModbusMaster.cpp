@@ -181,7 +181,7 @@ void ModbusMaster::reply(ReplyStatus status, uint8_t exceptionCode) {
     if (status == ReplyStatus::Answered) r.frame = bytes(RxFrame.data(), expectedLength);
     if (status == ReplyStatus::Exception) r.frame = bytes(RxFrame.data(), 5);
     r.exceptionCode = exceptionCode;
-    handler(r);
+    runGuarded([&] { handler(r); });
 }
 
 void ModbusMaster::sendWaiting() {
@@ -202,7 +202,7 @@ void ModbusMaster::sendWaiting() {
             ModbusReply outcome;
             outcome.kind = r.kind;
             outcome.status = ReplyStatus::PortFailed;
-            r.onReply(outcome);
+            runGuarded([&] { r.onReply(outcome); });
         }
     }
     sendingWaiting = false;

@@ -95,6 +95,15 @@ public:
     bool AwaitingAnswer() const { return exchangeState == ExchangeState::AwaitingAnswer; }
     uint16_t ExpectedAnswerLength() const { return expectedLength; }
 
+    // How the handlers the master calls (replies) and the core's timers run: the window
+    // shows what escapes one as its default error report. Without a guard they run bare.
+    using HandlerGuard = std::function<void(const std::function<void()>&)>;
+    void setHandlerGuard(HandlerGuard guard) { handlerGuard = std::move(guard); }
+    void runGuarded(const std::function<void()>& handler) const {
+        if (handlerGuard) handlerGuard(handler);
+        else handler();
+    }
+
     // The information stream: while on, received data are scanned for its frames instead
     // of Modbus answers.
     void setInfoChannelMode(bool on) { infoMode = on; }
@@ -168,6 +177,7 @@ private:
     void infoChannelReception(int count);
 
     std::function<QString()> addressText;
+    HandlerGuard handlerGuard;
     ExchangeState exchangeState = ExchangeState::Idle;
     unsigned sendCount = 0; // requests written so far
     uint16_t expectedLength = 0;

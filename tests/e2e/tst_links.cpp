@@ -72,7 +72,7 @@ private slots:
         QVERIFY(locked(f));
         QVERIFY(f.metrology->BitBtnSeveSetInfo->isEnabled());
         QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
-        QVERIFY(f.seq->MetrologyLinkOpen);
+        QVERIFY(f.seq->MetrologyLink() == LinkState::Open);
         QCOMPARE(f.metrology->GroupBoxNetSchKp->ComboBoxSetSch->currentIndex(), 0);
         QCOMPARE(f.metrology->GroupBoxNetSchKp->ThreeWireScheme, uint16_t(1));
         QVERIFY(!f.metrology->GroupBoxNetSchKp->isEnabled());
@@ -108,12 +108,12 @@ private slots:
         // The device falls silent: the tenth failed exchange ends the link.
         int failuresWhileOpen = 0;
         QObject::connect(f.m, &ModbusMaster::timedOut, [&] {
-            if (f.seq->MetrologyLinkOpen) ++failuresWhileOpen;
+            if (f.seq->MetrologyLink() == LinkState::Open) ++failuresWhileOpen;
         });
         f.sim.setAnswering(false);
         QTRY_COMPARE_WITH_TIMEOUT(f.metrology->BitBtnSetNet->text(), kStart, 60000);
         QCOMPARE(failuresWhileOpen, 10);
-        QVERIFY(!f.seq->MetrologyLinkOpen);
+        QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QCOMPARE(f.seq->LinkFailures, uint16_t(0));
         QVERIFY(!f.seq->TimerSetAuto->enabled());
         QVERIFY(f.metrology->PageControl2or3Elem->isHidden());
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(locked(f));
         QTRY_VERIFY_WITH_TIMEOUT(unlocked(f), 5000);
         QCOMPARE(f.metrology->BitBtnSetNet->text(), kStart);
-        QVERIFY(!f.seq->MetrologyLinkOpen);
+        QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QVERIFY(!f.seq->TimerSetAuto->enabled());
         QCOMPARE(f.log.texts, exception ? QStringList{"Адрес данных указанный в запросе недоступен"}
                                         : QStringList{});
@@ -180,7 +180,7 @@ private slots:
         QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
         f.settings->PageControlSetAllParam->setCurrentIndex(2);
         QCOMPARE(f.metrology->BitBtnSetNet->text(), kStart);
-        QVERIFY(!f.seq->MetrologyLinkOpen);
+        QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QVERIFY(unlocked(f));
     }
 
@@ -229,7 +229,7 @@ private slots:
         f.sim.setAnswering(false);
         openTab(f, 1);
         f.metrology->BitBtnSetNet->click();
-        QVERIFY(f.seq->MetrologyLinkOpening);
+        QVERIFY(f.seq->MetrologyLink() == LinkState::Opening);
         QVERIFY(locked(f));
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);
         f.w->PageControl1->setCurrentIndex(0);

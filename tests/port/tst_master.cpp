@@ -380,6 +380,26 @@ private slots:
         QCOMPARE(m->state(), ExchangeState::Idle);
     }
 
+    void failingHandlerGoesToTheGuard() {
+        // What escapes a reply handler goes to the guard the window set; the exchange still
+        // ends, and the next request goes out.
+        QStringList reported;
+        m->setHandlerGuard([&](const std::function<void()>& handler) {
+            try {
+                handler();
+            } catch (const EError& e) {
+                reported << e.message();
+            }
+        });
+        QSignalSpy ended(m.get(), &ModbusMaster::exchangeEnded);
+        QVERIFY(m->SendInquiry(measuredValues(), [](const ModbusReply&) { throw EError(QStringLiteral("no address")); }));
+        bool second = false;
+        QVERIFY(m->SendInquiry(measuredValues(), [&](const ModbusReply& r) { second = r.answered(); }));
+        QTRY_VERIFY(second);
+        QCOMPARE(reported, QStringList{QStringLiteral("no address")});
+        QCOMPARE(ended.count(), 2);
+    }
+
     void framesAreLogged() {
         // What an engineer on site turns on with QT_LOGGING_RULES.
         QLoggingCategory::setFilterRules(QStringLiteral("it4416.modbus.debug=true"));

@@ -5,6 +5,8 @@
 #include "Simulator.h"
 #include "device/MainParamRead.h"
 #include "device/ProfileDownload.h"
+#include "device/RatioSave.h"
+#include "platform/FloatBits.h"
 #include "device/Registers.h"
 #include "device/RequestKinds.h"
 
@@ -166,6 +168,57 @@ private slots:
         QVERIFY(runDownload(*m, d).isEmpty());
         QCOMPARE(int(d.end()), int(ProfileDownload::End::Failed));
         QCOMPARE(d.failure().exceptionCode, uint8_t(4));
+    }
+
+    void ratioSave() {
+        // The scheme, the four ratios in their registers, then the store; each write waits
+        // its turn behind the reply to the one before.
+        const float ratios[RatioSave::kRatios] = {13000.0f, 130.0f, 6500.0f, 6.5f};
+        RatioSave save;
+        save.start(1, 0);
+        QList<uint8_t> kinds;
+        while (save.running()) {
+            const TInquiry q = save.request(save.step() == RatioSave::Step::Ratio ? ratios[save.ratio()] : 0.0f);
+            kinds << q.Kind;
+            if (q.Kind == kind::SchemeSave || q.Kind == kind::RatioSaveEnd) QCOMPARE(int(q.AnswerWait), RatioSave::kStoreWaitMs);
+            bool replied = false;
+            QVERIFY((m.get()->*SenderOf(q.Kind))(q, [&](const ModbusReply& r) {
+                save.take(r);
+                replied = true;
+            }));
+            QTRY_VERIFY(replied);
+        }
+        QCOMPARE(save.step(), RatioSave::Step::Done);
+        QCOMPARE(kinds, (QList<uint8_t>{kind::SchemeSave, kind::RatioWrite, kind::RatioWrite + 1,
+                                        kind::RatioWrite + 2, kind::RatioWrite + 3, kind::RatioSaveEnd}));
+        QCOMPARE(sim->device().word(reg::Scheme), uint16_t(0));
+        for (int i = 0; i < RatioSave::kRatios; ++i) {
+            const uint32_t bits = uint32_t(sim->device().word(reg::Ratios + 4 * i)) << 16 |
+                                  sim->device().word(reg::Ratios + 4 * i + 2);
+            // The device keeps the primaries times 1.3.
+            QCOMPARE(BitsFloat(bits), i % 2 == 0 ? ratios[i] * 1.3f : ratios[i]);
+        }
+        QCOMPARE(sim->device().storedCalibrations(), 1);
+
+        // A refused ratio ends the save there: nothing more is written or stored.
+        save.start(1, 1);
+        int sent = 0;
+        while (save.running() && sent < 10) {
+            if (save.step() == RatioSave::Step::Ratio && save.ratio() == 2)
+                sim->queueFault(*sim::Fault::parse(QStringLiteral("exc:3")));
+            bool replied = false;
+            const TInquiry q = save.request(1.0f);
+            QVERIFY((m.get()->*SenderOf(q.Kind))(q, [&](const ModbusReply& r) {
+                save.take(r);
+                replied = true;
+            }));
+            ++sent;
+            QTRY_VERIFY(replied);
+        }
+        QCOMPARE(save.step(), RatioSave::Step::Failed);
+        QCOMPARE(sent, 4);
+        QCOMPARE(save.failure().exceptionCode, uint8_t(3));
+        QCOMPARE(sim->device().storedCalibrations(), 1);
     }
 
     void shortBlockIsNoResult() {

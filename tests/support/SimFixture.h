@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "main/ConnectionGroups.h"
 #include "main/TForm1.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/CurrentOutputsTab.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"

@@ -2,7 +2,7 @@
 // records filled at start-up from it are the ones the calibration exchanges rely on.
 #include "device/RequestKinds.h"
 #include "pages/LampColour.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "platform/TStatusLight.h"
 #include "port/ModbusMaster.h"
 

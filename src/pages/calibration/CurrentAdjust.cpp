@@ -6,7 +6,7 @@
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "device/RequestKinds.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
@@ -115,7 +115,7 @@ void CurrentOutputsTab::PresetCurrentValues(int variant) {
 }
 
 void CurrentOutputsTab::sRadioGroupHwCurrClick() {
-    if (!sequence.CurrentLinkOpen) return; // the limit is written only during the link
+    if (sequence.CurrentLink() != LinkState::Open) return; // the limit is written only during the link
     TInquiry& q = sequence.CurrLimitInquiry;
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.WordValue = uint16_t(sRadioGroupHwCurr->itemIndex() + 1);

@@ -5,7 +5,7 @@
 #include "pages/Pages.h"
 #include "port/Inquiry.h"
 #include "device/RequestKinds.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/LinkPanel.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/TForm2.h"
@@ -72,7 +72,7 @@ void CurrentOutputsTab::BuildLayout() {
     sBitBtnSetCurr = panel.start;
     ApdStatusLight2 = panel.light;
     BitBtnSeveHwCurrInfo = panel.save;
-    sequence.Lamps[1] = ApdStatusLight2;
+    LightOnSteps(sequence, ApdStatusLight2, this);
 }
 
 void CurrentOutputsTab::WireMaster() {
@@ -84,19 +84,19 @@ void CurrentOutputsTab::WireMaster() {
     LightOnAnswers(*m, ApdStatusLight2, this);
     // An opening read that ended without opening the link gives "Выход" back.
     auto openingFailed = [this](uint8_t k) {
-        if (!sequence.CurrentLinkOpening || k != kind::CurrentLink) return;
-        sequence.CurrentLinkOpening = false;
-        host.EnableExit(!sequence.MetrologyLinkOpen && !sequence.MetrologyLinkOpening);
+        if (sequence.CurrentLink() != LinkState::Opening || k != kind::CurrentLink) return;
+        sequence.SetCurrentLink(LinkState::Closed);
+        host.EnableExit(sequence.MetrologyLink() == LinkState::Closed);
     };
     On(m, &ModbusMaster::exceptionAnswer, this, [openingFailed](uint8_t k, uint8_t) { openingFailed(k); });
     On(m, &ModbusMaster::timedOut, this, openingFailed);
 }
 
 void CurrentOutputsTab::sBitBtnSetCurrClick() {
-    if (!sequence.CurrentLinkOpen) {
+    if (sequence.CurrentLink() != LinkState::Open) {
         sequence.SequenceInquiry = &sequence.CurrLinkInquiry;
         if (!host.Master().SendInquiryTun(sequence.CurrLinkInquiry, sequence.Replies())) return;
-        sequence.CurrentLinkOpening = true;
+        sequence.SetCurrentLink(LinkState::Opening);
         host.EnableExit(false);
         return;
     }
@@ -104,9 +104,8 @@ void CurrentOutputsTab::sBitBtnSetCurrClick() {
 }
 
 void CurrentOutputsTab::CurrentLinkStarted(const uint8_t* data) {
-    sequence.CurrentLinkOpening = false;
     sBitBtnSetCurr->setText(kLinkStop);
-    sequence.CurrentLinkOpen = true;
+    sequence.SetCurrentLink(LinkState::Open);
     const int variant = RegisterWord(data, 0);
     sComboBoxSelHwCurr->setCurrentIndex(variant < sComboBoxSelHwCurr->count() ? variant : -1);
     PresetCurrentValues(variant);
@@ -141,8 +140,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     ApdStatusLight2->hide();
     sequence.TimerSetAuto->setEnabled(false);
     sequence.LinkFailures = 0;
-    sequence.CurrentLinkOpen = false;
-    sequence.CurrentLinkOpening = false;
+    sequence.SetCurrentLink(LinkState::Closed);
     if (QDialog* dialog = host.pages().metrology->Form2) dialog->close();
     EnableCurrentControls(false);
     host.EnableExit(true);

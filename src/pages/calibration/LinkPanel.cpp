@@ -1,5 +1,8 @@
 #include "pages/calibration/LinkPanel.h"
 
+#include "device/CalibrationSequence.h"
+#include "pages/LampColour.h"
+
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
@@ -39,4 +42,12 @@ void LightOnAnswers(ModbusMaster& master, TStatusLight* light, QObject* context)
         light->setLit(true);
     });
     On(&master, &ModbusMaster::answerHandled, context, [light] { light->hide(); });
+}
+
+void LightOnSteps(CalibrationSequence& sequence, TStatusLight* light, QObject* context) {
+    On(&sequence, &CalibrationSequence::stepSending, context, [light](uint8_t kind) {
+        light->show();
+        light->setLit(true);
+        light->setLitColor(LampColour(kind));
+    });
 }

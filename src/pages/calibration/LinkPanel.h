@@ -8,6 +8,7 @@ class QGroupBox;
 class QObject;
 class QPushButton;
 class QWidget;
+class CalibrationSequence;
 class TStatusLight;
 
 // The start button's captions: the running link shows "Стоп".
@@ -26,3 +27,6 @@ LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lig
 // The panel's light shows and lights up on each correct answer, and goes out of sight
 // once a normal answer is handled.
 void LightOnAnswers(ModbusMaster& master, TStatusLight* light, QObject* context);
+// Shows and lights `light` for every request the calibration sequence sends, blue for a
+// write and lime for a read.
+void LightOnSteps(CalibrationSequence& sequence, TStatusLight* light, QObject* context);

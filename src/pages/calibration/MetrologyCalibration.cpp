@@ -3,7 +3,7 @@
 // power steps (kind 37), each queued for the calibration sequence.
 #include "platform/FloatBits.h"
 #include "device/RequestKinds.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
 #include "pages/calibration/TForm2.h"

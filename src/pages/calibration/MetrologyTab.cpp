@@ -3,7 +3,7 @@
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "device/RequestKinds.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/LinkPanel.h"
 #include "pages/calibration/SchemeGroup.h"
 #include "device/SchemeValues.h"
@@ -44,7 +44,7 @@ MetrologyTab::MetrologyTab(PageHost& host, CalibrationSequence& sequence) : host
     BitBtnSetNet = panel.start;
     ApdStatusLight1 = panel.light;
     BitBtnSeveSetInfo = panel.save;
-    sequence.Lamps[0] = ApdStatusLight1;
+    LightOnSteps(sequence, ApdStatusLight1, this);
 
     // The four-wire sub-tab is shown until a link reads the scheme; the readings appear
     // with the link.
@@ -77,7 +77,7 @@ void MetrologyTab::WireMaster() {
     });
     On(m, &ModbusMaster::timedOut, this, [this](uint8_t k) {
         EnableCalibControls(true);
-        if (!sequence.MetrologyLinkOpen) EnableSchemeGroup(true);
+        if (sequence.MetrologyLink() != LinkState::Open) EnableSchemeGroup(true);
         GroupBoxNetSchKp->sProgressBarSchKp->hide();
         LinkOpeningFailed(k);
         ResumePollAfterFailedStore(k);
@@ -91,11 +91,11 @@ void MetrologyTab::LockForMetrologyLink(bool locked) {
 
 void MetrologyTab::BitBtnSetNetClick() {
     sequence.TimerSetAuto->setInterval(1000);
-    if (!sequence.MetrologyLinkOpen) {
+    if (sequence.MetrologyLink() != LinkState::Open) {
         sequence.SequenceInquiry = &sequence.LinkSchemeInquiry;
         // Nothing is locked when the opening read could not even be sent.
         if (!host.Master().SendInquiryTun(sequence.LinkSchemeInquiry, sequence.Replies())) return;
-        sequence.MetrologyLinkOpening = true;
+        sequence.SetMetrologyLink(LinkState::Opening);
         LockForMetrologyLink(true);
         return;
     }
@@ -108,8 +108,7 @@ void MetrologyTab::StopMetrologyLink() {
     BitBtnSetNet->setText(kLinkStart);
     sequence.TimerSetAuto->setEnabled(false);
     sequence.LinkFailures = 0;
-    sequence.MetrologyLinkOpen = false;
-    sequence.MetrologyLinkOpening = false;
+    sequence.SetMetrologyLink(LinkState::Closed);
     // A reference, step or store still queued goes with the link: the adjustment controls
     // come back, and the first readings of the next link judge the "Ввод" buttons.
     sequence.CalibWritePending = false;
@@ -122,9 +121,8 @@ void MetrologyTab::StopMetrologyLink() {
 }
 
 void MetrologyTab::MetrologyLinkStarted(const uint8_t* data) {
-    sequence.MetrologyLinkOpening = false;
     BitBtnSetNet->setText(kLinkStop);
-    sequence.MetrologyLinkOpen = true;
+    sequence.SetMetrologyLink(LinkState::Open);
     const bool fourWire = RegisterWord(data, 0) == 0;
     GroupBoxNetSchKp->ComboBoxSetSch->setCurrentIndex(fourWire ? 1 : 0);
     GroupBoxNetSchKp->ThreeWireScheme = fourWire ? 0 : 1;
@@ -170,7 +168,7 @@ void MetrologyTab::CalibrationSaved() {
 void MetrologyTab::ResumePollAfterFailedStore(uint8_t k) {
     // A store or power step stops the sequence until its answer; without one the link
     // would stay silent for good, so the readings poll resumes (the step is not repeated).
-    if (k != kind::CalibrationStore || !sequence.MetrologyLinkOpen) return;
+    if (k != kind::CalibrationStore || sequence.MetrologyLink() != LinkState::Open) return;
     sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
     sequence.TimerSetAuto->setEnabled(true);
 }
@@ -178,8 +176,8 @@ void MetrologyTab::ResumePollAfterFailedStore(uint8_t k) {
 void MetrologyTab::LinkOpeningFailed(uint8_t k) {
     // The start press locked the other pages and "Выход"; without an open link there is no
     // stop press to lift the locks, so they are lifted here.
-    if (sequence.MetrologyLinkOpening && k == kind::LinkScheme) {
-        sequence.MetrologyLinkOpening = false;
+    if (sequence.MetrologyLink() == LinkState::Opening && k == kind::LinkScheme) {
+        sequence.SetMetrologyLink(LinkState::Closed);
         LockForMetrologyLink(false);
     }
 }

@@ -1,12 +1,11 @@
 #include "pages/calibration/SchemeGroup.h"
-#include "platform/FloatBits.h"
 
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "pages/Pages.h"
 #include "port/Inquiry.h"
 #include "device/RequestKinds.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "device/SchemeValues.h"
 #include "pages/settings/MainParamsTab.h"
@@ -17,7 +16,6 @@
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 #include "device/RegisterData.h"
-#include "device/Registers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,19 +26,18 @@
 #include <QVBoxLayout>
 
 namespace {
-// One step of the save: its status text, progress, pause, field and register.
+// One ratio of the save: its status text, progress, pause and field.
 struct SaveStepDef {
     const char* text;
     int progress;
     int pauseMs;
     QComboBox* SchemeGroup::*field;
-    uint16_t reg;
 };
-const SaveStepDef kSteps[4] = {
-    {"  Запись значения напряжения трансформатора напряжения", 20, 1000, &SchemeGroup::ComboBoxMaxValU, reg::Ratios},
-    {"  Запись значения входного напряжения", 40, 1000, &SchemeGroup::ComboBoxMaxValU_, reg::Ratios + 4},
-    {"  Запись значения тока трансформатора тока", 60, 0, &SchemeGroup::ComboBoxMaxValI, reg::Ratios + 8},
-    {"  Запись значение входного тока", 80, 0, &SchemeGroup::ComboBoxMaxValI_, reg::Ratios + 12},
+const SaveStepDef kSteps[RatioSave::kRatios] = {
+    {"  Запись значения напряжения трансформатора напряжения", 20, 1000, &SchemeGroup::ComboBoxMaxValU},
+    {"  Запись значения входного напряжения", 40, 1000, &SchemeGroup::ComboBoxMaxValU_},
+    {"  Запись значения тока трансформатора тока", 60, 0, &SchemeGroup::ComboBoxMaxValI},
+    {"  Запись значение входного тока", 80, 0, &SchemeGroup::ComboBoxMaxValI_},
 };
 
 QComboBox* editableCombo(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
@@ -188,52 +185,38 @@ void SchemeGroup::BitBtnSaveSchKpClick() {
     sProgressBarSchKp->setValue(0);
     sProgressBarSchKp->show();
     host.ShowStatusMessage(QStringLiteral("  Запись схемы подключения"));
-    TInquiry& q = host.MainInquiry();
-    q.Address = uint16_t(host.Target().DeviceAddress());
-    q.StartRegister = reg::Scheme;
-    q.Kind = kind::SchemeSave;
+    const int address = host.Target().DeviceAddress();
     if (!host.pages().mainParams->ControlInfoCombo(ComboBoxSetSch)) return;
     // Written in the coding the scheme is read in (0 four-wire, 1 three-wire), so that what
     // is written reads back as the same scheme.
-    q.WordValue = ComboBoxSetSch->currentIndex() == 0 ? 1 : 0;
-    q.AnswerWait = 5000;
+    save.start(uint16_t(address), ComboBoxSetSch->currentIndex() == 0 ? 1 : 0);
+    host.MainInquiry() = save.request();
     host.Main().send(host.Master(), &ModbusMaster::SendInquiryWrite06,
-                     OnAnswer([this](const ModbusReply&) { SchemeWritten(); }));
+                     [this](const ModbusReply& r) { SaveStepReplied(r); });
 }
 
-void SchemeGroup::SchemeWritten() {
-    SaveStep = kind::RatioWrite;
-    TimerSaveMaxVal->setEnabled(true);
-}
-
-void SchemeGroup::RatioWritten(uint8_t k) {
-    SaveStep = k == kind::RatioWrite + 3 ? kind::RatioSaveEnd : uint8_t(k + 1);
+void SchemeGroup::SaveStepReplied(const ModbusReply& r) {
+    // A step refused or not answered ends the save where it stands.
+    if (save.take(r) == RatioSave::Step::Failed) return;
+    if (save.step() == RatioSave::Step::Done) return RatiosStored();
     TimerSaveMaxVal->setEnabled(true);
 }
 
 void SchemeGroup::TimerSaveMaxValTimer() {
     TimerSaveMaxVal->setEnabled(false);
-    if (SaveStep >= kind::RatioWrite && SaveStep < kind::RatioWrite + 4) {
-        const SaveStepDef& s = kSteps[SaveStep - kind::RatioWrite];
+    const auto replied = [this](const ModbusReply& r) { SaveStepReplied(r); };
+    if (save.step() == RatioSave::Step::Ratio) {
+        const SaveStepDef& s = kSteps[save.ratio()];
         host.ShowStatusMessage(QString::fromUtf8(s.text));
         sProgressBarSchKp->setValue(s.progress);
         if (s.pauseMs) QThread::msleep(s.pauseMs);
         const float value = float(StrToFloat((this->*s.field)->currentText()));
-        TInquiry& q = sequence.MaxValWriteInquiry;
-        q.LongValue = FloatBits(value);
-        q.StartRegister = s.reg;
-        q.Kind = SaveStep;
-        host.Master().SendInquiryWrite16Long(q, OnAnswer([this](const ModbusReply& r) { RatioWritten(r.kind); }));
-    } else if (SaveStep == kind::RatioSaveEnd) {
+        host.Master().SendInquiryWrite16Long(save.request(value), replied);
+    } else if (save.step() == RatioSave::Step::Store) {
         sProgressBarSchKp->setValue(99);
-        TInquiry& q = sequence.CalibCommandInquiry;
+        TInquiry q = save.request();
         q.Address = uint16_t(host.Target().DeviceAddress());
-        q.StartRegister = reg::StoreCalibration;
-        q.WordValue = 0;
-        q.Kind = kind::RatioSaveEnd;
-        q.AnswerWait = 5000;
-        host.Master().SendInquiryWrite06(q, OnAnswer([this](const ModbusReply&) { RatiosStored(); }));
-        q.AnswerWait = 0; // the record serves the power steps too
+        host.Master().SendInquiryWrite06(q, replied);
     }
 }
 

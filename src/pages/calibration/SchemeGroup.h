@@ -2,7 +2,9 @@
 // The group at the top of the metrology tab (GroupBoxNetSchKp): the connection scheme and
 // the ratios of the voltage and current transformers. "Прочитать  " reads them (kinds 28,
 // then 26 through the calibration sequence); "Записать  " writes the scheme and the four
-// ratios step by step with TimerSaveMaxVal and stores them (kinds 10, 20 to 23, 19).
+// ratios step by step (RatioSave) with TimerSaveMaxVal's pauses and stores them.
+#include "device/RatioSave.h"
+
 #include <QGroupBox>
 #include <cstdint>
 
@@ -31,8 +33,6 @@ public:
     float MaxValU = 0, MaxValI = 0, MaxValP = 0, MaxValPSum = 0;
     // 1 when the scheme last read is three-wire.
     uint16_t ThreeWireScheme = 0;
-    // The next step of the save: 20 to 23, then 19.
-    uint8_t SaveStep = 0;
 
     void EnableSchemeGroup(bool on);
     void FillVoltageList();
@@ -44,13 +44,14 @@ public:
     void TimerSaveMaxValTimer();
     void SchemeRead(const uint8_t* data);  // kind 28
     void RatiosRead(const uint8_t* data);  // kind 26
-    void SchemeWritten();                  // kind 10
-    void RatioWritten(uint8_t kind);       // kinds 20 to 23
-    void RatiosStored();                   // kind 19
+    void RatiosStored();
 
 private:
     void BuildLayout();
+    // The save's next step after a reply, after TimerSaveMaxVal's pause.
+    void SaveStepReplied(const ModbusReply& r);
 
     PageHost& host;
     CalibrationSequence& sequence;
+    RatioSave save;
 };

@@ -2,7 +2,7 @@
 // (kind 18) with their follow-ups.
 #include "device/LineSettings.h"
 #include "device/RequestKinds.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/calibration/SchemeGroup.h"
 #include "pages/energy/EnergyPage.h"

@@ -3,7 +3,7 @@
 
 #include "pages/PageHost.h"
 #include "device/LineSettings.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "device/RequestKinds.h"
 #include "device/SettingsTables.h"

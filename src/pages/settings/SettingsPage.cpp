@@ -2,7 +2,7 @@
 
 #include "pages/PageHost.h"
 #include "pages/Pages.h"
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 #include "pages/calibration/CurrentOutputsTab.h"
 #include "pages/calibration/MetrologyTab.h"
 #include "pages/settings/ClockTab.h"
@@ -63,23 +63,23 @@ void SettingsPage::PageControlSetAllParamChange() {
     // The main-parameter chain runs only while its tab is shown.
     if (host.PageControl().currentWidget() != this || PageControlSetAllParam->currentWidget() != TSSetParam)
         TSSetParam->EndMainParamChain();
-    if (sequence.MetrologyLinkOpen) TSSetMetrol->BitBtnSetNetClick();
-    if (sequence.CurrentLinkOpen) TSSetCurrent->sBitBtnSetCurrClick();
+    if (sequence.MetrologyLink() == LinkState::Open) TSSetMetrol->BitBtnSetNetClick();
+    if (sequence.CurrentLink() == LinkState::Open) TSSetCurrent->sBitBtnSetCurrClick();
 }
 
 void SettingsPage::EndSequencesOnLostPort() {
     // The port's device is gone: the sequence timer would try to send each second, each
     // try with its own message. The chain and the links end here, once; their locks lift.
     TSSetParam->EndMainParamChain();
-    if (sequence.MetrologyLinkOpen || sequence.MetrologyLinkOpening) {
+    if (sequence.MetrologyLink() != LinkState::Closed) {
         TSSetMetrol->StopMetrologyLink();
         TSSetMetrol->LockForMetrologyLink(false);
     }
-    if (sequence.CurrentLinkOpen || sequence.CurrentLinkOpening) TSSetCurrent->StopCurrentLink(false);
+    if (sequence.CurrentLink() != LinkState::Closed) TSSetCurrent->StopCurrentLink(false);
 }
 
 void SettingsPage::EndLinksAfterFailures() {
-    const bool metrologyRan = sequence.MetrologyLinkOpen;
+    const bool metrologyRan = sequence.MetrologyLink() == LinkState::Open;
     TSSetMetrol->StopMetrologyLink();
     TSSetCurrent->StopCurrentLink();
     // The stop press lifts the metrology link's locks; a link that the failures ended

@@ -1,9 +1,10 @@
 #pragma once
 // The calibration sequence: the timer TimerSetAuto sends, about once a second, the request
-// SequenceInquiry points at, with the sender its kind needs. The main-parameter chain and
-// both calibration links queue their requests here. It also keeps the link flags, the
-// count of consecutive failed exchanges while a link runs, the pending calibration write,
-// and the inquiry records of the calibration exchanges.
+// SequenceInquiry points at, with the sender its kind needs, and hands its reply to the
+// receiver of its kind. The main-parameter chain and both calibration links queue their
+// requests here. It also keeps the state of each link (closed, opening, open), the count of
+// consecutive failed exchanges while a link runs, the pending calibration write, and the
+// inquiry records of the calibration exchanges.
 #include "port/Inquiry.h"
 #include "port/ModbusReply.h"
 
@@ -14,8 +15,11 @@
 #include <map>
 
 class ModbusMaster;
-class TStatusLight;
 class TTimer;
+
+// A calibration link: closed; opening (the start press sent the opening read and its answer
+// has not come); open.
+enum class LinkState { Closed, Opening, Open };
 
 class CalibrationSequence : public QObject {
     Q_OBJECT
@@ -28,13 +32,11 @@ public:
     TInquiry* SequenceInquiry = nullptr;
     uint16_t LinkFailures = 0;
     bool CalibWritePending = false;
-    bool MetrologyLinkOpen = false;
-    bool CurrentLinkOpen = false;
-    // A start press sent the opening read and its answer has not come yet.
-    bool MetrologyLinkOpening = false;
-    bool CurrentLinkOpening = false;
-    // ApdStatusLight1 and ApdStatusLight2, lit by every tick; set by the two link tabs.
-    std::array<TStatusLight*, 2> Lamps{};
+
+    LinkState MetrologyLink() const { return metrologyLink; }
+    LinkState CurrentLink() const { return currentLink; }
+    void SetMetrologyLink(LinkState s) { metrologyLink = s; }
+    void SetCurrentLink(LinkState s) { currentLink = s; }
 
     TInquiry LinkMaxValInquiry, ReadMaxValInquiry, LinkSchemeInquiry, ReadSchemeInquiry;
     TInquiry CalibValuesInquiry, CurrLinkInquiry, CurrStatusInquiry;
@@ -53,9 +55,11 @@ public:
 
     void InitInquiryRecords();
     void TimerSetAutoTimer();
-    bool LinkOpen() const { return MetrologyLinkOpen || CurrentLinkOpen; }
+    bool LinkOpen() const { return metrologyLink == LinkState::Open || currentLink == LinkState::Open; }
 
 signals:
+    // A tick sends the queued request of `kind` (the links' lamps light with it).
+    void stepSending(uint8_t kind);
     // A tick found kFailureLimit failed exchanges in a row: the links are to end.
     void failureLimitReached();
 
@@ -63,4 +67,6 @@ private:
     ModbusMaster& master;
     std::map<uint8_t, std::function<void(const ModbusReply&)>> receivers;
     int nextWaitMs = 0;
+    LinkState metrologyLink = LinkState::Closed;
+    LinkState currentLink = LinkState::Closed;
 };

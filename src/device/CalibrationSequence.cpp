@@ -1,9 +1,6 @@
-#include "pages/calibration/CalibrationSequence.h"
+#include "device/CalibrationSequence.h"
 
 #include "device/RequestKinds.h"
-#include "pages/LampColour.h"
-#include "platform/Handlers.h"
-#include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 
@@ -14,25 +11,25 @@ CalibrationSequence::CalibrationSequence(ModbusMaster& master, QObject* parent)
     setObjectName(QStringLiteral("CalibrationSequence"));
     TimerSetAuto = new TTimer(this, 500);
     TimerSetAuto->setObjectName(QStringLiteral("TimerSetAuto"));
-    On(TimerSetAuto, &TTimer::timeout, this, [this] { TimerSetAutoTimer(); });
+    connect(TimerSetAuto, &TTimer::timeout, this, [this] { this->master.runGuarded([this] { TimerSetAutoTimer(); }); });
     InitInquiryRecords();
 
     ModbusMaster* m = &master;
-    On(m, &ModbusMaster::crcError, this, [this] {
+    connect(m, &ModbusMaster::crcError, this, [this] {
         if (LinkOpen()) ++LinkFailures;
     });
-    On(m, &ModbusMaster::timedOut, this, [this] {
+    connect(m, &ModbusMaster::timedOut, this, [this] {
         if (LinkOpen()) ++LinkFailures;
         CalibWritePending = false;
     });
     // A refused request puts the running link's poll back in the queue, unless a
     // calibration write waits there: the current-output link polls its status, not the
     // metrology readings.
-    On(m, &ModbusMaster::exceptionAnswer, this, [this] {
-        if (!CalibWritePending) SequenceInquiry = CurrentLinkOpen ? &CurrStatusInquiry : &CalibValuesInquiry;
+    connect(m, &ModbusMaster::exceptionAnswer, this, [this] {
+        if (!CalibWritePending) SequenceInquiry = currentLink == LinkState::Open ? &CurrStatusInquiry : &CalibValuesInquiry;
         CalibWritePending = false;
     });
-    On(m, &ModbusMaster::answerHandled, this, [this] { LinkFailures = 0; });
+    connect(m, &ModbusMaster::answerHandled, this, [this] { LinkFailures = 0; });
 }
 
 void CalibrationSequence::SetReceiver(uint8_t kind, std::function<void(const ModbusReply&)> receiver) {
@@ -66,14 +63,10 @@ void CalibrationSequence::TimerSetAutoTimer() {
         return;
     }
     if (!SequenceInquiry) return;
-    for (TStatusLight* l : Lamps) {
-        l->show();
-        l->setLit(true);
-    }
     TInquiry q = *SequenceInquiry;
     if (nextWaitMs > 0) q.AnswerWait = uint16_t(std::exchange(nextWaitMs, 0));
     // The store command waits for its answer before the sequence goes on.
     if (q.Kind == kind::CalibrationStore) TimerSetAuto->setEnabled(false);
+    emit stepSending(q.Kind);
     SendQueued(master, q, Replies());
-    for (TStatusLight* l : Lamps) l->setLitColor(LampColour(q.Kind));
 }
