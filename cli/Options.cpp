@@ -68,7 +68,8 @@ const CommandDef kCommands[] = {
     {"clock", "", "The device clock and its difference from the PC's; --set-now or --set sets it."},
     {"energy", "", "The four energy counters and the date they were cleared."},
     {"profile", "3min|30min",
-     "A power profile from the present interval back to the clearing; progress on standard error."},
+     "A power profile: the 3-minute profile's 20 latest records, or the 30-minute one back to "
+     "the clearing date; progress on standard error."},
     {"scan", "", "Search the line for devices: one row per device found."},
 };
 
@@ -247,6 +248,22 @@ ParsedCommandLine usage(const QString& message) {
     return r;
 }
 
+// `text` in lines of at most 80 columns, the first after `head` and the others indented
+// as far as the first.
+QString wrapped(const QString& head, const QString& text) {
+    constexpr int kWidth = 80;
+    const qsizetype indent = head.size();
+    QString out = head, line;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && indent + line.size() + 1 + word.size() > kWidth) {
+            out += line + u'\n' + QString(indent, u' ');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return out + line + u'\n';
+}
+
 QString optionLine(const OptionDef& d) {
     QString names;
     for (const QString& n : d.names) {
@@ -255,7 +272,7 @@ QString optionLine(const OptionDef& d) {
     }
     if (d.names.first().size() > 1) names = QStringLiteral("    ") + names;
     if (d.valueName) names += QStringLiteral(" <%1>").arg(QString::fromUtf8(d.valueName));
-    return QStringLiteral("  %1  %2\n").arg(names, -24).arg(QString::fromUtf8(d.help));
+    return wrapped(QStringLiteral("  %1  ").arg(names, -24), QString::fromUtf8(d.help));
 }
 } // namespace
 
@@ -268,18 +285,24 @@ QString HelpText() {
         if (!d.command) t += optionLine(d);
     t += QStringLiteral("\nCommands:\n");
     for (const CommandDef& c : kCommands) {
-        t += QStringLiteral("  %1 %2\n      %3\n")
-                 .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.arguments),
-                      QString::fromUtf8(c.help));
+        t += QStringLiteral("  ") +
+             QStringLiteral("%1 %2")
+                 .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.arguments))
+                 .trimmed();
+        t += u'\n' + wrapped(QStringLiteral("      "), QString::fromUtf8(c.help));
         for (const OptionDef& d : kOptions)
             if (d.command && qstrcmp(d.command, c.name) == 0) t += optionLine(d);
         if (qstrcmp(c.name, "scan") == 0) t += optionLine(kScanCsv);
     }
     t += QStringLiteral(
-        "\nExit status: 0 done; 1 an output file could not be written; 2 usage error (nothing "
-        "sent);\n"
-        "3 the port could not be opened or failed; 4 no answer; 5 the device refused (exception);\n"
-        "128 + the signal's number (130 for Ctrl+C) when interrupted before the work was done.\n");
+        "\nExit status:\n"
+        "  0         done\n"
+        "  1         an output file could not be written\n"
+        "  2         usage error: nothing was sent\n"
+        "  3         the port could not be opened or failed\n"
+        "  4         no answer (scan: no device found)\n"
+        "  5         the device refused the request (exception)\n"
+        "  130, 143  ended by SIGINT (Ctrl+C) or SIGTERM before the work was done\n");
     return t;
 }
 
