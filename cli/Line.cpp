@@ -13,8 +13,14 @@
 #include "port/StatusTexts.h"
 
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <cmath>
+
+namespace {
+// A shorter silence after an answer is waited for without the event loop.
+constexpr qint64 kTimedSilenceUs = 5000;
+} // namespace
 
 Line::Line(const Options& o, StopSignals& stop)
     : stop(stop), ini(std::make_unique<TIniFile>(o.settingsFile.isEmpty() ? settings::DefaultPath()
@@ -97,12 +103,19 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
                 ? QStringLiteral("Порт (%1): %2").arg(port.deviceName(), port.lastErrorText())
                 : reason);
     };
-    // The frames on the line keep their silence between them; the master sends at once.
+    // The frames on the line keep their silence between them; the master sends at once. A
+    // silence of a few milliseconds (at 9600 baud and above) is kept to the microsecond
+    // rather than rounded up to the timer's whole milliseconds.
     if (sinceReply.isValid()) {
-        const qint64 gap = qint64(std::ceil(SilenceMs(baud, parity != 0))) - sinceReply.elapsed();
-        if (gap > 0 && !wait(int(gap))) {
-            result.status = stopStatus();
-            return result;
+        const qint64 gapUs = qint64(std::ceil(1000 * SilenceMs(baud, parity != 0))) -
+                             sinceReply.nsecsElapsed() / 1000;
+        if (gapUs >= kTimedSilenceUs) {
+            if (!wait(int((gapUs + 999) / 1000))) {
+                result.status = stopStatus();
+                return result;
+            }
+        } else if (gapUs > 0) {
+            QThread::usleep(static_cast<unsigned long>(gapUs));
         }
     }
     QEventLoop loop;

@@ -109,7 +109,9 @@ int RunProfile(Line& line, const Options& o) {
     Err(ProfileReadText(int(rows.size())));
     // The port is given back before the file is written.
     line.close();
+    const int ended = line.stopped() ? line.stopStatus() : result;
+    // A reading that ended before its first record leaves an earlier file as it was.
+    if (rows.isEmpty() && ended != status::Done) return ended;
     const int written = writeRows(rows, o);
-    if (written != status::Done) return written;
-    return line.stopped() ? line.stopStatus() : result;
+    return written != status::Done ? written : ended;
 }

@@ -121,8 +121,16 @@ class CliCommandsTest : public QObject {
     }
 
     // Back-to-back polls keep the line's 3.5 characters of silence after each answer before
-    // the next request: at 1200 baud 29.2 ms.
+    // the next request.
+    void pollsKeepTheSilence_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<qint64>("silenceUs");
+        QTest::newRow("1200 baud") << 1200 << qint64(29167);
+        QTest::newRow("9600 baud") << 9600 << qint64(3646);
+    }
     void pollsKeepTheSilence() {
+        QFETCH(int, baud);
+        QFETCH(qint64, silenceUs);
         QElapsedTimer clock;
         clock.start();
         QList<qint64> answered, asked;
@@ -130,13 +138,13 @@ class CliCommandsTest : public QObject {
                 [&] { answered << clock.nsecsElapsed(); });
         connect(sim.get(), &sim::Simulator::requestReceived, this,
                 [&] { asked << clock.nsecsElapsed(); });
-        const CliResult r =
-            run({"-b", "1200", "values", "--count", "4", "--interval", "0", "--csv"});
+        const CliResult r = run(
+            {"-b", QString::number(baud), "values", "--count", "4", "--interval", "0", "--csv"});
         QCOMPARE(r.status, 0);
         QCOMPARE(asked.size(), 4);
         QCOMPARE(answered.size(), 4);
         for (int i = 1; i < 4; ++i)
-            QVERIFY2(asked[i] - answered[i - 1] >= 29000000,
+            QVERIFY2(asked[i] - answered[i - 1] >= 1000 * silenceUs,
                      qPrintable(QString::number(asked[i] - answered[i - 1])));
     }
 

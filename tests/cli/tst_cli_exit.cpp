@@ -128,6 +128,21 @@ class CliExitTest : public QObject {
         verifyWholeRows(text, 10);
     }
 
+    // A reading that fails before its first record does not replace an earlier file.
+    void profileFailsAtOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.csv"));
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier reading\n");
+        earlier.close();
+        sim->setAnswering(false);
+        const CliResult r = cli.run(CliRunner::on(*sim, {"profile", "30min", "--csv", path}));
+        QCOMPARE(r.status, 4);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("an earlier reading\n"));
+    }
+
     // The port's own message, the port status, within a second, nothing on standard output.
     void portCannotBeOpened_data() {
         QTest::addColumn<QStringList>("args");
