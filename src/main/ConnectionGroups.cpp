@@ -142,6 +142,19 @@ void ConnectionGroups::Wire() {
     On(&target, &LineTarget::pollAddressTextChanged, Edit1, [this](const QString& t) { Edit1->setText(t); });
     On(&target, &LineTarget::deviceAddressTextChanged, Edit2, [this](const QString& t) { Edit2->setText(t); });
     On(&target, &LineTarget::pollAddressLockChanged, Edit1, [this](bool locked) { Edit1->setEnabled(!locked); });
+    On(&target, &LineTarget::speedSelected, this, [this](int item) {
+        ComboBoxBaud1->setCurrentIndex(item);
+        ComboBoxBaud1Change();
+    });
+    On(&target, &LineTarget::paritySelected, this, [this](int item) {
+        ComboBoxPar1->setCurrentIndex(item);
+        ComboBoxPar1Change();
+    });
+    // The port's line as it is in force, after every change of it.
+    TComPort& port = form.Master().Port();
+    auto keep = [this, &port] { form.Target().SetLine(port.portNumber(), SpeedItemOfRate(port.baud()), port.parity()); };
+    connect(&port, &TComPort::lineChanged, this, keep);
+    keep();
     On(ComboBoxPort1, &QComboBox::activated, this, [this] { ComboBoxPort1Change(); });
     On(ComboBoxPort2, &QComboBox::activated, this, [this] { ComboBoxPort2Change(); });
     On(ComboBoxPort3, &QComboBox::activated, this, [this] { ComboBoxPort3Change(); });

@@ -5,19 +5,15 @@
 #include "platform/Settings.h"
 #include "main/Skins.h"
 #include "port/StatusTexts.h"
-#include "pages/LineTarget.h"
 #include "device/CalibrationSequence.h"
-#include "pages/calibration/MetrologyTab.h"
-#include "pages/calibration/SchemeGroup.h"
+#include "pages/LineTarget.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/extdev/ExtDevPage.h"
 #include "pages/measure/InfoChannelPage.h"
 #include "pages/measure/MeasurePage.h"
-#include "pages/measure/PollGroup.h"
 #include "pages/monitor/FrameMonitor.h"
 #include "pages/ports/PortsDialog.h"
 #include "pages/scan/DeviceScanDialog.h"
-#include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
@@ -128,15 +124,17 @@ void TForm1::BuildWindow() {
 }
 
 QString TForm1::LineInUse() const {
-    if (master->InfoChannelMode()) return QStringLiteral("открыт информационный канал");
-    if (pageSet.poll->AutoPollRunning || pageSet.poll->PollArmed()) return QStringLiteral("включен автоопрос");
-    if (pageSet.sequence->LinkOpen() || pageSet.sequence->TimerSetAuto->enabled())
-        return QStringLiteral("установлена связь с прибором");
-    if (pageSet.metrology->GroupBoxNetSchKp->TimerSaveMaxVal->enabled())
-        return QStringLiteral("идет запись коэффициентов трансформации");
-    if (pageSet.energy->ReadingRunning()) return QStringLiteral("идет чтение профиля мощности");
+    // The information channel first: it takes everything the line brings.
+    const Page* const asked[] = {pageSet.infoChannel, pageSet.measure, pageSet.settings, pageSet.energy,
+                                 pageSet.extDev};
+    for (const Page* page : asked)
+        if (QString use = page->lineUse(); !use.isEmpty()) return use;
     if (master->AwaitingAnswer()) return QStringLiteral("идет обмен с прибором");
     return QString();
+}
+
+std::array<Page*, 5> TForm1::PagesInOrder() const {
+    return {pageSet.measure, pageSet.settings, pageSet.extDev, pageSet.infoChannel, pageSet.energy};
 }
 
 void TForm1::BuildTopStrip(QWidget* parent) {
@@ -222,44 +220,28 @@ void TForm1::ShowPage(int index) {
 void TForm1::PageControl1Change() {
     const TIniFile::Burst burst(*ini);
     master->setInfoChannelMode(false);
-    switch (PageControl1->currentIndex()) {
-    case 0:
-    case 1:
-        connection->LoadConnection();
-        break;
-    case 2:
-        connection->LoadFixedConnection();
-        pageSet.extDev->SetAllDefaults();
-        break;
-    case 3:
-        connection->LoadFixedConnection();
-        master->FlushComPort();
-        // A failed port forced page 0 instead: the information stream is not listened to.
-        if (PageControl1->currentIndex() == 3) {
-            master->setInfoChannelMode(true);
-            pageSet.infoChannel->TimerChanInfo->setEnabled(true);
-        }
-        break;
-    default:
-        break;
-    }
-    if (pageSet.sequence->MetrologyLink() == LinkState::Open) pageSet.metrology->BitBtnSetNetClick();
-    // A running auto poll stops with the page change. Asked of the line target, not of the
-    // poll's field: a field on a page locked by an opening link is disabled too.
-    if (target->PollAddressLocked()) pageSet.poll->BitBtnStartClick();
-    pageSet.settings->PageControlSetAllParamChange();
+    // The first two pages use the line of the connection groups, the external devices and
+    // the information channel the fixed line.
+    const int index = PageControl1->currentIndex();
+    if (index == 0 || index == 1) connection->LoadConnection();
+    else if (index == 2 || index == 3) connection->LoadFixedConnection();
+    // The page shown first, then what runs elsewhere ends.
+    QWidget* shown = PageControl1->currentWidget();
+    const std::array<Page*, 5> pages = PagesInOrder();
+    for (Page* page : pages)
+        if (dynamic_cast<QWidget*>(page) == shown) page->entered();
+    for (Page* page : pages)
+        if (dynamic_cast<QWidget*>(page) != shown) page->left();
 }
 
 void TForm1::FallBackToMeasurePage() {
     ShowPage(0);
-    master->setInfoChannelMode(false);
-    pageSet.infoChannel->TimerChanInfo->setEnabled(false);
+    pageSet.infoChannel->StopListening();
 }
 
 void TForm1::LockOtherPages(bool locked) {
-    for (QWidget* w : {static_cast<QWidget*>(pageSet.mainParams), static_cast<QWidget*>(pageSet.measure),
-                       static_cast<QWidget*>(pageSet.extDev), static_cast<QWidget*>(BitBtnExit)})
-        w->setEnabled(!locked);
+    for (Page* page : PagesInOrder()) page->lockForLink(locked);
+    BitBtnExit->setEnabled(!locked);
 }
 
 void TForm1::BitBtnExitClick() { close(); }
@@ -273,16 +255,6 @@ QHBoxLayout* TForm1::LayOutPage(QWidget* page, int index, QWidget* below) const 
 }
 
 void TForm1::ShowPortDevices() { connection->ShowPortDevices(); }
-
-void TForm1::SelectLineSpeed(int item) {
-    connection->ComboBoxBaud1->setCurrentIndex(item);
-    connection->ComboBoxBaud1Change();
-}
-
-void TForm1::SelectLineParity(int item) {
-    connection->ComboBoxPar1->setCurrentIndex(item);
-    connection->ComboBoxPar1Change();
-}
 
 void TForm1::LoadFixedConnection() { connection->LoadFixedConnection(); }
 

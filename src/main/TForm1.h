@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class ConnectionGroups;
+class Page;
 class LineTarget;
 class ModbusMaster;
 class QComboBox;
@@ -57,8 +58,6 @@ public:
     QGroupBox* ConnectionGroup(int page) const override;
     QHBoxLayout* LayOutPage(QWidget* page, int index, QWidget* below) const override;
     void ShowPortDevices() override;
-    void SelectLineSpeed(int item) override;
-    void SelectLineParity(int item) override;
     void LoadFixedConnection() override;
 
     void FormCreate();
@@ -90,6 +89,8 @@ signals:
     void statusShown(const QString& text);
 
 private:
+    // The pages of the page control, in its order.
+    std::array<Page*, 5> PagesInOrder() const;
     void BuildWindow();
     void BuildTopStrip(QWidget* parent);
     void BuildPages();

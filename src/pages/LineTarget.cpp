@@ -23,3 +23,9 @@ void LineTarget::SetPollAddressLocked(bool locked) {
     pollAddressLocked = locked;
     emit pollAddressLockChanged(locked);
 }
+
+void LineTarget::SetLine(int port, int speed, int parity) {
+    portNumber = port;
+    speedItem = speed;
+    parityItem = parity;
+}

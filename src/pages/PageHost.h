@@ -49,10 +49,6 @@ public:
     virtual QHBoxLayout* LayOutPage(QWidget* page, int index, QWidget* below) const = 0;
     // Shows in each port list's drop-down which device each item stands for.
     virtual void ShowPortDevices() = 0;
-    // Chooses the line's speed or parity by its item, as the user does on the connection
-    // groups: the port and the settings file follow.
-    virtual void SelectLineSpeed(int item) = 0;
-    virtual void SelectLineParity(int item) = 0;
     // The port at the fixed line of the external-device and information pages.
     virtual void LoadFixedConnection() = 0;
 

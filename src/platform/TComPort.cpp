@@ -79,19 +79,27 @@ bool TComPort::setPortNumber(int n) {
     if (port.isOpen() && n == number && port.error() == QSerialPort::NoError) return true;
     const bool reopen = port.isOpen();
     if (reopen) port.close();
+    const bool changed = n != number;
     number = n;
+    if (changed) emit lineChanged();
     gone = false;
     why = Failure::None;
     return !reopen || open();
 }
 
 bool TComPort::setBaud(int baud) {
-    speed = baud;
+    if (baud != speed) {
+        speed = baud;
+        emit lineChanged();
+    }
     return !port.isOpen() || port.setBaudRate(speed);
 }
 
 bool TComPort::setParity(int parity) {
-    parityCode = parity;
+    if (parity != parityCode) {
+        parityCode = parity;
+        emit lineChanged();
+    }
     return !port.isOpen() || applySettings();
 }
 

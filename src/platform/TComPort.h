@@ -74,6 +74,8 @@ signals:
     void triggerAvail(int count);
     // The device of the open port went away; the port is closed.
     void deviceLost();
+    // The port number, the speed or the parity was set to another value.
+    void lineChanged();
 
 private:
     bool applySettings();

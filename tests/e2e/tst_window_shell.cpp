@@ -1,5 +1,7 @@
 // The main window without a device: page tree, skins, the settings file and the connection
 // controls.
+#include "device/LineSettings.h"
+#include "pages/LineTarget.h"
 #include "TestSupport.h"
 #include "main/ConnectionGroups.h"
 #include "main/Skins.h"
@@ -162,6 +164,7 @@ private slots:
         choose(w.Connection().PortSelectors[size_t(page)], 4);
         for (QComboBox* c : w.Connection().PortSelectors) QCOMPARE(c->currentText(), QString("Comm5"));
         QCOMPARE(w.Master().Port().portNumber(), 5);
+        QCOMPARE(w.Target().PortNumber(), 5);
         QVERIFY(DecodeCp1251(cfg.read()).contains("Порт=5"));
         QVERIFY(log.texts.isEmpty());
     }
@@ -173,9 +176,14 @@ private slots:
         TForm1 w(cfg.ini());
         QCOMPARE(w.Master().Port().baud(), 19200);
         QCOMPARE(w.Master().Port().parity(), 2);
+        // The line target shows the line in force.
+        QCOMPARE(w.Target().SpeedItem(), SpeedItemOfRate(19200));
+        QCOMPARE(w.Target().ParityItem(), 2);
         choosePage(w, 2);
         QCOMPARE(w.Master().Port().baud(), 9600);
         QCOMPARE(w.Master().Port().parity(), 0);
+        QCOMPARE(w.Target().SpeedItem(), SpeedItemOfRate(9600));
+        QCOMPARE(w.Target().ParityItem(), 0);
         choosePage(w, 0);
         QCOMPARE(w.Master().Port().baud(), 19200);
         QCOMPARE(w.Master().Port().parity(), 2);
@@ -183,6 +191,15 @@ private slots:
         QCOMPARE(w.Master().Port().baud(), 2400);
         QCOMPARE(w.Connection().ComboBoxBaud1->currentText(), QString("2400"));
         QVERIFY(DecodeCp1251(cfg.read()).contains("Скорость=2400"));
+        // A page chooses through the line target as the user does on the groups.
+        w.Target().SelectSpeed(SpeedItemOfRate(4800));
+        w.Target().SelectParity(1);
+        QCOMPARE(w.Master().Port().baud(), 4800);
+        QCOMPARE(w.Master().Port().parity(), 1);
+        QCOMPARE(w.Connection().ComboBoxBaud2->currentText(), QString("4800"));
+        QCOMPARE(w.Target().SpeedItem(), SpeedItemOfRate(4800));
+        QCOMPARE(w.Target().ParityItem(), 1);
+        QVERIFY(DecodeCp1251(cfg.read()).contains("Скорость=4800"));
         QVERIFY(log.texts.isEmpty());
     }
 

@@ -6,6 +6,8 @@
 // button and export to CSV.
 #include "device/ProfileDownload.h"
 
+#include "pages/Page.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -24,10 +26,14 @@ class QTextStream;
 class QTimer;
 class PageHost;
 
-class EnergyPage : public QWidget {
+class EnergyPage : public QWidget, public Page {
     Q_OBJECT
 public:
     explicit EnergyPage(PageHost& host);
+
+    QString lineUse() const override {
+        return readingOpen ? QStringLiteral("идет чтение профиля мощности") : QString();
+    }
 
     QTabWidget* sPageControlEn = nullptr; // 0: 3-minute, 1: 30-minute profile
     std::array<QLabel*, 4> EnergyLabels{}; // sLabelsEnergyAp, Am, Rp, Rm

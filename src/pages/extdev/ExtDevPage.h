@@ -7,6 +7,8 @@
 // three-wire scheme. The tab "Токовый преобразователь" only offers six selections.
 #include "port/IndicatorFrame.h"
 
+#include "pages/Page.h"
+
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -25,10 +27,14 @@ struct IndRow {
     QLineEdit* lower = nullptr; // "принижения"
 };
 
-class ExtDevPage : public QWidget {
+class ExtDevPage : public QWidget, public Page {
     Q_OBJECT
 public:
     explicit ExtDevPage(PageHost& host);
+
+    // Entering the page sets every field to its default.
+    void entered() override { SetAllDefaults(); }
+    void lockForLink(bool locked) override { setEnabled(!locked); }
 
     QTabWidget* PageControl3 = nullptr;
     QWidget* TSInd = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 
+#include <QTabWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ void setTextColour(QWidget* w, const QColor& c) {
 constexpr int kGroupOrder[8] = {0, 1, 2, 6, 3, 4, 5, 7};
 } // namespace
 
-InfoChannelPage::InfoChannelPage(PageHost& host) : master(host.Master()) {
+InfoChannelPage::InfoChannelPage(PageHost& host) : host(host), master(host.Master()) {
     Named(this, "sTabSheet4", QStringLiteral("Информационный канал"));
     auto* column = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -116,4 +117,20 @@ void InfoChannelPage::ClearInfoChannel() {
 
 void InfoChannelPage::TimerChanInfoTimer() {
     if (master.InfoChannelMode()) ClearInfoChannel();
+}
+
+void InfoChannelPage::entered() {
+    master.FlushComPort();
+    if (host.PageControl().currentWidget() != this) return;
+    master.setInfoChannelMode(true);
+    TimerChanInfo->setEnabled(true);
+}
+
+void InfoChannelPage::StopListening() {
+    master.setInfoChannelMode(false);
+    TimerChanInfo->setEnabled(false);
+}
+
+QString InfoChannelPage::lineUse() const {
+    return master.InfoChannelMode() ? QStringLiteral("открыт информационный канал") : QString();
 }

@@ -7,6 +7,8 @@
 #include "device/InfoValues.h"
 #include "device/MeasuredValues.h"
 
+#include "pages/Page.h"
+
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -17,10 +19,17 @@ class ModbusMaster;
 class PageHost;
 class TTimer;
 
-class InfoChannelPage : public QWidget {
+class InfoChannelPage : public QWidget, public Page {
     Q_OBJECT
 public:
     explicit InfoChannelPage(PageHost& host);
+
+    // Entering the page listens to the stream, unless the port failed and the window went
+    // back to the first page meanwhile.
+    void entered() override;
+    QString lineUse() const override;
+    // The stream is no longer listened to.
+    void StopListening();
 
     TTimer* TimerChanInfo = nullptr; // 1000 ms without a good frame
     QLabel* LabelChanInfoMess = nullptr;
@@ -42,5 +51,6 @@ private:
     QWidget* BuildIdentityRow();
     QLayout* BuildValueGroups();
 
+    PageHost& host;
     ModbusMaster& master;
 };

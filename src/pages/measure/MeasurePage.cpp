@@ -1,5 +1,6 @@
 #include "pages/measure/MeasurePage.h"
 
+#include "pages/LineTarget.h"
 #include "pages/PageHost.h"
 #include "pages/measure/PollGroup.h"
 #include "pages/measure/TrendWindow.h"
@@ -15,7 +16,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-MeasurePage::MeasurePage(PageHost& host) {
+MeasurePage::MeasurePage(PageHost& host) : host(host) {
     Named(this, "TS_4416", QStringLiteral("Измеряемая информация"));
     Poll = new PollGroup(host, this);
     Logger = new ValueLogger(*this, *Poll);
@@ -56,4 +57,15 @@ void MeasurePage::ClearMeasuredValues() {
     for (QLineEdit* field : MeasuredFields)
         if (!field->text().isEmpty()) field->clear();
     emit valuesCleared();
+}
+
+void MeasurePage::StopPollOnPageChange() {
+    // Asked of the line target, not of the poll's field: a field on a page locked by an
+    // opening link is disabled too.
+    if (host.Target().PollAddressLocked()) Poll->BitBtnStartClick();
+}
+
+QString MeasurePage::lineUse() const {
+    if (Poll->AutoPollRunning || Poll->PollArmed()) return QStringLiteral("включен автоопрос");
+    return {};
 }

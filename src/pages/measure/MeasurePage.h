@@ -4,6 +4,8 @@
 // the page after any failed exchange.
 #include "device/MeasuredValues.h"
 
+#include "pages/Page.h"
+
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -15,10 +17,16 @@ class ValueLogger;
 class QLineEdit;
 class PageHost;
 
-class MeasurePage : public QWidget {
+class MeasurePage : public QWidget, public Page {
     Q_OBJECT
 public:
     explicit MeasurePage(PageHost& host);
+
+    // A running or armed auto poll stops with any page change.
+    void entered() override { StopPollOnPageChange(); }
+    void left() override { StopPollOnPageChange(); }
+    QString lineUse() const override;
+    void lockForLink(bool locked) override { setEnabled(!locked); }
 
     std::array<QLineEdit*, kMeasuredValueCount> MeasuredFields{};
     PollGroup* Poll = nullptr;
@@ -37,4 +45,7 @@ signals:
 
 private:
     QLayout* BuildValueGrid();
+    void StopPollOnPageChange();
+
+    PageHost& host;
 };

@@ -244,8 +244,8 @@ void DeviceScanDialog::ApplySelected() {
     // Through the selectors' own handlers: the settings file and the port follow as when
     // the user picks them.
     const int speedItem = SpeedItemOfRate(d.line.baud);
-    if (speedItem >= 0) RunGuarded([this, speedItem] { host.SelectLineSpeed(speedItem); });
-    RunGuarded([this, &d] { host.SelectLineParity(d.line.parity); });
+    if (speedItem >= 0) RunGuarded([this, speedItem] { host.Target().SelectSpeed(speedItem); });
+    RunGuarded([this, &d] { host.Target().SelectParity(d.line.parity); });
     host.Target().SetPollAddressText(QString::number(d.address));
     // The external-device page runs the port at its own fixed line: it stays so.
     if (host.PageControl().currentIndex() == 2) host.LoadFixedConnection();

@@ -120,10 +120,10 @@ void MainParamsTab::WriteAcknowledged(uint16_t written) {
         host.Target().SetDeviceAddressText(EditReadLog->text());
         break;
     case reg::Channel1Speed:
-        host.SelectLineSpeed(ComboBoxBaudComA->currentIndex());
+        host.Target().SelectSpeed(ComboBoxBaudComA->currentIndex());
         break;
     case reg::Channel1Parity:
-        host.SelectLineParity(ComboBoxParComA->currentIndex());
+        host.Target().SelectParity(ComboBoxParComA->currentIndex());
         break;
     case reg::Channel2Mode:
         if (sComboBoxStatComB->currentIndex() != 0) {

@@ -1,5 +1,8 @@
 #include "pages/settings/SettingsPage.h"
 
+#include "pages/calibration/SchemeGroup.h"
+#include "platform/TTimer.h"
+
 #include "pages/PageHost.h"
 #include "pages/Pages.h"
 #include "device/CalibrationSequence.h"
@@ -86,3 +89,12 @@ void SettingsPage::EndLinksAfterFailures() {
     // must lift them too, or the other pages stay locked with no way back.
     if (metrologyRan) TSSetMetrol->LockForMetrologyLink(false);
 }
+
+QString SettingsPage::lineUse() const {
+    if (sequence.LinkOpen() || sequence.TimerSetAuto->enabled()) return QStringLiteral("установлена связь с прибором");
+    if (TSSetMetrol->GroupBoxNetSchKp->TimerSaveMaxVal->enabled())
+        return QStringLiteral("идет запись коэффициентов трансформации");
+    return {};
+}
+
+void SettingsPage::lockForLink(bool locked) { TSSetParam->setEnabled(!locked); }

@@ -2,6 +2,8 @@
 // The page "Настройка" (TStuning): its connection group and the tabs of
 // PageControlSetAllParam: main parameters, metrology, current outputs, and the hidden tab
 // of the device clock. A change of tab ends any running calibration link.
+#include "pages/Page.h"
+
 #include <QWidget>
 
 class CalibrationSequence;
@@ -13,11 +15,18 @@ class QTabWidget;
 class PageHost;
 struct Pages;
 
-class SettingsPage : public QWidget {
+class SettingsPage : public QWidget, public Page {
     Q_OBJECT
 public:
     // Creates the four tabs and enters them in `pages`.
     SettingsPage(PageHost& host, Pages& pages);
+
+    // Any page change ends a running calibration link, and the main-parameter chain unless
+    // its tab is the one shown.
+    void entered() override { PageControlSetAllParamChange(); }
+    void left() override { PageControlSetAllParamChange(); }
+    QString lineUse() const override;
+    void lockForLink(bool locked) override;
 
     QTabWidget* PageControlSetAllParam = nullptr;
     MainParamsTab* TSSetParam = nullptr;
