@@ -1,5 +1,5 @@
-# The Debian package, built by CPack (scripts/package): one package "it4416" with the tool
-# and the simulator. The simulator is small, needs nothing the tool does not, and is what an
+# The Debian package, built by CPack (scripts/package): one package "it4416" with the tool,
+# its command-line companion it4416-cli and the simulator. The simulator is small, needs nothing the tool does not, and is what an
 # engineer uses to try or show the tool without a transducer, so it goes with it.
 
 set(IT4416_MAINTAINER "it4416 maintainers <maintainers@users.noreply.c-seed-a0309c0c.example>"
@@ -33,8 +33,11 @@ parameters, the display rows, the clock and the pulse output, calibrates the
 measuring channels and the current outputs, reads the energy counters and the
 power profiles (saved as CSV) and lists every frame on the line.
 
-The package also contains it4416-sim, a simulated transducer on a
-pseudo-terminal, to try the tool without hardware.]=])
+The package also contains it4416-cli, which reads the measured values, the
+identity, the clock, the energy counters and the power profiles and searches
+the line from the command line (for scripts, cron jobs and test stands), and
+it4416-sim, a simulated transducer on a pseudo-terminal, to try the tools
+without hardware.]=])
 set(CPACK_STRIP_FILES ON)
 # Directories in the package are 0755 whatever the umask of the build.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

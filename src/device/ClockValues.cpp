@@ -1,5 +1,6 @@
 #include "device/ClockValues.h"
 
+#include "device/RegisterData.h"
 #include "port/Crc16.h"
 
 #include <cstdlib>
@@ -9,6 +10,19 @@ QString twoDigits(int v) {
     return LeadingZero(QString::number(v));
 }
 } // namespace
+
+std::array<uint16_t, 6> ClockWordsFrom(const uint8_t* data) {
+    std::array<uint16_t, 6> w{};
+    for (size_t i = 0; i < w.size(); ++i) w[i] = RegisterWord(data, int(i));
+    return w;
+}
+
+std::array<uint16_t, 6> ClockWordsOf(const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return {uint16_t(c.second()), uint16_t(c.minute()), uint16_t(c.hour()),
+            uint16_t(d.day()),    uint16_t(d.month()),  uint16_t(d.year())};
+}
 
 QDateTime ClockDateTime(const std::array<uint16_t, 6>& w) {
     const QDate date(w[5], w[4], w[3]);

@@ -6,6 +6,10 @@
 #include <array>
 #include <cstdint>
 
+// The six clock words of a clock read's answer data.
+std::array<uint16_t, 6> ClockWordsFrom(const uint8_t* data);
+// The six clock words that set the device to `t`, seconds first as they are written.
+std::array<uint16_t, 6> ClockWordsOf(const QDateTime& t);
 // The six clock words (seconds, minutes, hours, day, month, year) as the device's date and
 // time; invalid when they form none.
 QDateTime ClockDateTime(const std::array<uint16_t, 6>& words);

@@ -1,5 +1,9 @@
 #include "device/DeviceScan.h"
 
+#include "device/DeviceErrors.h"
+#include "device/LineSettings.h"
+#include "device/SettingsTables.h"
+
 #include "platform/TComPort.h"
 #include "port/Inquiry.h"
 #include "port/LineTiming.h"
@@ -20,6 +24,32 @@ constexpr int kIdentityRegisters = 10;
 constexpr int kIdentityAnswerBytes = 5 + 2 * kIdentityRegisters;
 constexpr int kTypeOffset = 9;
 } // namespace
+
+const QStringList kFoundDeviceColumns = {"Адрес", "Скорость", "Паритет", "Версия программы", "Тип прибора"};
+
+QStringList FoundDeviceCells(const FoundDevice& d) {
+    return {QString::number(d.address), QString::number(d.line.baud), kParityItems.value(d.line.parity),
+            d.version >= 0 ? QString::number(d.version) : QStringLiteral("—"), FoundDeviceTypeText(d)};
+}
+
+QString FoundDeviceTypeText(const FoundDevice& d) {
+    const auto refusal = [](int code) {
+        return DeviceErrorText(uint8_t(code)).value_or(QStringLiteral("код %1").arg(code)).trimmed();
+    };
+    if (d.exception) return QStringLiteral("ответ с исключением: ") + refusal(d.exception);
+    if (d.identityException) return QStringLiteral("тип не прочитан: ") + refusal(d.identityException);
+    if (d.type < 0) return QStringLiteral("тип не прочитан: нет ответа");
+    return DeviceTypeText(uint16_t(d.type));
+}
+
+QString ScanEndText(bool cancelled, int found) {
+    QString text = cancelled ? QStringLiteral("Поиск остановлен. ") : QStringLiteral("Поиск закончен. ");
+    return text + (found ? QStringLiteral("Найдено приборов: %1").arg(found) : QStringLiteral("Приборы не найдены"));
+}
+
+QString ScanPortFailedText(const QString& device, const QString& reason) {
+    return QStringLiteral("Ошибка порта %1 во время поиска \r%2").arg(device, reason);
+}
 
 qint64 ScanPlan::silentLineMs() const {
     qint64 ms = 0;

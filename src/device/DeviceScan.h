@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -49,6 +50,17 @@ struct FoundDevice {
     int exception = 0;  // the exception code the probe got, 0 for a normal answer
     int identityException = 0; // the exception code the identity read got
 };
+
+// The columns of the list of devices found, and a device's cells in them: address, speed,
+// parity, program version ("—" without one), and its type, or why that is not known (the
+// exception its probe or identity read got, or no answer to the identity read).
+extern const QStringList kFoundDeviceColumns;
+QStringList FoundDeviceCells(const FoundDevice& device);
+QString FoundDeviceTypeText(const FoundDevice& device);
+// How a scan ended and what it found.
+QString ScanEndText(bool cancelled, int found);
+// The port failed while the scan ran.
+QString ScanPortFailedText(const QString& device, const QString& reason);
 
 class DeviceScan : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "device/Registers.h"
 #include "device/RequestKinds.h"
+#include "platform/Conversions.h"
 
 #include <algorithm>
 
@@ -119,3 +120,24 @@ QList<ProfileDownload::Row> ProfileDownload::takeRecord(const ModbusReply& reply
     else if (IntervalsPassed(started, now, k30minStep) + nextRow > kMaxRecordNumber) finish(End::RecordLimit);
     return {read};
 }
+
+QString ProfileEndText(ProfileDownload::End end) {
+    switch (end) {
+    case ProfileDownload::End::InvalidClearing:
+        return QStringLiteral("Дата очистки информации не является верной датой: чтение профиля остановлено после первой записи");
+    case ProfileDownload::End::RecordLimit:
+        return QStringLiteral("Прочитано наибольшее число записей профиля (%1): чтение остановлено")
+            .arg(ProfileDownload::kMaxRecordNumber + 1);
+    default:
+        return QString();
+    }
+}
+
+QString ProfileProgressText(int done, int total, qint64 leftSecs) {
+    if (total <= 0) return QStringLiteral("Чтение даты очистки...");
+    QString text = QStringLiteral("%1 из %2").arg(done).arg(total);
+    if (done > 0 && done < total && leftSecs >= 0) text += QStringLiteral(", осталось около ") + DurationText(leftSecs);
+    return text;
+}
+
+QString ProfileReadText(int records) { return QStringLiteral("Прочитано записей: %1").arg(records); }

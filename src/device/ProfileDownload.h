@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -38,6 +39,10 @@ public:
 
     static constexpr int kRecordsPerBlock = 10;
     static constexpr int kMaxRecordNumber = 32767;
+    // The pause before the next request after the clearing date and after a 3-minute block,
+    // and between 30-minute records.
+    static constexpr int kStepPauseMs = 500;
+    static constexpr int kRecordPauseMs = 100;
 
     // Begins a reading of the device at `address`, whose rows count back from `now`.
     void start(Profile profile, uint16_t address, const QDateTime& now);
@@ -53,6 +58,11 @@ public:
     const ModbusReply& failure() const { return failed; }
     const QDateTime& startedAt() const { return started; }
 
+    // The pause before the next request after the reply just taken; `clearingStep`: that
+    // reply was the clearing date's.
+    int pauseAfter(bool clearingStep, int recordPauseMs = kRecordPauseMs) const {
+        return clearingStep || which == Profile::ThreeMinute ? kStepPauseMs : recordPauseMs;
+    }
     // How long a request made at `now` waits to go out clear of an interval boundary.
     int boundaryWait(const QDateTime& now) const;
     // The request of the present step, with the record numbers as of `now`.
@@ -88,3 +98,11 @@ private:
     QDateTime clearTime;
     ModbusReply failed;
 };
+
+// What the user is told of how a reading ended: why it stopped early, or nothing.
+QString ProfileEndText(ProfileDownload::End end);
+// The progress of a reading: before the number of records is known "Чтение даты очистки...",
+// else "done из total" with the time left (`leftSecs`, -1 when not known) while it runs.
+QString ProfileProgressText(int done, int total, qint64 leftSecs);
+// The records a finished reading holds.
+QString ProfileReadText(int records);

@@ -1,6 +1,9 @@
 #include "device/SchemeValues.h"
 
+#include "device/RegisterData.h"
 #include "platform/FormatFloat.h"
+
+const QStringList kSchemeItems = {"трехпроводная", "четырехпроводная"};
 
 const QStringList kPrimaryVoltages = {"100",   "400",   "6000",   "10000",  "10500",
                                       "15750", "35000", "110000", "220000", "500000"};
@@ -17,7 +20,20 @@ const Interval kIntervals[] = {
     {109780, 110220, "110000"},     {219560, 220440, "220000"}, {499000, 501000, "500000"},
 };
 constexpr long double kInverse13 = 0.7692307692307692L; // 1 / 1.3
+// The same in double precision, as the ratio fields have always been computed.
+constexpr double kInverse13Shown = 0.7692307692307692;
 } // namespace
+
+double TransformerRatios::primaryU() const { return maxValU * kInverse13Shown; }
+double TransformerRatios::primaryI() const { return maxValI * kInverse13Shown; }
+
+TransformerRatios DecodeRatios(const uint8_t* data) {
+    bool noInfo = false;
+    return {RegisterFloat(data, 0, noInfo), RegisterFloat(data, 1, noInfo), RegisterFloat(data, 2, noInfo),
+            RegisterFloat(data, 3, noInfo)};
+}
+
+QString RatioText(double v) { return FormatFloat(QStringLiteral("0"), v, QLocale::c()); }
 
 QString SnapNominal(float v) {
     for (const Interval& i : kIntervals)

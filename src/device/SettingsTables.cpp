@@ -35,6 +35,8 @@ const QStringList kIndicatorParamItems = {
     "Напряжение линейное среднее Uл ср",
 };
 
+QString DeviceTypeText(uint16_t type) { return type == 0 ? QStringLiteral("ИТ4416") : QStringLiteral("4416"); }
+
 int IndRowSelection(uint16_t word) {
     const int code = int(int8_t(word & 0xFF));
     return code >= 0 && code < kIndicatorParamItems.size() ? code : -1;

@@ -11,5 +11,7 @@ extern const QStringList kIndicatorParamItems;
 
 // The selection a display-row word gives: its low byte as a signed number, -1 outside 0..28.
 int IndRowSelection(uint16_t word);
+// The device type word of the main-parameter block (offset 9) as the tool names it.
+QString DeviceTypeText(uint16_t type);
 // A device's program version with the second RS-485 channel (the low byte counts).
 inline bool HasSecondChannel(uint8_t versionLowByte) { return versionLowByte >= 200; }

@@ -5,7 +5,7 @@
 
 #include "device/LineSettings.h"
 #include "main/PortItemDelegate.h"
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "main/TForm1.h"
 #include "pages/LineTarget.h"
 #include "platform/Controls.h"
@@ -176,10 +176,7 @@ void ConnectionGroups::PortSelectorChanged(int page, bool zeroOnFailure) {
     const int item = PortSelectors[size_t(page)]->currentIndex();
     if (!port.setPortNumber(item + 1)) {
         if (!zeroOnFailure)
-            throw EError(port.accessDenied() ? PortAccessText(item + 1, port.deviceName())
-                                             : QStringLiteral("Не удалось открыть порт COM%1 (%2) \r%3")
-                                                   .arg(item + 1)
-                                                   .arg(port.deviceName(), PortFailureText(port)));
+            throw EError(PortOpenFailedText(item + 1, port));
         port.setPortNumber(0);
     }
     for (QComboBox* c : PortSelectors) c->setCurrentIndex(item);

@@ -63,8 +63,6 @@ public:
     // "Ошибка при чтении номера порта: COM " with the port's number and why the port cannot
     // be used; when the user may not use the device, PortAccessText instead.
     QString PortErrorText() const;
-    // Why the port cannot be used, in one sentence naming its device; empty when unknown.
-    static QString PortFailureText(const TComPort& port);
     // Shows in each port list's drop-down which device each item stands for.
     void ShowPortDevices();
 

@@ -4,7 +4,7 @@
 #include "main/ConnectionGroups.h"
 #include "device/LineSettings.h"
 #include "main/PortItemDelegate.h"
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "main/TForm1.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SerialDevices.h"
@@ -23,22 +23,6 @@ QString ConnectionGroups::PortErrorText() const {
     const QString text = QStringLiteral("Ошибка при чтении номера порта: COM ") + QString::number(port.portNumber());
     const QString reason = PortFailureText(port);
     return reason.isEmpty() ? text : text + QStringLiteral(" \r") + reason;
-}
-
-QString ConnectionGroups::PortFailureText(const TComPort& port) {
-    const QString device = port.deviceName();
-    switch (port.failure()) {
-    case TComPort::Failure::None: return QString();
-    case TComPort::Failure::DeviceLost:
-        return QStringLiteral("Устройство порта (%1) отключено: связь с ним потеряна. \r"
-                              "Порт будет открыт снова при следующем запросе.")
-            .arg(device);
-    case TComPort::Failure::DeviceMissing: return QStringLiteral("Устройство порта (%1) не найдено.").arg(device);
-    case TComPort::Failure::InUse: return QStringLiteral("Порт (%1) занят другой программой.").arg(device);
-    case TComPort::Failure::AccessDenied: return QStringLiteral("Нет доступа к порту (%1).").arg(device);
-    case TComPort::Failure::Other: break;
-    }
-    return QStringLiteral("Порт (%1): %2").arg(device, port.lastErrorText());
 }
 
 void ConnectionGroups::ShowPortDevices() {

@@ -2,9 +2,9 @@
 #include "main/TForm1.h"
 
 #include "main/ConnectionGroups.h"
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "main/Skins.h"
-#include "pages/StatusTexts.h"
+#include "port/StatusTexts.h"
 #include "device/CalibrationSequence.h"
 #include "pages/LineTarget.h"
 #include "pages/energy/EnergyPage.h"
@@ -40,10 +40,7 @@ const char* const kCaption = "4416 v2.14.3";
 constexpr int kTabHeight = 40; // the main page control's button tabs
 } // namespace
 
-QString TForm1::DefaultIniPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath(settings::kFileName);
-}
+QString TForm1::DefaultIniPath() { return settings::DefaultPath(); }
 
 TForm1::TForm1(const QString& iniPath, QWidget* parent)
     : QMainWindow(parent), ini(new TIniFile(iniPath.isEmpty() ? DefaultIniPath() : iniPath)) {
@@ -190,7 +187,7 @@ void TForm1::WireMaster() {
     On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) { ShowDeviceError(code); });
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
         if (where == PortFailure::Receive) {
-            ShowMessage(QStringLiteral(" Ошибка приема информации !"));
+            ShowMessage(kStatusReceiveError);
             return;
         }
         ShowMessage(connection->PortErrorText());

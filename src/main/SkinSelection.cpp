@@ -1,5 +1,5 @@
 // The skin selector of the top strip and the skin stored between runs.
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "main/Skins.h"
 #include "main/TForm1.h"
 #include "platform/MessageBoxes.h"

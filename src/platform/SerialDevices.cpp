@@ -1,5 +1,7 @@
 #include "platform/SerialDevices.h"
 
+#include "platform/TComPort.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -31,10 +33,34 @@ QString PortAccessText(int number, const QString& device) {
     // The group the device belongs to: dialout on Debian, uucp on some other systems.
     QString group = QFileInfo(device).group();
     if (group.isEmpty() || group == QLatin1String("root")) group = QStringLiteral("dialout");
-    return QStringLiteral("Нет доступа к порту COM%1 (%2): недостаточно прав. \r"
-                          "В Linux пользователь должен входить в группу %3: \r"
-                          "sudo usermod -aG %3 $USER \r"
+    const QString port = number > 0 ? QStringLiteral("COM%1 (%2)").arg(number).arg(device) : device;
+    return QStringLiteral("Нет доступа к порту %1: недостаточно прав. \r"
+                          "В Linux пользователь должен входить в группу %2: \r"
+                          "sudo usermod -aG %2 $USER \r"
                           "затем выйдите из системы и войдите снова.")
-        .arg(number)
-        .arg(device, group);
+        .arg(port, group);
+}
+
+QString PortFailureText(const TComPort& port) {
+    const QString device = port.deviceName();
+    switch (port.failure()) {
+    case TComPort::Failure::None: return QString();
+    case TComPort::Failure::DeviceLost:
+        return QStringLiteral("Устройство порта (%1) отключено: связь с ним потеряна. \r"
+                              "Порт будет открыт снова при следующем запросе.")
+            .arg(device);
+    case TComPort::Failure::DeviceMissing: return QStringLiteral("Устройство порта (%1) не найдено.").arg(device);
+    case TComPort::Failure::InUse: return QStringLiteral("Порт (%1) занят другой программой.").arg(device);
+    case TComPort::Failure::AccessDenied: return QStringLiteral("Нет доступа к порту (%1).").arg(device);
+    case TComPort::Failure::Other: break;
+    }
+    return QStringLiteral("Порт (%1): %2").arg(device, port.lastErrorText());
+}
+
+QString PortOpenFailedText(int number, const TComPort& port) {
+    const QString device = port.deviceName();
+    if (port.accessDenied()) return PortAccessText(number, device);
+    if (number > 0)
+        return QStringLiteral("Не удалось открыть порт COM%1 (%2) \r%3").arg(number).arg(device, PortFailureText(port));
+    return QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, PortFailureText(port));
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class TComPort;
+
 struct SerialDevice {
     QString location;     // /dev/ttyUSB0, COM3
     QString stablePath;   // /dev/serial/by-id/usb-FTDI_…-port0, or empty
@@ -18,4 +20,11 @@ QList<SerialDevice> ListSerialDevices();
 // The link in `byIdDir` that leads to `location`, or an empty text.
 QString StablePathOf(const QString& location, const QString& byIdDir = QStringLiteral("/dev/serial/by-id"));
 // The port could not be opened for lack of permission: which device, and how to fix it.
+// `number` 0: the port was named by its device alone.
 QString PortAccessText(int number, const QString& device);
+// Why the port cannot be used, in one sentence naming its device; empty when unknown.
+QString PortFailureText(const TComPort& port);
+// The port could not be opened: PortAccessText for a user without permission, else
+// "Не удалось открыть порт COMn (device)" and why. `number` 0: the port was named by its
+// device alone.
+QString PortOpenFailedText(int number, const TComPort& port);

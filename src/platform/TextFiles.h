@@ -1,50 +1,6 @@
 #pragma once
-// Writing a text file the user chose: UTF-8, written aside and moved into place, so a
-// failed save leaves any earlier file whole; a failure is said in a message box. Only a
-// regular file (or a path where there is none yet) is written: a folder, a device, a pipe
-// or a socket at the path is left alone and refused.
-#include <QString>
-#include <functional>
-#include <memory>
-
-class QByteArray;
-class QFile;
-class QTextStream;
+// Writing a text file the user chose (SaveTextFile), with a failure said in a message box.
+#include "platform/FileWriting.h"
 
 // False (after the message) when the file could not be written.
 bool WriteTextFile(const QString& path, const std::function<void(QTextStream&)>& write);
-// A CSV field, quoted when it holds a comma, a quote or a line break.
-QString CsvField(const QString& text);
-
-// A text file written a row at a time while it is open, as a log: each row lands whole or
-// not at all (a row that cannot be written whole is cut off again, so the file ends with
-// the last whole row), and whether the open file is still the one at its path can be asked
-// at any time. Failures leave their reason in error(), as the system names it.
-class RowFile {
-public:
-    RowFile() = default;
-    RowFile(const RowFile&) = delete;
-    RowFile& operator=(const RowFile&) = delete;
-    ~RowFile();
-
-    // Creates the file or empties the regular file there.
-    bool open(const QString& path);
-    bool isOpen() const;
-    void close();
-    bool writeRow(const QByteArray& row);
-    // False when the file at the path is gone or another one: deleted, moved, replaced, or
-    // its file system unmounted. Rows written since went nowhere a user can find.
-    bool stillAtPath();
-
-    const QString& fileName() const { return path; }
-    const QString& error() const { return errorText; }
-
-private:
-    QString path;
-    QString errorText;
-#ifdef Q_OS_UNIX
-    int fd = -1;
-#else
-    std::unique_ptr<QFile> file;
-#endif
-};

@@ -3,7 +3,7 @@
 // the connection as it was.
 #include "SimFixture.h"
 #include "device/LineSettings.h"
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "pages/scan/DeviceScanDialog.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"

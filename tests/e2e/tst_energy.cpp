@@ -3,7 +3,7 @@
 // boundary during a reading; the stop button, a failure in the middle of a download, an
 // invalid clearing date and the end of the record numbers.
 #include "SimFixture.h"
-#include "pages/StatusTexts.h"
+#include "port/StatusTexts.h"
 #include "pages/energy/ProfileView.h"
 #include "platform/FormatFloat.h"
 #include "platform/TTimer.h"

@@ -2,7 +2,7 @@
 // a frame scaled back by scheme, the markers, the watchdog's message after a second of
 // silence and the values again after it, and frames with a broken CRC never shown.
 #include "SimFixture.h"
-#include "pages/StatusTexts.h"
+#include "port/StatusTexts.h"
 #include "platform/TTimer.h"
 #include "port/InfoFrame.h"
 

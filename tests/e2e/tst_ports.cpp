@@ -3,7 +3,7 @@
 // through it, the assignment removed again; the port lists show each item's device.
 #include "SimFixture.h"
 #include "main/PortItemDelegate.h"
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "pages/ports/PortsDialog.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"

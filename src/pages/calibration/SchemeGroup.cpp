@@ -26,8 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr double kInverse13 = 0.7692307692307692; // the device keeps primaries times 1.3
-
 // One ratio of the save: its status text, progress, pause and field.
 struct SaveStepDef {
     const char* text;
@@ -50,7 +48,6 @@ QComboBox* editableCombo(QWidget* parent, const char* name, const QString& capti
     return c;
 }
 
-QString shown(double v) { return FormatFloat(QStringLiteral("0"), v, QLocale::c()); }
 } // namespace
 
 SchemeGroup::SchemeGroup(PageHost& host, CalibrationSequence& sequence, QWidget* parent)
@@ -79,8 +76,7 @@ void SchemeGroup::BuildLayout() {
     auto* grid = new QGridLayout(this);
     const QString schemeCaption = QStringLiteral("Схема подключения");
     QGroupBox* scheme = NewGroup(this, "sGroupBox19", schemeCaption);
-    ComboBoxSetSch = NewCombo(scheme, "ComboBoxSetSch", schemeCaption,
-                              {QStringLiteral("трехпроводная"), QStringLiteral("четырехпроводная")});
+    ComboBoxSetSch = NewCombo(scheme, "ComboBoxSetSch", schemeCaption, kSchemeItems);
     ComboBoxSetSch->setCurrentIndex(0);
     (new QVBoxLayout(scheme))->addWidget(ComboBoxSetSch);
     grid->addWidget(scheme, 0, 0, Qt::AlignTop);
@@ -142,13 +138,13 @@ void SchemeGroup::FillVoltageList() {
 }
 
 void SchemeGroup::ShowMaxValues(const uint8_t* data) {
-    bool noInfo = false;
-    MaxValU = RegisterFloat(data, 0, noInfo);
-    ComboBoxMaxValU->setCurrentText(shown(MaxValU * kInverse13));
-    ComboBoxMaxValU_->setCurrentText(shown(RegisterFloat(data, 1, noInfo)));
-    MaxValI = RegisterFloat(data, 2, noInfo);
-    ComboBoxMaxValI->setCurrentText(shown(MaxValI * kInverse13));
-    ComboBoxMaxValI_->setCurrentText(shown(RegisterFloat(data, 3, noInfo)));
+    const TransformerRatios r = DecodeRatios(data);
+    MaxValU = r.maxValU;
+    ComboBoxMaxValU->setCurrentText(RatioText(r.primaryU()));
+    ComboBoxMaxValU_->setCurrentText(RatioText(r.secondaryU));
+    MaxValI = r.maxValI;
+    ComboBoxMaxValI->setCurrentText(RatioText(r.primaryI()));
+    ComboBoxMaxValI_->setCurrentText(RatioText(r.secondaryI));
     ComputeMaxPower();
 }
 
@@ -172,7 +168,7 @@ void SchemeGroup::BitBtnReadSchKpClick() {
 }
 
 void SchemeGroup::SchemeRead(const uint8_t* data) {
-    const bool threeWire = RegisterWord(data, 0) != 0;
+    const bool threeWire = IsThreeWire(RegisterWord(data, 0));
     ComboBoxSetSch->setCurrentIndex(threeWire ? 0 : 1);
     ThreeWireScheme = threeWire ? 1 : 0;
     FillVoltageList();

@@ -236,11 +236,8 @@ void EnergyPage::SaveCsv(const QString& suggested, const std::function<void(QTex
 }
 
 void EnergyPage::WriteCountersCsv(QTextStream& out) const {
-    out << "Время чтения,А+ (Втч),А- (Втч),Р+ (варч),Р- (варч)\n";
-    if (!countersReadAt.isValid()) return;
-    out << CsvTime(countersReadAt);
-    for (float v : counters) out << ',' << QString::number(double(v), 'f', 4);
-    out << '\n';
+    out << CountersCsvHeader();
+    if (countersReadAt.isValid()) out << CountersCsvRow(countersReadAt, counters);
 }
 
 void EnergyPage::EnableClearButton() { sBitBtnEnClear->setEnabled(true); }

@@ -91,7 +91,7 @@ private:
     PageHost& host;
     ModbusMaster& master;
     std::function<QDateTime()> pcClock = [] { return QDateTime::currentDateTime(); };
-    int recordPauseMs = 100;
+    int recordPauseMs = ProfileDownload::kRecordPauseMs;
     ProfileDownload download;
     bool readingOpen = false; // the page shows a reading in progress
     QTimer* pause = nullptr;

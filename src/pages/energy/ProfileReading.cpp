@@ -19,11 +19,6 @@
 #include <QTimer>
 #include <algorithm>
 
-namespace {
-// The pause after the clearing date and after the first 3-minute block.
-constexpr int kStepPauseMs = 500;
-} // namespace
-
 void EnergyPage::sBitBtnRead30minAllClick() {
     // An address that is no number goes to the default error report before anything changes.
     const int address = host.Target().PollAddress();
@@ -70,22 +65,11 @@ void EnergyPage::ProfileReplied(const ModbusReply& r) {
     }
     if (download.running()) {
         // The request for the next block or record, made when it goes out.
-        const bool longPause = clearingStep || download.profile() == ProfileDownload::Profile::ThreeMinute;
-        SendAfterPause(longPause ? kStepPauseMs : recordPauseMs);
+        SendAfterPause(download.pauseAfter(clearingStep, recordPauseMs));
         return;
     }
     EndReading();
-    switch (download.end()) {
-    case ProfileDownload::End::InvalidClearing:
-        ShowMessage(QStringLiteral("Дата очистки информации не является верной датой: чтение профиля остановлено после первой записи"));
-        break;
-    case ProfileDownload::End::RecordLimit:
-        ShowMessage(QStringLiteral("Прочитано наибольшее число записей профиля (%1): чтение остановлено")
-                        .arg(ProfileDownload::kMaxRecordNumber + 1));
-        break;
-    default:
-        break;
-    }
+    if (const QString text = ProfileEndText(download.end()); !text.isEmpty()) ShowMessage(text);
 }
 
 void EnergyPage::SendAfterPause(int pauseMs) {
@@ -147,22 +131,17 @@ void EnergyPage::EndReading() {
     const int done = (thirty ? profile30min : profile3min)->RecordCount();
     ProgressBarProfile->setRange(0, std::max(done, 1));
     ProgressBarProfile->setValue(done);
-    ProgressBarProfile->setFormat(QStringLiteral("Прочитано записей: %1").arg(done));
+    ProgressBarProfile->setFormat(ProfileReadText(done));
 }
 
 void EnergyPage::UpdateProgress(int done, int total) {
     if (total <= 0) {
         ProgressBarProfile->setRange(0, 0); // busy: the number of records is not known yet
-        ProgressBarProfile->setFormat(QStringLiteral("Чтение даты очистки..."));
+        ProgressBarProfile->setFormat(ProfileProgressText(done, total, -1));
         return;
     }
     ProgressBarProfile->setRange(0, total);
     ProgressBarProfile->setValue(std::min(done, total));
-    QString text = QStringLiteral("%1 из %2").arg(done).arg(total);
     timeLeft.Add(readingClock.elapsed(), done);
-    if (done > 0 && done < total) {
-        if (const qint64 left = timeLeft.Seconds(total); left >= 0)
-            text += QStringLiteral(", осталось около ") + DurationText(left);
-    }
-    ProgressBarProfile->setFormat(text);
+    ProgressBarProfile->setFormat(ProfileProgressText(done, total, timeLeft.Seconds(total)));
 }

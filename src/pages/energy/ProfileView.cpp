@@ -170,15 +170,8 @@ void ProfileView::EndReading() {
     UpdateChart();
 }
 
-QString CsvTime(const QDateTime& t) { return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate); }
-
 void ProfileView::WriteCsv(QTextStream& out) const {
-    out << "Дата и время,А +,А -,Р +,Р -,Примечание\n";
-    for (const ProfileModel::Row& r : model->Rows()) {
-        if (!r.t.isValid()) continue;
-        out << CsvTime(r.t);
-        for (int i = 0; i < 4; ++i)
-            out << ',' << (r.record.noInfo[size_t(i)] ? QString() : QString::number(r.record.values[size_t(i)], 'f', 3));
-        out << ',' << CsvField(ProfileNote(r.record.status, model->WithId())) << '\n';
-    }
+    out << ProfileCsvHeader();
+    for (const ProfileModel::Row& r : model->Rows())
+        if (r.t.isValid()) out << ProfileCsvRow(r.t, r.record, model->WithId());
 }

@@ -2,6 +2,7 @@
 // One power profile on the energy page: the tabs "График" and "Таблица" (at the bottom,
 // the table active), the table of records with its seven columns, the chart of the four
 // powers against time drawn from the same rows, and the export of those rows as CSV.
+#include "device/CsvFormats.h"
 #include "pages/energy/ProfileModel.h"
 
 #include <QDateTime>
@@ -19,9 +20,6 @@ class QTableView;
 class QTextStream;
 class QTimer;
 class QValueAxis;
-
-// A date and time in ISO 8601 with its offset from UTC, as the CSV files hold them.
-QString CsvTime(const QDateTime& t);
 
 class ProfileView : public QTabWidget {
     Q_OBJECT

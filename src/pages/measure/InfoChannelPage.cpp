@@ -1,7 +1,7 @@
 #include "pages/measure/InfoChannelPage.h"
 
 #include "pages/PageHost.h"
-#include "pages/StatusTexts.h"
+#include "port/StatusTexts.h"
 #include "pages/measure/ValueGroup.h"
 #include "platform/Controls.h"
 #include "platform/FormatFloat.h"

@@ -1,5 +1,6 @@
 #include "pages/measure/ValueLogger.h"
 
+#include "device/CsvFormats.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
 #include "platform/Controls.h"
@@ -37,11 +38,8 @@ bool ValueLogger::Start(const QString& path) {
         ShowMessage(QStringLiteral("Не удалось открыть файл \r%1 \r%2").arg(path, file.error()));
         return false;
     }
-    QByteArray header = "Время";
-    for (const MeasuredValueDef& v : MeasuredValueIndex) header += ',' + QByteArray(v.field).mid(4);
-    header += '\n';
     lines = 0;
-    if (!file.writeRow(header)) {
+    if (!file.writeRow(MeasuredCsvHeader().toUtf8())) {
         Fail();
         return false;
     }
@@ -59,13 +57,7 @@ void ValueLogger::Stop() {
 void ValueLogger::Write(const std::array<float, kMeasuredValueCount>& values,
                         const std::array<bool, kMeasuredValueCount>& noInfo) {
     if (!file.isOpen()) return;
-    const QDateTime now = QDateTime::currentDateTime();
-    QByteArray line = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toUtf8();
-    for (int n = 0; n < kMeasuredValueCount; ++n) {
-        line += ',';
-        if (!noInfo[size_t(n)]) line += QByteArray::number(double(values[size_t(n)]), 'f', MeasuredValueIndex[size_t(n)].style);
-    }
-    line += '\n';
+    const QByteArray line = MeasuredCsvRow(QDateTime::currentDateTime(), values, noInfo).toUtf8();
     if (!file.stillAtPath() || !file.writeRow(line)) return Fail();
     ++lines;
 }

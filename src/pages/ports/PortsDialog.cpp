@@ -1,7 +1,7 @@
 #include "pages/ports/PortsDialog.h"
 
 #include "pages/PageHost.h"
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"

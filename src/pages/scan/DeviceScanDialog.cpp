@@ -3,7 +3,7 @@
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "device/LineSettings.h"
-#include "pages/Settings.h"
+#include "platform/Settings.h"
 #include "pages/settings/MainParamsTab.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
@@ -26,21 +26,9 @@
 #include <QTableWidget>
 
 namespace {
-const char* const kColumns[] = {"Адрес", "Скорость", "Паритет", "Версия программы", "Тип прибора"};
 
 QString lineText(ScanLine l) {
     return QStringLiteral("%1, паритет %2").arg(l.baud).arg(kParityItems.value(l.parity));
-}
-
-QString typeText(const FoundDevice& d) {
-    if (d.exception)
-        return QStringLiteral("ответ с исключением: ") +
-               DeviceErrorText(uint8_t(d.exception)).value_or(QStringLiteral("код %1").arg(d.exception)).trimmed();
-    if (d.identityException)
-        return QStringLiteral("тип не прочитан: ") +
-               DeviceErrorText(uint8_t(d.identityException)).value_or(QStringLiteral("код %1").arg(d.identityException)).trimmed();
-    if (d.type < 0) return QStringLiteral("тип не прочитан: нет ответа");
-    return DeviceTypeText(uint16_t(d.type));
 }
 
 QSpinBox* newSpin(QWidget* parent, const char* name, const QString& caption, int min, int max, int value) {
@@ -104,9 +92,7 @@ DeviceScanDialog::DeviceScanDialog(PageHost& host) : QDialog(&host.Window()), ho
     LabelScanState = NewValueLabel(this, "LabelScanState");
     column->addWidget(LabelScanState);
 
-    QStringList titles;
-    for (const char* t : kColumns) titles << QString::fromUtf8(t);
-    TableFound = NewRowTable(this, "TableFound", QStringLiteral("Найденные приборы"), titles);
+    TableFound = NewRowTable(this, "TableFound", QStringLiteral("Найденные приборы"), kFoundDeviceColumns);
     column->addWidget(TableFound, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -149,7 +135,7 @@ DeviceScanDialog::DeviceScanDialog(PageHost& host) : QDialog(&host.Window()), ho
                             : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
         } else {
             LabelScanState->setText(QStringLiteral("Поиск прерван: ошибка порта %1").arg(device));
-            ShowMessage(QStringLiteral("Ошибка порта %1 во время поиска \r%2").arg(device, reason));
+            ShowMessage(ScanPortFailedText(device, reason));
         }
     });
 
@@ -239,18 +225,14 @@ void DeviceScanDialog::ShowProgress(int done, int total) {
 void DeviceScanDialog::AddFound(const FoundDevice& d) {
     const int row = TableFound->rowCount();
     TableFound->insertRow(row);
-    const QString cells[] = {QString::number(d.address), QString::number(d.line.baud), kParityItems.value(d.line.parity),
-                             d.version >= 0 ? QString::number(d.version) : QStringLiteral("—"), typeText(d)};
-    for (int c = 0; c < 5; ++c) TableFound->setItem(row, c, new QTableWidgetItem(cells[c]));
+    const QStringList cells = FoundDeviceCells(d);
+    for (int c = 0; c < cells.size(); ++c) TableFound->setItem(row, c, new QTableWidgetItem(cells[c]));
     if (row == 0) TableFound->selectRow(0);
 }
 
 void DeviceScanDialog::Finished(bool cancelled) {
     SetScanning(false);
-    const int n = TableFound->rowCount();
-    QString text = cancelled ? QStringLiteral("Поиск остановлен. ") : QStringLiteral("Поиск закончен. ");
-    text += n ? QStringLiteral("Найдено приборов: %1").arg(n) : QStringLiteral("Приборы не найдены");
-    LabelScanState->setText(text);
+    LabelScanState->setText(ScanEndText(cancelled, TableFound->rowCount()));
 }
 
 void DeviceScanDialog::ApplySelected() {

@@ -224,8 +224,7 @@ void ClockTab::ClockAnswered(const uint8_t* data) {
     const QDateTime now = QDateTime::currentDateTime();
     sLabelCurrTime->setText(QLocale().toString(now.date(), QLocale::ShortFormat) + u' ' +
                             now.time().toString(QStringLiteral("HH:mm:ss")));
-    std::array<uint16_t, 6> w{};
-    for (int i = 0; i < 6; ++i) w[size_t(i)] = RegisterWord(data, i);
+    const std::array<uint16_t, 6> w = ClockWordsFrom(data);
     sLabelTimeRW->setText(ClockText(w));
     const QDateTime device = ClockDateTime(w);
     ShowDateTime(QDate(), w[2], w[1], w[0]);

@@ -98,8 +98,6 @@ void MainParamsTab::ShowMainParam(const MainParams& p) {
     EnableChannel2Pair(sComboBoxStatComB->currentIndex() != 0);
 }
 
-QString DeviceTypeText(uint16_t type) { return type == 0 ? QStringLiteral("ИТ4416") : QStringLiteral("4416"); }
-
 void MainParamsTab::WriteMainParam(uint16_t r, int value) {
     // The write takes the shared record: the chain's queued step must not become it.
     EndMainParamChain();

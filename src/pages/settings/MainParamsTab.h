@@ -18,9 +18,6 @@ class QLineEdit;
 class QPushButton;
 class PageHost;
 
-// The device type word of the main-parameter block (offset 9) as the tool names it.
-QString DeviceTypeText(uint16_t type);
-
 class MainParamsTab : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
-// Section and key names of the settings file "4416.ini".
+// Section and key names of the settings file "4416.ini", and where the user's file lives.
+#include <QDir>
+#include <QStandardPaths>
 #include <QString>
 
 namespace settings {
@@ -14,4 +16,10 @@ inline const QString kSkinName = QStringLiteral("SkinName");
 inline const QString kPages = QStringLiteral("Страницы");
 inline const QString kAllPages = QStringLiteral("AllPages");
 inline const QString kPorts = QStringLiteral("Порты"); // COMn=device
+
+// The user's settings file: 4416.ini in the application's configuration folder (the
+// application name is "it4416" for every program that shares the file).
+inline QString DefaultPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(kFileName);
+}
 } // namespace settings

@@ -1,0 +1,13 @@
+#pragma once
+// The commands of it4416-cli. Each runs on the line (open when it is called, except for
+// scan, which opens its own) and returns the exit status.
+#include "Options.h"
+
+class Line;
+
+int RunValues(Line& line, const Options& options);
+int RunInfo(Line& line, const Options& options);
+int RunClock(Line& line, const Options& options);
+int RunEnergy(Line& line, const Options& options);
+int RunProfile(Line& line, const Options& options);
+int RunScan(Line& line, const Options& options);

@@ -1,0 +1,15 @@
+#pragma once
+// The exit statuses of it4416-cli, for scripts to test.
+namespace status {
+constexpr int Done = 0;
+constexpr int Failed = 1;   // the output file could not be written
+constexpr int Usage = 2;    // a wrong option, value or command: nothing was sent
+constexpr int Port = 3;     // the port could not be opened or failed
+constexpr int NoAnswer = 4; // the device did not answer within the time-out
+constexpr int Refused = 5;  // the device answered with an exception
+// Ended by SIGINT or SIGTERM before the work was done: 128 + the signal's number (130 for
+// Ctrl+C), what was read is written.
+inline int Interrupted(int signal) {
+    return 128 + signal;
+}
+} // namespace status

@@ -1,0 +1,344 @@
+#include "Options.h"
+
+#include "ExitStatus.h"
+#include "device/LineSettings.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <array>
+
+namespace {
+struct OptionDef {
+    QStringList names;
+    const char* valueName; // nullptr: a flag
+    const char* help;
+    const char* command; // nullptr: an option of the line, for every command
+};
+
+// Every option; the help lists them in this order.
+const std::array<OptionDef, 19> kOptions = {{
+    {{"p", "port"},
+     "port",
+     "Port: COM1..COM16 or 1..16 (mapped by the settings file's [Порты] as in the window) or a "
+     "device path. Default: the settings file's port.",
+     nullptr},
+    {{"b", "speed"},
+     "baud",
+     "Speed: 1200, 2400, 4800, 9600, 19200 or 38400. Default: the settings file's.",
+     nullptr},
+    {{"P", "parity"},
+     "parity",
+     "Parity: none, odd or even. Default: the settings file's.",
+     nullptr},
+    {{"a", "address"},
+     "n[,n...]",
+     "Device address 1..247 (default 1); several for values, polled in turn.",
+     nullptr},
+    {{"t", "timeout"}, "ms", "Answer time-out in milliseconds (default 3000).", nullptr},
+    {{"settings"}, "file", "Settings file instead of the user's 4416.ini.", nullptr},
+    {{"h", "help"}, nullptr, "Print this help and exit.", nullptr},
+    {{"version"}, nullptr, "Print the version and exit.", nullptr},
+    {{"count"}, "n", "Polls of each device (default 1; 0: until interrupted).", "values"},
+    {{"interval"},
+     "ms",
+     "Time from the start of one poll round to the next (default 1000).",
+     "values"},
+    {{"csv"}, nullptr, "CSV instead of the aligned text: the value log's format.", "values"},
+    {{"set-now"}, nullptr, "Set the device clock to the PC's clock.", "clock"},
+    {{"set"}, "time", "Set the device clock to \"YYYY-MM-DD hh:mm:ss\".", "clock"},
+    {{"csv"}, nullptr, "CSV instead of the aligned text.", "energy"},
+    {{"csv"}, "file", "Write the profile as CSV to <file> (\"-\": standard output).", "profile"},
+    {{"addresses"}, "a-b", "Addresses to search (default 1-247).", "scan"},
+    {{"speeds"}, "list", "Speeds to search, comma-separated (default: all six).", "scan"},
+    {{"parities"}, "list", "Parities to search: none,odd,even (default: all three).", "scan"},
+    {{"quick"}, nullptr, "Addresses 1..10 at the line's speed and parity only.", "scan"},
+}};
+// scan --csv has the same meaning as energy's; listed once in the help.
+const OptionDef kScanCsv = {{"csv"}, nullptr, "CSV instead of the aligned text.", "scan"};
+
+struct CommandDef {
+    const char* name;
+    const char* arguments;
+    const char* help;
+};
+const CommandDef kCommands[] = {
+    {"values", "", "The 29 measured values, once or repeatedly."},
+    {"info", "",
+     "Identity and main parameters: type, program version, address, channels, scheme, ratios."},
+    {"clock", "", "The device clock and its difference from the PC's; --set-now or --set sets it."},
+    {"energy", "", "The four energy counters and the date they were cleared."},
+    {"profile", "3min|30min",
+     "A power profile: the 3-minute profile's 20 latest records, or the 30-minute one back to "
+     "the clearing date; progress on standard error."},
+    {"scan", "", "Search the line for devices: one row per device found."},
+};
+
+const QStringList kParityNames = {"none", "odd", "even"};
+
+bool takesValue(const QString& name) {
+    for (const OptionDef& o : kOptions)
+        if (o.valueName && o.names.contains(name)) return true;
+    return false;
+}
+
+QCommandLineOption toOption(const OptionDef& d) {
+    return d.valueName ? QCommandLineOption(d.names, QString::fromUtf8(d.help),
+                                            QString::fromUtf8(d.valueName))
+                       : QCommandLineOption(d.names, QString::fromUtf8(d.help));
+}
+
+// The position of the command word among the arguments (after the program's name), or -1.
+int commandPosition(const QStringList& args) {
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) return i + 1 < args.size() ? i + 1 : -1;
+        if (a.startsWith(QLatin1String("--"))) {
+            if (!a.contains(u'=') && takesValue(a.mid(2))) ++i;
+        } else if (a.startsWith(u'-') && a.size() > 1) {
+            // A cluster of short options: the first that takes a value takes the rest of the
+            // cluster, or the next argument.
+            for (int c = 1; c < a.size(); ++c)
+                if (takesValue(a.mid(c, 1))) {
+                    if (c == a.size() - 1) ++i;
+                    break;
+                }
+        } else {
+            return i;
+        }
+    }
+    return -1;
+}
+
+struct Usage {
+    QString message;
+};
+
+int toInt(const QString& text, int low, int high, const QString& what) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < low || v > high)
+        throw Usage{
+            QStringLiteral("%1 must be %2 to %3, not '%4'").arg(what).arg(low).arg(high).arg(text)};
+    return v;
+}
+
+int toBaud(const QString& text) {
+    if (SpeedItemOfRate(text.trimmed().toInt()) < 0 || text.trimmed().isEmpty())
+        throw Usage{QStringLiteral("no speed '%1': one of %2")
+                        .arg(text, kSpeedItems.join(QStringLiteral(", ")))};
+    return text.trimmed().toInt();
+}
+
+int toParity(const QString& text) {
+    const int code = int(kParityNames.indexOf(text.trimmed().toLower()));
+    if (code < 0) throw Usage{QStringLiteral("no parity '%1': none, odd or even").arg(text)};
+    return code;
+}
+
+QStringList listOf(const QString& text) {
+    return text.split(u',', Qt::KeepEmptyParts);
+}
+
+void parsePort(const QString& text, Options& o) {
+    static const QRegularExpression number(QStringLiteral("^(?:COM)?(\\d+)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = number.match(text.trimmed());
+    if (m.hasMatch()) {
+        o.portNumber = toInt(m.captured(1), 1, 16, QStringLiteral("the port number"));
+    } else if (text.trimmed().isEmpty()) {
+        throw Usage{QStringLiteral("no port given")};
+    } else {
+        o.portDevice = text;
+    }
+}
+
+void parseScanArea(const QCommandLineParser& p, Options& o) {
+    if (p.isSet(QStringLiteral("address")))
+        throw Usage{
+            QStringLiteral("scan searches the addresses of --addresses; -a does not apply to it")};
+    if (p.isSet(QStringLiteral("quick")) &&
+        (p.isSet(QStringLiteral("addresses")) || p.isSet(QStringLiteral("speeds")) ||
+         p.isSet(QStringLiteral("parities"))))
+        throw Usage{
+            QStringLiteral("--quick searches addresses 1 to 10 at the line's speed and parity: "
+                           "no --addresses, --speeds or --parities with it")};
+    o.quick = p.isSet(QStringLiteral("quick"));
+    if (p.isSet(QStringLiteral("addresses"))) {
+        const QStringList ends = p.value(QStringLiteral("addresses")).split(u'-');
+        if (ends.size() > 2) throw Usage{QStringLiteral("--addresses takes a range a-b")};
+        o.firstAddress = toInt(ends.first(), 1, 247, QStringLiteral("an address"));
+        o.lastAddress = toInt(ends.last(), 1, 247, QStringLiteral("an address"));
+        if (o.firstAddress > o.lastAddress)
+            throw Usage{QStringLiteral("the first address %1 is above the last %2")
+                            .arg(o.firstAddress)
+                            .arg(o.lastAddress)};
+    }
+    if (p.isSet(QStringLiteral("speeds")))
+        for (const QString& s : listOf(p.value(QStringLiteral("speeds"))))
+            o.scanBauds << toBaud(s);
+    if (p.isSet(QStringLiteral("parities")))
+        for (const QString& s : listOf(p.value(QStringLiteral("parities"))))
+            o.scanParities << toParity(s);
+}
+
+void parseCommandOptions(const QCommandLineParser& p, Options& o) {
+    const QStringList args = p.positionalArguments();
+    if (o.command == QLatin1String("profile")) {
+        if (args.size() != 1 ||
+            (args[0] != QLatin1String("3min") && args[0] != QLatin1String("30min")))
+            throw Usage{QStringLiteral("profile takes 3min or 30min")};
+        o.profile30min = args[0] == QLatin1String("30min");
+        o.csvFile = p.value(QStringLiteral("csv"));
+        if (p.isSet(QStringLiteral("csv")) && o.csvFile.isEmpty())
+            throw Usage{QStringLiteral("--csv takes a file name")};
+    } else if (!args.isEmpty()) {
+        throw Usage{QStringLiteral("%1 takes no argument '%2'").arg(o.command, args[0])};
+    }
+    if (o.command == QLatin1String("values") || o.command == QLatin1String("energy") ||
+        o.command == QLatin1String("scan"))
+        o.csv = p.isSet(QStringLiteral("csv"));
+    if (o.command == QLatin1String("values")) {
+        if (p.isSet(QStringLiteral("count")))
+            o.count =
+                toInt(p.value(QStringLiteral("count")), 0, 1000000000, QStringLiteral("--count"));
+        if (p.isSet(QStringLiteral("interval")))
+            o.intervalMs = toInt(p.value(QStringLiteral("interval")), 0, 86400000,
+                                 QStringLiteral("--interval"));
+    } else if (o.addresses.size() != 1) {
+        throw Usage{QStringLiteral("%1 takes one address").arg(o.command)};
+    }
+    if (o.command == QLatin1String("clock")) {
+        o.setNow = p.isSet(QStringLiteral("set-now"));
+        if (p.isSet(QStringLiteral("set"))) {
+            if (o.setNow) throw Usage{QStringLiteral("--set-now and --set exclude each other")};
+            const QDateTime t = QDateTime::fromString(p.value(QStringLiteral("set")).trimmed(),
+                                                      QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            if (!t.isValid() || t.date().year() < 1000)
+                throw Usage{QStringLiteral("no time '%1': \"YYYY-MM-DD hh:mm:ss\"")
+                                .arg(p.value(QStringLiteral("set")))};
+            o.setTime = t;
+        }
+    }
+    if (o.command == QLatin1String("scan")) parseScanArea(p, o);
+}
+
+void parseLine(const QCommandLineParser& p, Options& o) {
+    if (p.isSet(QStringLiteral("port"))) parsePort(p.value(QStringLiteral("port")), o);
+    if (p.isSet(QStringLiteral("speed"))) o.baud = toBaud(p.value(QStringLiteral("speed")));
+    if (p.isSet(QStringLiteral("parity"))) o.parity = toParity(p.value(QStringLiteral("parity")));
+    if (p.isSet(QStringLiteral("address"))) {
+        o.addresses.clear();
+        for (const QString& a : listOf(p.value(QStringLiteral("address"))))
+            o.addresses << toInt(a, 1, 247, QStringLiteral("an address"));
+    }
+    if (p.isSet(QStringLiteral("timeout")))
+        o.timeoutMs =
+            toInt(p.value(QStringLiteral("timeout")), 1, 600000, QStringLiteral("the time-out"));
+    o.settingsFile = p.value(QStringLiteral("settings"));
+    if (p.isSet(QStringLiteral("settings")) && o.settingsFile.isEmpty())
+        throw Usage{QStringLiteral("--settings takes a file name")};
+}
+
+ParsedCommandLine usage(const QString& message) {
+    ParsedCommandLine r;
+    r.status = status::Usage;
+    r.error = QStringLiteral("it4416-cli: %1\nUsage: it4416-cli [options] COMMAND [arguments]\n"
+                             "Try 'it4416-cli --help' for more information.\n")
+                  .arg(message);
+    return r;
+}
+
+// `text` in lines of at most 80 columns, the first after `head` and the others indented
+// as far as the first.
+QString wrapped(const QString& head, const QString& text) {
+    constexpr int kWidth = 80;
+    const qsizetype indent = head.size();
+    QString out = head, line;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && indent + line.size() + 1 + word.size() > kWidth) {
+            out += line + u'\n' + QString(indent, u' ');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return out + line + u'\n';
+}
+
+QString optionLine(const OptionDef& d) {
+    QString names;
+    for (const QString& n : d.names) {
+        if (!names.isEmpty()) names += QStringLiteral(", ");
+        names += (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+    }
+    if (d.names.first().size() > 1) names = QStringLiteral("    ") + names;
+    if (d.valueName) names += QStringLiteral(" <%1>").arg(QString::fromUtf8(d.valueName));
+    return wrapped(QStringLiteral("  %1  ").arg(names, -24), QString::fromUtf8(d.help));
+}
+} // namespace
+
+QString HelpText() {
+    QString t = QStringLiteral(
+        "Usage: it4416-cli [options] COMMAND [arguments]\n"
+        "Reads the ИТ4416 transducer over Modbus RTU: measured values, identity, clock,\n"
+        "energy counters, power profiles, and searches the line for devices.\n\nOptions:\n");
+    for (const OptionDef& d : kOptions)
+        if (!d.command) t += optionLine(d);
+    t += QStringLiteral("\nCommands:\n");
+    for (const CommandDef& c : kCommands) {
+        t += QStringLiteral("  ") +
+             QStringLiteral("%1 %2")
+                 .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.arguments))
+                 .trimmed();
+        t += u'\n' + wrapped(QStringLiteral("      "), QString::fromUtf8(c.help));
+        for (const OptionDef& d : kOptions)
+            if (d.command && qstrcmp(d.command, c.name) == 0) t += optionLine(d);
+        if (qstrcmp(c.name, "scan") == 0) t += optionLine(kScanCsv);
+    }
+    t += QStringLiteral(
+        "\nExit status:\n"
+        "  0         done\n"
+        "  1         an output file could not be written\n"
+        "  2         usage error: nothing was sent\n"
+        "  3         the port could not be opened or failed\n"
+        "  4         no answer (scan: no device found)\n"
+        "  5         the device refused the request (exception)\n"
+        "  130, 143  ended by SIGINT (Ctrl+C) or SIGTERM before the work was done\n");
+    return t;
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
+    const int at = commandPosition(arguments);
+    QStringList rest = arguments;
+    QString command;
+    if (at >= 0) command = rest.takeAt(at);
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    for (const OptionDef& d : kOptions)
+        if (!d.command ||
+            (!command.isEmpty() && qstrcmp(d.command, command.toUtf8().constData()) == 0))
+            p.addOption(toOption(d));
+    if (command == QLatin1String("scan")) p.addOption(toOption(kScanCsv));
+    // Everything after "--" is an argument of the command.
+    if (!p.parse(rest)) return usage(p.errorText());
+    if (p.isSet(QStringLiteral("help"))) return {std::nullopt, status::Done, HelpText(), {}};
+    if (p.isSet(QStringLiteral("version")))
+        return {std::nullopt,
+                status::Done,
+                QStringLiteral("it4416-cli %1\n").arg(QStringLiteral(IT4416_VERSION)),
+                {}};
+    if (command.isEmpty())
+        return usage(QStringLiteral("no command: values, info, clock, energy, profile or scan"));
+    bool known = false;
+    for (const CommandDef& c : kCommands)
+        known = known || command == QLatin1String(c.name);
+    if (!known) return usage(QStringLiteral("unknown command '%1'").arg(command));
+    Options o;
+    o.command = command;
+    try {
+        parseLine(p, o);
+        parseCommandOptions(p, o);
+    } catch (const Usage& u) {
+        return usage(u.message);
+    }
+    return {o, status::Done, {}, {}};
+}

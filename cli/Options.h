@@ -1,0 +1,48 @@
+#pragma once
+// The command line of it4416-cli: the line's options, the command and the command's own
+// options, in the conventions of getopt (short and long forms, "--port=X", "-pX", options
+// before or after the command, "--" ends the options). Every value is checked here, so a
+// command never starts with a wrong one.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct Options {
+    // The line.
+    int portNumber = 0; // 1..16 when the port was given by number, else 0
+    QString portDevice; // the device when the port was given by its path
+    std::optional<int> baud;
+    std::optional<int> parity; // 0 none, 1 odd, 2 even
+    QList<int> addresses{1};
+    int timeoutMs = 3000;
+    QString settingsFile; // empty: the user's 4416.ini
+
+    QString command;
+    // values
+    int count = 1; // 0: until interrupted
+    int intervalMs = 1000;
+    bool csv = false; // values, energy, scan
+    // clock
+    bool setNow = false;
+    std::optional<QDateTime> setTime;
+    // profile
+    bool profile30min = false;
+    QString csvFile; // "-": standard output
+    // scan
+    int firstAddress = 1, lastAddress = 247;
+    QList<int> scanBauds;    // empty: every speed
+    QList<int> scanParities; // empty: every parity
+    bool quick = false;
+};
+
+struct ParsedCommandLine {
+    std::optional<Options> options; // set when a command is to run
+    int status = 0;                 // the exit status otherwise
+    QString output;                 // help or version, for standard output
+    QString error;                  // the usage message, for standard error
+};
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments);
+QString HelpText();

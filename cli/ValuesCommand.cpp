@@ -1,0 +1,78 @@
+// values: the 29 measured values of each device, once or in rounds, as aligned text or as
+// the value log's CSV.
+#include "Commands.h"
+#include "Console.h"
+#include "ExitStatus.h"
+#include "Line.h"
+#include "device/CsvFormats.h"
+#include "device/MeasuredValues.h"
+#include "device/RequestKinds.h"
+#include "port/ModbusMaster.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <algorithm>
+
+namespace {
+// A failing port is tried again no sooner than this, however short the interval.
+constexpr int kPortRetryMs = 1000;
+
+QString readingText(const MeasuredReading& r, const QString& title) {
+    QList<QStringList> rows;
+    for (int n = 0; n < kMeasuredValueCount; ++n) {
+        const size_t i = size_t(n);
+        rows << QStringList{MeasuredValueName(n),
+                            FormatMeasured(MeasuredValueIndex[i].style, r.values[i], r.noInfo[i])};
+    }
+    const QString table = AlignedRows(rows, {1});
+    return title.isEmpty() ? table : title + u'\n' + table + u'\n';
+}
+} // namespace
+
+int RunValues(Line& line, const Options& o) {
+    const bool several = o.addresses.size() > 1;
+    // A title over each reading unless there is just one.
+    const bool titled = several || o.count != 1;
+    if (o.csv) Out(MeasuredCsvHeader(several));
+    int result = status::Done;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextRoundMs = 0;
+    for (qint64 round = 0; o.count == 0 || round < o.count; ++round) {
+        if (round > 0 && !line.wait(int(std::clamp<qint64>(nextRoundMs - clock.elapsed(), 0,
+                                                           o.intervalMs + kPortRetryMs))))
+            break;
+        nextRoundMs = clock.elapsed() + o.intervalMs;
+        for (int address : o.addresses) {
+            TInquiry q;
+            q.Address = uint16_t(address);
+            Prepare(q, kind::MeasuredValues);
+            const QString context = several ? QStringLiteral("Адрес %1:").arg(address) : QString();
+            const Line::Result r = line.exchange(
+                [&q](ModbusMaster& m, ReplyHandler h) { return m.SendInquiry(q, std::move(h)); },
+                context);
+            if (line.stopped()) break;
+            const auto reading =
+                r.answered() ? DecodeMeasured(r.reply.data(), r.reply.dataLength()) : std::nullopt;
+            if (!reading) {
+                result = r.answered() ? status::Failed : r.status;
+                if (r.status == status::Port)
+                    nextRoundMs = std::max(nextRoundMs, clock.elapsed() + kPortRetryMs);
+                continue;
+            }
+            const QDateTime now = QDateTime::currentDateTime();
+            if (o.csv) {
+                Out(MeasuredCsvRow(now, reading->values, reading->noInfo, several ? address : 0));
+            } else {
+                const QString title = QStringLiteral("Адрес %1  %2")
+                                          .arg(address)
+                                          .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                Out(readingText(*reading, titled ? title : QString()));
+            }
+        }
+        if (line.stopped()) break;
+    }
+    // Polling until interrupted ends with the interruption.
+    if (line.stopped()) return o.count == 0 ? result : line.stopStatus();
+    return result;
+}

@@ -1,0 +1,47 @@
+// it4416-cli: the transducer from the command line, on the tool's core (the master and the
+// device layer) without a window. Results go to standard output, messages to standard
+// error, and the exit status says how it went (ExitStatus.h).
+#include "Commands.h"
+#include "Console.h"
+#include "ExitStatus.h"
+#include "Line.h"
+#include "Options.h"
+#include "platform/StopSignals.h"
+
+#include <QCoreApplication>
+
+namespace {
+struct CommandRun {
+    const char* name;
+    int (*run)(Line&, const Options&);
+    bool opensLine; // scan opens the port with a master of its own
+};
+const CommandRun kRuns[] = {
+    {"values", RunValues, true}, {"info", RunInfo, true},       {"clock", RunClock, true},
+    {"energy", RunEnergy, true}, {"profile", RunProfile, true}, {"scan", RunScan, false},
+};
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    // The window's name: the same settings folder, so the same 4416.ini.
+    QCoreApplication::setApplicationName(QStringLiteral("it4416"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(IT4416_VERSION));
+    const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
+    if (!parsed.output.isEmpty()) Out(parsed.output);
+    if (!parsed.error.isEmpty()) Err(parsed.error.trimmed());
+    if (!parsed.options) return parsed.status;
+    const Options& options = *parsed.options;
+
+    StopSignals stop;
+    Line line(options, stop);
+    for (const CommandRun& c : kRuns) {
+        if (options.command != QLatin1String(c.name)) continue;
+        if (c.opensLine)
+            if (const int opened = line.open(); opened != status::Done) return opened;
+        const int result = c.run(line, options);
+        line.close();
+        return result;
+    }
+    return status::Usage; // the parser knows no other command
+}
