@@ -6,10 +6,12 @@
 #include "port/AnswerCheck.h"
 #include "port/Crc16.h"
 #include "port/Frames.h"
+#include "port/LineTiming.h"
 #include "port/ModbusLog.h"
 
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -27,6 +29,9 @@ ModbusMaster::ModbusMaster(std::function<QString(int)> resolver, QObject* parent
     connect(TimerWaitAnsw, &TTimer::timeout, this, &ModbusMaster::TimerWaitAnswTimer);
     connect(ComPort, &TComPort::triggerAvail, this, &ModbusMaster::ComPortTriggerAvail);
     connect(ComPort, &TComPort::deviceLost, this, &ModbusMaster::portLost);
+    silenceTimer.setSingleShot(true);
+    silenceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&silenceTimer, &QTimer::timeout, this, &ModbusMaster::sendWaiting);
 }
 
 void ModbusMaster::portLost() {
@@ -187,7 +192,14 @@ void ModbusMaster::reply(ReplyStatus status, uint8_t exceptionCode) {
 void ModbusMaster::sendWaiting() {
     // A handler or a slot may have put a request on the line already; the waiting ones
     // follow it. Never re-entered: a send that fails here fails those behind it too.
-    if (sendingWaiting) return;
+    if (sendingWaiting || waiting.empty() || AwaitingAnswer()) return;
+    // After an answer the line keeps its silence before the next request.
+    const double silence = SilenceMs(ComPort->baud(), ComPort->parity() != 0);
+    const double since = double(lineQuietSince.nsecsElapsed()) / 1e6;
+    if (lineQuietSince.isValid() && since < silence) {
+        if (!silenceTimer.isActive()) silenceTimer.start(int(std::ceil(silence - since)));
+        return;
+    }
     sendingWaiting = true;
     while (!waiting.empty() && !AwaitingAnswer()) {
         Request next = std::move(waiting.front());
@@ -261,6 +273,7 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
     }
 
     const uint8_t kind = InquiryKind;
+    lineQuietSince.start();
     exchangeState = ExchangeState::Idle;
     TimerWaitAnsw->setEnabled(false);
     emit answerAccepted();

@@ -16,13 +16,15 @@
 //   reply, answerHandled          ... or answered: the sender's handler, then the success tail
 //   reply, timedOut               no answer within the time-out (state: idle)
 //   exchangeEnded                 after an accepted answer or a time-out; then the next
-//                                 waiting request goes out
+//                                 waiting request goes out, after the line's silence
 // Slots connected to one signal run in the order they were connected.
 #include "port/InfoFrame.h"
 #include "port/Inquiry.h"
 #include "port/ModbusReply.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -171,6 +173,9 @@ private:
     std::deque<Request> waiting;
     ReplyHandler inFlightReply;
     int inFlightCrcErrors = 0;
+    // When the last answer was read, and the wait for the line's silence after it.
+    QElapsedTimer lineQuietSince;
+    QTimer silenceTimer;
     bool sendingWaiting = false;
     uint8_t addressFromSource() const;
     void portLost();

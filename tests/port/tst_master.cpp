@@ -7,6 +7,7 @@
 #include "platform/Conversions.h"
 #include "platform/TComPort.h"
 #include "platform/TTimer.h"
+#include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
 #include "device/RegisterData.h"
 #include "device/Registers.h"
@@ -323,6 +324,27 @@ private slots:
         QCOMPARE(m->InquiryCount, uint16_t(2)); // counted when each went out
         QTest::qWait(50);
         QCOMPARE(first.size() + second.size(), 2);
+    }
+
+    void waitingRequestKeepsTheSilence() {
+        // A request that waited goes out no sooner than 3.5 characters after the answer
+        // before it (1200 baud: 29.2 ms).
+        QVERIFY(m->Port().setBaud(1200));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 answered = -1, asked = -1;
+        connect(sim.get(), &sim::Simulator::answerSent, this, [&] {
+            if (answered < 0) answered = clock.nsecsElapsed();
+        });
+        connect(sim.get(), &sim::Simulator::requestReceived, this, [&] {
+            if (answered >= 0) asked = clock.nsecsElapsed();
+        });
+        bool second = false;
+        QVERIFY(m->SendInquiry(measuredValues(1), [](const ModbusReply&) {}));
+        QVERIFY(m->SendInquiry(measuredValues(2), [&](const ModbusReply& r) { second = r.answered(); }));
+        QTRY_VERIFY(second);
+        QVERIFY(asked > answered);
+        QVERIFY2(asked - answered >= qint64(SilenceMs(1200, false) * 1e6), qPrintable(QString::number(asked - answered)));
     }
 
     void ownWaitAndCrcErrorsInTheReply() {
