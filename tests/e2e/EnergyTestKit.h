@@ -1,0 +1,51 @@
+#pragma once
+// What the energy page's tests share: opening the page, waiting for a profile reading to
+// end, and a profile's table, chart and CSV button with the texts they show.
+#include "SimFixture.h"
+#include "pages/energy/ProfileView.h"
+#include "platform/FormatFloat.h"
+
+#include <QChartView>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTableView>
+
+inline void openEnergy(SimFixture& f) {
+    f.w->ShowAllPages();
+    f.w->PageControl1->setCurrentIndex(4);
+}
+inline void waitReadingEnd(SimFixture& f, int ms = 15000) {
+    QTRY_VERIFY_WITH_TIMEOUT(!f.energy->ReadingRunning(), ms);
+}
+// The profile of tab 0 (3-minute) or 1 (30-minute), and its table, chart and CSV button.
+inline ProfileView* profileView(SimFixture& f, int tab) {
+    return Find<ProfileView>(*f.energy, tab == 0 ? "sPageControl3min" : "sPageControl30min");
+}
+inline bool threeMinute(ProfileView* v) {
+    return v->objectName() == QLatin1String("sPageControl3min");
+}
+inline QTableView* table(ProfileView* v) {
+    return Find<QTableView>(*v, threeMinute(v) ? "StringGrid3min" : "StringGrid30min");
+}
+inline QChartView* chart(ProfileView* v) {
+    return Find<QChartView>(*v, threeMinute(v) ? "Chart3min" : "Chart2");
+}
+inline QPushButton* saveButton(ProfileView* v) {
+    return Find<QPushButton>(*v, threeMinute(v) ? "BtnSave3minCsv" : "BtnSave30minCsv");
+}
+// The text of a table cell as the table shows it.
+inline QString text(ProfileView* v, int row, int column) {
+    return table(v)->model()->index(row, column).data().toString();
+}
+inline QString cell(ProfileView* v, int row, int column) {
+    return text(v, row, column).trimmed();
+}
+inline int tableRows(ProfileView* v) {
+    return table(v)->model()->rowCount();
+}
+inline int points(ProfileView* v) {
+    return int(static_cast<QLineSeries*>(chart(v)->chart()->series().value(0))->count());
+}
+inline QString number(float v) {
+    return FormatFloat(QStringLiteral("#,##0.000"), double(v));
+}

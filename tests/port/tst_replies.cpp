@@ -1,0 +1,173 @@
+// The Modbus master's queue and replies with no window at all, against the simulated
+// transducer on a pseudo-terminal with a short time-out: a request sent while another is
+// awaited waits its turn and keeps the line's silence, each sender gets its own reply once,
+// also when its request is abandoned, its port fails or its handler throws.
+// This program links the core library only: no widget can take part.
+#include "PortTestKit.h"
+#include "Simulator.h"
+#include "platform/Conversions.h"
+#include "platform/TComPort.h"
+#include "port/LineTiming.h"
+#include "port/ModbusMaster.h"
+#include "device/RegisterData.h"
+#include "device/Registers.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestReplies : public QObject, MasterOnSimTest {
+    Q_OBJECT
+
+private slots:
+    void init() { startLine(); }
+    void cleanup() { stopLine(); }
+
+    void eachReplyGoesToItsSender_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("code");
+        QTest::newRow("answer") << QString() << int(ReplyStatus::Answered) << 0;
+        QTest::newRow("exception 3") << "exc:3" << int(ReplyStatus::Exception) << 3;
+        QTest::newRow("no answer") << "drop" << int(ReplyStatus::NoAnswer) << 0;
+    }
+    void eachReplyGoesToItsSender() {
+        // Two requests: the second is sent while the first is awaited. It waits its turn,
+        // goes out whole after the first exchange ended, and each sender gets one reply,
+        // its own.
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(int, code);
+        sim->device().setMeasured(0, 42.0f);
+        if (!fault.isEmpty()) sim->queueFault(*sim::Fault::parse(fault));
+        QList<ModbusReply> first, second;
+        QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
+        QVERIFY(m->SendInquiry(measuredValues(1), [&](const ModbusReply& r) { first << r; }));
+        TInquiry version = measuredValues(2);
+        version.StartRegister = reg::MainParams;
+        version.RegisterCount = 1;
+        version.AnswerLength = 7;
+        QVERIFY(m->SendInquiry(version, [&](const ModbusReply& r) { second << r; }));
+        QCOMPARE(sent.count(), 1); // the second waits
+        QCOMPARE(m->waitingRequests(), 1);
+        QCOMPARE(m->InquiryKind, uint8_t(1)); // the one on the line keeps its name
+        QTRY_COMPARE(second.size(), 1);
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(int(first[0].status), status);
+        QCOMPARE(first[0].kind, uint8_t(1));
+        QCOMPARE(int(first[0].exceptionCode), code);
+        if (first[0].answered()) {
+            QCOMPARE(first[0].frame.size(), 121);
+            bool noInfo = true;
+            QCOMPARE(RegisterFloat(first[0].data(), 0, noInfo), 42.0f);
+        }
+        QVERIFY(second[0].answered());
+        QCOMPARE(second[0].kind, uint8_t(2));
+        QCOMPARE(second[0].frame.size(), 7);
+        QCOMPARE(sent.count(), 2);
+        QCOMPARE(sent[1][0].toByteArray().left(6), QByteArray::fromHex("010302000001"));
+        QCOMPARE(sim->requestCount(), 2);
+        QCOMPARE(m->InquiryCount, uint16_t(2)); // counted when each went out
+        QTest::qWait(50);
+        QCOMPARE(first.size() + second.size(), 2);
+    }
+
+    void waitingRequestKeepsTheSilence() {
+        // A request that waited goes out no sooner than 3.5 characters after the answer
+        // before it (1200 baud: 29.2 ms).
+        QVERIFY(m->Port().setBaud(1200));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 answered = -1, asked = -1;
+        connect(sim.get(), &sim::Simulator::answerSent, this, [&] {
+            if (answered < 0) answered = clock.nsecsElapsed();
+        });
+        connect(sim.get(), &sim::Simulator::requestReceived, this, [&] {
+            if (answered >= 0) asked = clock.nsecsElapsed();
+        });
+        bool second = false;
+        QVERIFY(m->SendInquiry(measuredValues(1), [](const ModbusReply&) {}));
+        QVERIFY(m->SendInquiry(measuredValues(2), [&](const ModbusReply& r) { second = r.answered(); }));
+        QTRY_VERIFY(second);
+        QVERIFY(asked > answered);
+        QVERIFY2(asked - answered >= qint64(SilenceMs(1200, false) * 1e6), qPrintable(QString::number(asked - answered)));
+    }
+
+    void ownWaitAndCrcErrorsInTheReply() {
+        // A request's own wait holds for it alone; a bad CRC before the time-out is counted
+        // in its reply.
+        sim->queueFault(*sim::Fault::parse(QStringLiteral("crc")));
+        TInquiry q = measuredValues(4);
+        q.AnswerWait = kTimeoutMs * 2;
+        QList<ModbusReply> replies;
+        QVERIFY(m->SendInquiry(q, [&](const ModbusReply& r) { replies << r; }));
+        QCOMPARE(m->answerWait(), kTimeoutMs * 2);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 3000);
+        const ModbusReply& reply = replies[0];
+        QCOMPARE(int(reply.status), int(ReplyStatus::NoAnswer));
+        QCOMPARE(reply.crcErrors, 1);
+        QCOMPARE(m->answerWait(), kTimeoutMs);
+        bool answered = false;
+        QVERIFY(m->SendInquiry(measuredValues(), [&](const ModbusReply& r) { answered = r.answered(); }));
+        QCOMPARE(m->answerWait(), kTimeoutMs);
+        QTRY_VERIFY(answered);
+    }
+
+    void abandonedRequestHasNoReplyAndTheNextGoesOut() {
+        sim->setAnswering(false);
+        int firstReplies = 0;
+        ModbusReply second;
+        QVERIFY(m->SendInquiry(measuredValues(1), [&](const ModbusReply&) { ++firstReplies; }));
+        QVERIFY(m->SendInquiry(measuredValues(2), [&](const ModbusReply& r) { second = r; }));
+        QTRY_COMPARE(sim->requestCount(), 1);
+        sim->setAnswering(true);
+        m->AbandonExchange();
+        QCOMPARE(m->waitingRequests(), 0); // the waiting one is on the line now
+        QCOMPARE(m->InquiryKind, uint8_t(2));
+        QTRY_VERIFY(second.answered());
+        QCOMPARE(second.kind, uint8_t(2));
+        QTest::qWait(kTimeoutMs + 100);
+        QCOMPARE(firstReplies, 0);
+    }
+
+    void waitingRequestsFailWithTheirPort() {
+        // The port goes away while a request waits: the one on the line has no answer, the
+        // waiting ones cannot go out, and each sender hears of it once.
+        sim->setAnswering(false);
+        QList<ReplyStatus> seen;
+        QSignalSpy failed(m.get(), &ModbusMaster::portFailed);
+        QVERIFY(m->SendInquiry(measuredValues(1), [&](const ModbusReply& r) { seen << r.status; }));
+        QVERIFY(m->SendInquiry(measuredValues(2), [&](const ModbusReply& r) { seen << r.status; }));
+        QVERIFY(m->SendInquiry(measuredValues(3), [&](const ModbusReply& r) { seen << r.status; }));
+        QTRY_COMPARE(sim->requestCount(), 1);
+        sim.reset(); // the terminal closes
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 3000);
+        QCOMPARE(seen, (QList<ReplyStatus>{ReplyStatus::NoAnswer, ReplyStatus::PortFailed, ReplyStatus::PortFailed}));
+        QVERIFY(failed.count() >= 1);
+        QCOMPARE(m->waitingRequests(), 0);
+        QCOMPARE(m->state(), ExchangeState::Idle);
+    }
+
+    void failingHandlerGoesToTheGuard() {
+        // What escapes a reply handler goes to the guard the window set; the exchange still
+        // ends, and the next request goes out.
+        QStringList reported;
+        m->setHandlerGuard([&](const std::function<void()>& handler) {
+            try {
+                handler();
+            } catch (const EError& e) {
+                reported << e.message();
+            }
+        });
+        QSignalSpy ended(m.get(), &ModbusMaster::exchangeEnded);
+        QVERIFY(m->SendInquiry(measuredValues(), [](const ModbusReply&) { throw EError(QStringLiteral("no address")); }));
+        bool second = false;
+        QVERIFY(m->SendInquiry(measuredValues(), [&](const ModbusReply& r) { second = r.answered(); }));
+        QTRY_VERIFY(second);
+        QCOMPARE(reported, QStringList{QStringLiteral("no address")});
+        QCOMPARE(ended.count(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReplies)
+#include "tst_replies.moc"
