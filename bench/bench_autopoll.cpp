@@ -127,7 +127,7 @@ void metrologyRate(int baud, int seconds) {
     TForm1 w(cfg.ini());
     w.PageControl1->setCurrentIndex(1);
     MetrologyTab& metrology = *w.pages().metrology;
-    w.pages().settings->PageControlSetAllParam->setCurrentWidget(&metrology);
+    Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")->setCurrentWidget(&metrology);
     int polls = 0;
     QObject::connect(&w.Master(), &ModbusMaster::answerHandled, [&](uint8_t kind) { polls += kind == 29; });
     metrology.BitBtnSetNet->click();

@@ -26,7 +26,9 @@ struct Requests {
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, &f.sim, [this, &f](const QByteArray& r) {
             seen << r.left(6);
             const QColor c = f.metrology->ApdStatusLight1->litColor();
-            lamps << (c == f.current->ApdStatusLight2->litColor() ? c : QColor());
+            lamps << (c == Find<TStatusLight>(*f.current, "ApdStatusLight2")->litColor()
+                          ? c
+                          : QColor());
         });
     }
     // The lamp colour of every request with this head.
@@ -41,7 +43,7 @@ struct Requests {
 
 void openTab(SimFixture& f, int tab) {
     f.w->PageControl1->setCurrentIndex(1);
-    f.settings->PageControlSetAllParam->setCurrentIndex(tab);
+    Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(tab);
 }
 
 bool allEnabled(SimFixture& f, bool enabled) {
@@ -158,7 +160,8 @@ private slots:
         f.shortTimeOut();
         const QString link = f.portBehindLink();
         openTab(f, tab);
-        QPushButton* start = tab == 1 ? f.metrology->BitBtnSetNet : f.current->sBitBtnSetCurr;
+        QPushButton* start =
+            tab == 1 ? f.metrology->BitBtnSetNet : Find<QPushButton>(*f.current, "sBitBtnSetCurr");
         start->click();
         QTRY_COMPARE(start->text(), kStop);
         QTRY_VERIFY_WITH_TIMEOUT(f.sim.requestCount() >= 3, 5000);
@@ -178,7 +181,7 @@ private slots:
         openTab(f, 1);
         f.metrology->BitBtnSetNet->click();
         QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
-        f.settings->PageControlSetAllParam->setCurrentIndex(2);
+        Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(2);
         QCOMPARE(f.metrology->BitBtnSetNet->text(), kStart);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QVERIFY(unlocked(f));
@@ -189,20 +192,20 @@ private slots:
         f.sim.device().setWord(534, 1); // 4-20 mA outputs
         Requests rq(f);
         openTab(f, 2);
-        QVERIFY(!f.current->sRadioGroupHwCurr->isEnabled());
-        QCOMPARE(f.current->sRadioGroupHwCurr->itemIndex(), 1);
-        f.current->sBitBtnSetCurr->click();
+        QVERIFY(!Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->isEnabled());
+        QCOMPARE(Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->itemIndex(), 1);
+        Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
         QVERIFY(!f.w->BitBtnExit->isEnabled());
-        QTRY_COMPARE(f.current->sBitBtnSetCurr->text(), kStop);
-        QCOMPARE(f.current->sComboBoxSelHwCurr->currentIndex(), 1);
-        QVERIFY(f.current->sRadioGroupHwCurr->isEnabled());
-        QVERIFY(!f.current->sComboBoxSelHwCurr->isEnabled());
-        QVERIFY(f.current->BitBtnSeveHwCurrInfo->isEnabled());
+        QTRY_COMPARE(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text(), kStop);
+        QCOMPARE(Find<QComboBox>(*f.current, "sComboBoxSelHwCurr")->currentIndex(), 1);
+        QVERIFY(Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->isEnabled());
+        QVERIFY(!Find<QComboBox>(*f.current, "sComboBoxSelHwCurr")->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.current, "BitBtnSeveHwCurrInfo")->isEnabled());
         // The middle limit (item 1) puts the outputs in mode 2; then register 532 is polled.
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(766), uint16_t(2), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("010302140001")) >= 1, 8000);
 
-        f.current->BitBtnSeveHwCurrInfo->click();
+        Find<QPushButton>(*f.current, "BitBtnSeveHwCurrInfo")->click();
         QCOMPARE(f.seq->TimerSetAuto->interval(), 3000);
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStepInquiry);
         QCOMPARE(f.seq->CurrStepInquiry.StartRegister, uint16_t(767));
@@ -211,13 +214,13 @@ private slots:
         // Stopping writes 766 := 0 at once.
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);
-        f.current->sBitBtnSetCurr->click();
+        Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
         QCOMPARE(sent.count(), 1);
         QCOMPARE(sent[0][0].toByteArray().left(6), head("010602FE0000"));
-        QCOMPARE(f.current->sBitBtnSetCurr->text(), kStart);
+        QCOMPARE(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text(), kStart);
         QVERIFY(f.w->BitBtnExit->isEnabled());
-        QVERIFY(!f.current->sRadioGroupHwCurr->isEnabled());
-        QVERIFY(f.current->ApdStatusLight2->isHidden());
+        QVERIFY(!Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->isEnabled());
+        QVERIFY(Find<TStatusLight>(*f.current, "ApdStatusLight2")->isHidden());
         QTRY_COMPARE(f.sim.device().word(766), uint16_t(0));
         QCOMPARE(f.log.texts, QStringList());
     }
@@ -244,10 +247,10 @@ private slots:
         f.shortTimeOut();
         f.sim.setAnswering(false);
         openTab(f, 2);
-        f.current->sBitBtnSetCurr->click();
+        Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
         QVERIFY(!f.w->BitBtnExit->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(f.w->BitBtnExit->isEnabled(), 5000);
-        QCOMPARE(f.current->sBitBtnSetCurr->text(), kStart);
+        QCOMPARE(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text(), kStart);
     }
 };
 

@@ -31,7 +31,7 @@ void setScheme(SimFixture& f, int scheme, const std::array<float, 4>& ratios) {
 // The metrology tab shown and its link started.
 void startLink(SimFixture& f) {
     f.w->PageControl1->setCurrentIndex(1);
-    f.settings->PageControlSetAllParam->setCurrentIndex(1);
+    Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
     f.metrology->BitBtnSetNet->click();
 }
 } // namespace
@@ -44,7 +44,7 @@ private slots:
     void readingsReferencesAndSteps() {
         SimFixture f;
         TForm2 dialog;
-        f.metrology->Form2 = &dialog;
+        f.metrology->UseEntryDialog(&dialog);
         f.w->show();
         sim::DeviceModel& d = f.sim.device();
         setScheme(f, 0, {130.0f, 100.0f, 6.5f, 5.0f}); // four-wire
@@ -111,17 +111,18 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.pos(), f.w->pos() + QPoint(340, 220)); // the channel's offsets
         QVERIFY(!f.w->isEnabled());
-        QCOMPARE(dialog.EditImpValue->text(), ia->text()); // taken as the dialog comes up
+        QLineEdit* edit = Find<QLineEdit>(dialog, "EditImpValue");
+        QCOMPARE(edit->text(), ia->text()); // taken as the dialog comes up
         dialog.EditImpValueEnter();
-        dialog.EditImpValue->setText("4.5x"); // not a number: back to the remembered text
-        QCOMPARE(dialog.EditImpValue->text(), ia->text());
-        dialog.EditImpValue->setText("4.5");
+        edit->setText("4.5x"); // not a number: back to the remembered text
+        QCOMPARE(edit->text(), ia->text());
+        edit->setText("4.5");
         // Switching to another window and back leaves the typed value alone.
         QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
         QApplication::sendEvent(&dialog, &deactivate);
         QApplication::sendEvent(&dialog, &activate);
-        QCOMPARE(dialog.EditImpValue->text(), QString("4.5"));
-        QTest::keyClick(dialog.EditImpValue, Qt::Key_Return);
+        QCOMPARE(edit->text(), QString("4.5"));
+        QTest::keyClick(edit, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("011007180002044090 0000"))), 5000);
         dialog.close();
         QVERIFY(f.w->isEnabled());
@@ -185,7 +186,7 @@ private slots:
     void threeWireThresholds() {
         SimFixture f;
         TForm2 dialog;
-        f.metrology->Form2 = &dialog;
+        f.metrology->UseEntryDialog(&dialog);
         f.w->show();
         sim::DeviceModel& d = f.sim.device();
         setScheme(f, 1, {130.0f, 100.0f, 130.0f, 100.0f}); // nominals 100 V and 100 A

@@ -13,7 +13,7 @@
 namespace {
 void openMetrology(SimFixture& f) {
     f.w->PageControl1->setCurrentIndex(1);
-    f.settings->PageControlSetAllParam->setCurrentIndex(1);
+    Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
 }
 
 QByteArray floatBytes(float x) {

@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(visibleTabs(w.PageControl1),
                  (QStringList{"Измеряемая информация", "Настройка", "Внешние устройства",
                               "Информационный канал"}));
-        QCOMPARE(visibleTabs(w.pages().settings->PageControlSetAllParam),
+        QCOMPARE(visibleTabs(Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")),
                  (QStringList{"Насторойка основных параметров", "Настройка метрологии",
                               "Настройка токовых выходов"}));
         QCOMPARE(w.PageControl1->currentIndex(), 0);
@@ -265,7 +265,7 @@ private slots:
         Find<QLabel>(w, "StaticTextNumMeasureParam")->setText("29");
         Find<QLabel>(w, "StaticTextTimeMeasure")->setText("59c 999mc");
         w.show();
-        QTabWidget* settings = w.pages().settings->PageControlSetAllParam;
+        QTabWidget* settings = Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam");
         const std::pair<int, int> views[] = {{0, -1}, {1, 0}, {1, 1}, {1, 2}, {2, -1}, {3, -1}};
         for (const auto& [page, tab] : views) {
             w.PageControl1->setCurrentIndex(page);

@@ -198,7 +198,7 @@ private slots:
 
         // The link button reads "Стоп" while it shows it.
         f.w->PageControl1->setCurrentIndex(1);
-        f.settings->PageControlSetAllParam->setCurrentIndex(1);
+        Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
         f.metrology->BitBtnSetNet->click();
         QTRY_COMPARE(f.metrology->BitBtnSetNet->text().trimmed(), QStringLiteral("Стоп"));
         QCOMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(),
@@ -217,7 +217,9 @@ private slots:
         QApplication::setActiveWindow(f.w.get());
         // As after a Tab key: styles draw the focus frame once the keyboard has moved it.
         f.w->setAttribute(Qt::WA_KeyboardFocusChange);
-        for (QTabBar* bar : {f.w->PageControl1->tabBar(), f.w->pages().settings->PageControlSetAllParam->tabBar()}) {
+        for (QTabBar* bar :
+             {f.w->PageControl1->tabBar(),
+              Find<QTabWidget>(*f.w->pages().settings, "PageControlSetAllParam")->tabBar()}) {
             f.w->PageControl1->setCurrentIndex(bar == f.w->PageControl1->tabBar() ? 0 : 1);
             bar->clearFocus();
             const QImage unfocused = bar->grab().toImage();
@@ -300,7 +302,8 @@ private slots:
             const std::pair<const char*, QWidget*> parts[] = {
                 {"page", w.pages().energy},
                 {"tab bar", w.PageControl1->tabBar()},
-                {"inner tab bar", w.pages().settings->PageControlSetAllParam->tabBar()},
+                {"inner tab bar",
+                 Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")->tabBar()},
                 {"trend window", trend},
                 {"scan dialog", Find(w, "DeviceScanDialog")},
                 {"ports dialog", Find(w, "PortsDialog")},

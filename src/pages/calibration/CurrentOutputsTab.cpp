@@ -20,7 +20,6 @@
 #include "device/Registers.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,7 +140,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     sequence.TimerSetAuto->setEnabled(false);
     sequence.LinkFailures = 0;
     sequence.SetCurrentLink(LinkState::Closed);
-    if (QDialog* dialog = host.pages().metrology->Form2) dialog->close();
+    host.pages().metrology->CloseEntryDialog();
     EnableCurrentControls(false);
     host.EnableExit(true);
     if (!backToNormal) return;

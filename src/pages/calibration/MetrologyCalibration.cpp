@@ -252,18 +252,18 @@ void MetrologyTab::PowerStep(uint16_t r, TUpDown* spin) {
 }
 
 void MetrologyTab::SendInfoToForm2(QLabel* reading) {
-    if (!Form2) return;
+    if (!entryDialog) return;
     const CalibChannelDef* c = CalibChannelOf(reading->property("Tag").toInt());
     if (!c || !c->dialog) return;
     EditedReading = reading;
-    Form2->owner = window();
-    Form2->textToEdit = [reading] { return reading->text(); };
-    Form2->enterValue = [this](float v) { EnterReferenceValue(v); };
-    Form2->move(window()->x() + c->dialogLeft, window()->y() + c->dialogTop);
-    Form2->show();
+    entryDialog->Attach(
+        window(), [reading] { return reading->text(); },
+        [this](float v) { EnterReferenceValue(v); });
+    entryDialog->move(window()->x() + c->dialogLeft, window()->y() + c->dialogTop);
+    entryDialog->show();
     window()->setEnabled(false);
-    Form2->setEnabled(true);
-    Form2->activateWindow();
+    entryDialog->setEnabled(true);
+    entryDialog->activateWindow();
 }
 
 void MetrologyTab::EnterReferenceValue(float value) {

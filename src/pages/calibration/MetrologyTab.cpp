@@ -113,7 +113,7 @@ void MetrologyTab::StopMetrologyLink() {
     // come back, and the first readings of the next link judge the "Ввод" buttons.
     sequence.CalibWritePending = false;
     EnableCalibControls(true);
-    if (Form2) Form2->close();
+    CloseEntryDialog();
     EnableSchemeGroup(true);
     ApdStatusLight1->hide();
     GroupBoxNetSchKp->HideSaveProgress();
@@ -191,6 +191,10 @@ void MetrologyTab::ApplyScheme() {
     PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), threeWire);
     g.ComboBoxMaxValU->setCurrentText(SnapNominal(u));
     g.ComboBoxMaxValU_->setCurrentText(SnapNominal(u2));
+}
+
+void MetrologyTab::CloseEntryDialog() {
+    if (entryDialog) entryDialog->close();
 }
 
 void MetrologyTab::ShowMaxValues(const uint8_t* data) { GroupBoxNetSchKp->ShowMaxValues(data); }

@@ -34,7 +34,6 @@ public:
     QPushButton* BitBtnSetNet = nullptr;
     TStatusLight* ApdStatusLight1 = nullptr;
     QPushButton* BitBtnSeveSetInfo = nullptr;
-    TForm2* Form2 = nullptr; // the value-entry dialog, closed when a link ends
     // By row of CalibChannels: the reading, its hidden deviation label, its "Ввод".
     std::array<QLabel*, kCalibChannelCount> Readings{};
     std::array<QLabel*, kCalibChannelCount> DeviationLabels{};
@@ -45,6 +44,10 @@ public:
     // UpDownPa0, Pb0, Pc0, Pa1, Pb1, Pc1, Psa0, Psa1, Psc0, Psc1; the Tag is the step code.
     std::array<TUpDown*, 10> PowerSteps{};
     QLabel* EditedReading = nullptr;
+
+    // The value-entry dialog the readings open; closed when a link ends.
+    void UseEntryDialog(TForm2* dialog) { entryDialog = dialog; }
+    void CloseEntryDialog();
 
     void BitBtnSetNetClick();
     void StopMetrologyLink();
@@ -84,4 +87,5 @@ private:
 
     PageHost& host;
     CalibrationSequence& sequence;
+    TForm2* entryDialog = nullptr;
 };

@@ -30,7 +30,7 @@ SettingsPage::SettingsPage(PageHost& host, Pages& pages) : host(host), sequence(
     TSSetCurrent = new CurrentOutputsTab(host, sequence);
     TSSetTime = new ClockTab(host);
     pages.mainParams = TSSetParam;
-    pages.displayRows = TSSetParam->DisplayRows;
+    pages.displayRows = TSSetParam->displayRows();
     pages.metrology = TSSetMetrol;
     pages.currentOutputs = TSSetCurrent;
     pages.clock = TSSetTime;
