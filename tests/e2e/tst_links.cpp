@@ -25,7 +25,7 @@ struct Requests {
     explicit Requests(SimFixture& f) {
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, &f.sim, [this, &f](const QByteArray& r) {
             seen << r.left(6);
-            const QColor c = f.metrology->ApdStatusLight1->litColor();
+            const QColor c = Find<TStatusLight>(*f.metrology, "ApdStatusLight1")->litColor();
             lamps << (c == Find<TStatusLight>(*f.current, "ApdStatusLight2")->litColor()
                           ? c
                           : QColor());
@@ -52,7 +52,10 @@ bool allEnabled(SimFixture& f, bool enabled) {
     return true;
 }
 bool locked(SimFixture& f) { return allEnabled(f, false); }
-bool unlocked(SimFixture& f) { return allEnabled(f, true) && !f.metrology->BitBtnSeveSetInfo->isEnabled(); }
+bool unlocked(SimFixture& f) {
+    return allEnabled(f, true) &&
+           !Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->isEnabled();
+}
 } // namespace
 
 class TestLinks : public QObject {
@@ -66,24 +69,28 @@ private slots:
         // Each answer lights the link's lamp before the success tail puts it out.
         QList<bool> litOnAnswer;
         QObject::connect(f.m, &ModbusMaster::answerAccepted, [&] {
-            litOnAnswer << (!f.metrology->ApdStatusLight1->isHidden() && f.metrology->ApdStatusLight1->lit());
+            litOnAnswer << (!Find<TStatusLight>(*f.metrology, "ApdStatusLight1")->isHidden() &&
+                            Find<TStatusLight>(*f.metrology, "ApdStatusLight1")->lit());
         });
         openTab(f, 1);
-        QVERIFY(f.metrology->PageControl2or3Elem->isHidden());
-        f.metrology->BitBtnSetNet->click();
+        QVERIFY(Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")->isHidden());
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         QVERIFY(locked(f));
-        QVERIFY(f.metrology->BitBtnSeveSetInfo->isEnabled());
-        QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
+        QVERIFY(Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->isEnabled());
+        QTRY_COMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStop);
         QVERIFY(f.seq->MetrologyLink() == LinkState::Open);
-        QCOMPARE(f.metrology->GroupBoxNetSchKp->ComboBoxSetSch->currentIndex(), 0);
-        QCOMPARE(f.metrology->GroupBoxNetSchKp->ThreeWireScheme, uint16_t(1));
-        QVERIFY(!f.metrology->GroupBoxNetSchKp->isEnabled());
+        QCOMPARE(Find<QComboBox>(*f.metrology, "ComboBoxSetSch")->currentIndex(), 0);
+        QCOMPARE(Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->ThreeWireScheme(),
+                 uint16_t(1));
+        QVERIFY(!Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->isEnabled());
         QCOMPARE(rq.seen.value(0), head("010302100001"));
         // Ratios, then the readings poll about once a second.
         QTRY_COMPARE(rq.count(head("010308000008")), 1);
-        QTRY_VERIFY(!f.metrology->PageControl2or3Elem->isHidden());
-        QVERIFY(f.metrology->PageControl2or3Elem->isTabVisible(0));  // three-wire tab
-        QVERIFY(!f.metrology->PageControl2or3Elem->isTabVisible(1)); // four-wire tab hidden
+        QTRY_VERIFY(!Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")->isHidden());
+        QVERIFY(Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")
+                    ->isTabVisible(0)); // three-wire tab
+        QVERIFY(!Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")
+                     ->isTabVisible(1)); // four-wire tab hidden
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) >= 2, 5000);
 
         // Save: 767 := 0 on the next tick, waited for up to 5000 ms; then the poll resumes.
@@ -91,7 +98,7 @@ private slots:
         QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& sent) {
             if (sent.startsWith(QByteArray::fromHex("010602FF0000"))) storeWait = f.m->answerWait();
         });
-        f.metrology->BitBtnSeveSetInfo->click();
+        Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->click();
         QVERIFY(f.seq->CalibWritePending);
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().storedCalibrations(), 1, 5000);
         QCOMPARE(rq.count(head("010602FF0000")), 1);
@@ -113,13 +120,14 @@ private slots:
             if (f.seq->MetrologyLink() == LinkState::Open) ++failuresWhileOpen;
         });
         f.sim.setAnswering(false);
-        QTRY_COMPARE_WITH_TIMEOUT(f.metrology->BitBtnSetNet->text(), kStart, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStart,
+                                  60000);
         QCOMPARE(failuresWhileOpen, 10);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QCOMPARE(f.seq->LinkFailures, uint16_t(0));
         QVERIFY(!f.seq->TimerSetAuto->enabled());
-        QVERIFY(f.metrology->PageControl2or3Elem->isHidden());
-        QVERIFY(f.metrology->GroupBoxNetSchKp->isEnabled());
+        QVERIFY(Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")->isHidden());
+        QVERIFY(Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->isEnabled());
         QVERIFY(unlocked(f));
         // Ending the current-output link on the failure limit writes 766 := 0 as well.
         QTRY_COMPARE(rq.count(head("010602FE0000")), 1);
@@ -137,10 +145,10 @@ private slots:
         if (exception) f.sim.queueFault(*sim::Fault::parse("exc:2"));
         else f.sim.setAnswering(false);
         openTab(f, 1);
-        f.metrology->BitBtnSetNet->click();
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         QVERIFY(locked(f));
         QTRY_VERIFY_WITH_TIMEOUT(unlocked(f), 5000);
-        QCOMPARE(f.metrology->BitBtnSetNet->text(), kStart);
+        QCOMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStart);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QVERIFY(!f.seq->TimerSetAuto->enabled());
         QCOMPARE(f.log.texts, exception ? QStringList{"Адрес данных указанный в запросе недоступен"}
@@ -160,8 +168,8 @@ private slots:
         f.shortTimeOut();
         const QString link = f.portBehindLink();
         openTab(f, tab);
-        QPushButton* start =
-            tab == 1 ? f.metrology->BitBtnSetNet : Find<QPushButton>(*f.current, "sBitBtnSetCurr");
+        QPushButton* start = tab == 1 ? Find<QPushButton>(*f.metrology, "BitBtnSetNet")
+                                      : Find<QPushButton>(*f.current, "sBitBtnSetCurr");
         start->click();
         QTRY_COMPARE(start->text(), kStop);
         QTRY_VERIFY_WITH_TIMEOUT(f.sim.requestCount() >= 3, 5000);
@@ -179,10 +187,10 @@ private slots:
     void subTabChangeEndsTheLink() {
         SimFixture f;
         openTab(f, 1);
-        f.metrology->BitBtnSetNet->click();
-        QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
+        QTRY_COMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStop);
         Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(2);
-        QCOMPARE(f.metrology->BitBtnSetNet->text(), kStart);
+        QCOMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStart);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QVERIFY(unlocked(f));
     }
@@ -231,7 +239,7 @@ private slots:
         SimFixture f;
         f.sim.setAnswering(false);
         openTab(f, 1);
-        f.metrology->BitBtnSetNet->click();
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         QVERIFY(f.seq->MetrologyLink() == LinkState::Opening);
         QVERIFY(locked(f));
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);

@@ -32,7 +32,7 @@ void setScheme(SimFixture& f, int scheme, const std::array<float, 4>& ratios) {
 void startLink(SimFixture& f) {
     f.w->PageControl1->setCurrentIndex(1);
     Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
-    f.metrology->BitBtnSetNet->click();
+    Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
 }
 } // namespace
 
@@ -145,7 +145,7 @@ private slots:
         const int polls = int(requests.count(sim::WithCrc(hex("01030000003A"))));
         QTRY_VERIFY_WITH_TIMEOUT(requests.count(sim::WithCrc(hex("01030000003A"))) > polls, 5000);
         QCOMPARE(int(requests.count(sim::WithCrc(hex("010602800003")))), 1); // the step is not repeated
-        f.metrology->BitBtnSetNet->click();
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
     }
 
     // "Стоп" ends what the link had queued: a reference write pressed just before it is
@@ -160,7 +160,7 @@ private slots:
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
         startLink(f);
-        QPushButton* start = f.metrology->BitBtnSetNet;
+        QPushButton* start = Find<QPushButton>(*f.metrology, "BitBtnSetNet");
         auto* ua = Find<QPushButton>(*f.w, "Button3Uan");
         QTRY_VERIFY_WITH_TIMEOUT(ua->isEnabled() && Find<QLabel>(*f.w, "StaticTextUan")->text() == "57.735", 6000);
         QTRY_VERIFY(!f.m->AwaitingAnswer());
@@ -208,7 +208,7 @@ private slots:
         QTest::mouseDClick(Find<QLabel>(*f.w, "StaticTextUca"), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QVERIFY(f.w->isEnabled());
-        f.metrology->BitBtnSetNet->click();
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
     }
 };
 

@@ -199,12 +199,17 @@ private slots:
         // The link button reads "Стоп" while it shows it.
         f.w->PageControl1->setCurrentIndex(1);
         Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
-        f.metrology->BitBtnSetNet->click();
-        QTRY_COMPARE(f.metrology->BitBtnSetNet->text().trimmed(), QStringLiteral("Стоп"));
-        QCOMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(),
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
+        QTRY_COMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text().trimmed(),
+                     QStringLiteral("Стоп"));
+        QCOMPARE(accessible(Find<QPushButton>(*f.metrology, "BitBtnSetNet"))
+                     ->text(QAccessible::Name)
+                     .trimmed(),
                  QStringLiteral("Стоп"));
-        f.metrology->BitBtnSetNet->click();
-        QTRY_COMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(),
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
+        QTRY_COMPARE(accessible(Find<QPushButton>(*f.metrology, "BitBtnSetNet"))
+                         ->text(QAccessible::Name)
+                         .trimmed(),
                      QStringLiteral("Старт"));
     }
 

@@ -124,8 +124,7 @@ void MetrologyTab::MetrologyLinkStarted(const uint8_t* data) {
     BitBtnSetNet->setText(kLinkStop);
     sequence.SetMetrologyLink(LinkState::Open);
     const bool fourWire = RegisterWord(data, 0) == 0;
-    GroupBoxNetSchKp->ComboBoxSetSch->setCurrentIndex(fourWire ? 1 : 0);
-    GroupBoxNetSchKp->ThreeWireScheme = fourWire ? 0 : 1;
+    GroupBoxNetSchKp->ShowLinkScheme(fourWire);
     ApplyScheme();
     EnableSchemeGroup(false);
     sequence.SequenceInquiry = &sequence.LinkMaxValInquiry;
@@ -183,14 +182,18 @@ void MetrologyTab::LinkOpeningFailed(uint8_t k) {
 }
 
 void MetrologyTab::ApplyScheme() {
-    SchemeGroup& g = *GroupBoxNetSchKp;
-    const float u = float(StrToFloat(g.ComboBoxMaxValU->currentText()));
-    const float u2 = float(StrToFloat(g.ComboBoxMaxValU_->currentText()));
-    const bool threeWire = g.ComboBoxSetSch->currentIndex() == 0;
+    const bool threeWire = GroupBoxNetSchKp->ThreeWireSelected();
     PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet3), !threeWire);
     PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), threeWire);
-    g.ComboBoxMaxValU->setCurrentText(SnapNominal(u));
-    g.ComboBoxMaxValU_->setCurrentText(SnapNominal(u2));
+    GroupBoxNetSchKp->SnapVoltages();
+}
+
+void MetrologyTab::HideSaveProgress() {
+    GroupBoxNetSchKp->HideSaveProgress();
+}
+
+bool MetrologyTab::RatioSaveRunning() const {
+    return GroupBoxNetSchKp->SaveRunning();
 }
 
 void MetrologyTab::CloseEntryDialog() {

@@ -112,7 +112,7 @@ void MainParamsTab::WriteMainParam(uint16_t r, int value) {
 }
 
 void MainParamsTab::WriteAcknowledged(uint16_t written) {
-    host.pages().metrology->GroupBoxNetSchKp->HideSaveProgress();
+    host.pages().metrology->HideSaveProgress();
     host.pages().energy->EnableClearButton();
     ShowInformation(QStringLiteral("Информация записана "));
     switch (written) {

@@ -92,7 +92,7 @@ void SettingsPage::EndLinksAfterFailures() {
 
 QString SettingsPage::lineUse() const {
     if (sequence.LinkOpen() || sequence.TimerSetAuto->enabled()) return QStringLiteral("установлена связь с прибором");
-    if (TSSetMetrol->GroupBoxNetSchKp->TimerSaveMaxVal->enabled())
+    if (TSSetMetrol->RatioSaveRunning())
         return QStringLiteral("идет запись коэффициентов трансформации");
     return {};
 }
