@@ -99,11 +99,11 @@ private slots:
             if (sent.startsWith(QByteArray::fromHex("010602FF0000"))) storeWait = f.m->answerWait();
         });
         Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->click();
-        QVERIFY(f.seq->CalibWritePending);
+        QVERIFY(f.seq->CalibWritePending());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().storedCalibrations(), 1, 5000);
         QCOMPARE(rq.count(head("010602FF0000")), 1);
         QCOMPARE(storeWait, 5000);
-        QTRY_VERIFY(!f.seq->CalibWritePending);
+        QTRY_VERIFY(!f.seq->CalibWritePending());
         const int polls = rq.count(head("01030000003A"));
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) > polls, 5000);
         QCOMPARE(f.log.texts, QStringList());
@@ -124,7 +124,7 @@ private slots:
                                   60000);
         QCOMPARE(failuresWhileOpen, 10);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
-        QCOMPARE(f.seq->LinkFailures, uint16_t(0));
+        QCOMPARE(f.seq->LinkFailures(), uint16_t(0));
         QVERIFY(!f.seq->TimerSetAuto->enabled());
         QVERIFY(Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")->isHidden());
         QVERIFY(Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->isEnabled());

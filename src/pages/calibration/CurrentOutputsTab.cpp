@@ -138,7 +138,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     sBitBtnSetCurr->setText(kLinkStart);
     ApdStatusLight2->hide();
     sequence.TimerSetAuto->setEnabled(false);
-    sequence.LinkFailures = 0;
+    sequence.ResetLinkFailures();
     sequence.SetCurrentLink(LinkState::Closed);
     host.pages().metrology->CloseEntryDialog();
     EnableCurrentControls(false);

@@ -171,7 +171,7 @@ float MetrologyTab::CheckReading(int channel, float x) {
         l->setText(FormatFloat(QStringLiteral("0.00"), deviation) + u'%');
     // A reference is taken only while the applied signal exceeds 60 % of the nominal; while
     // a write waits in the queue the buttons stay locked, and are judged after it.
-    if (QPushButton* b = enterButtons[row]; b && !sequence.CalibWritePending)
+    if (QPushButton* b = enterButtons[row]; b && !sequence.CalibWritePending())
         b->setEnabled(ReferenceAllowed(x, nominal));
     return x;
 }
@@ -213,7 +213,7 @@ void MetrologyTab::QueueReference(int r, float value) {
     q.StartRegister = uint16_t(r);
     q.LongValue = FloatBits(value);
     sequence.SequenceInquiry = &q;
-    sequence.CalibWritePending = true;
+    sequence.SetCalibWritePending(true);
     EnableCalibControls(false);
 }
 
@@ -238,7 +238,7 @@ void MetrologyTab::Button2UbnClick() {
 }
 
 void MetrologyTab::ReferenceAccepted() {
-    sequence.CalibWritePending = false;
+    sequence.SetCalibWritePending(false);
     EnableCalibControls(true);
     sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
 }
@@ -251,7 +251,7 @@ void MetrologyTab::PowerStep(uint16_t r, TUpDown* spin) {
     q.Kind = kind::CalibrationStore;
     q.AnswerWait = 0;
     sequence.SequenceInquiry = &q;
-    sequence.CalibWritePending = true;
+    sequence.SetCalibWritePending(true);
     EnableCalibControls(false);
 }
 

@@ -107,11 +107,11 @@ void MetrologyTab::StopMetrologyLink() {
     PageControl2or3Elem->hide();
     BitBtnSetNet->setText(kLinkStart);
     sequence.TimerSetAuto->setEnabled(false);
-    sequence.LinkFailures = 0;
+    sequence.ResetLinkFailures();
     sequence.SetMetrologyLink(LinkState::Closed);
     // A reference, step or store still queued goes with the link: the adjustment controls
     // come back, and the first readings of the next link judge the "Ввод" buttons.
-    sequence.CalibWritePending = false;
+    sequence.SetCalibWritePending(false);
     EnableCalibControls(true);
     CloseEntryDialog();
     EnableSchemeGroup(true);
@@ -141,7 +141,7 @@ void MetrologyTab::RatiosAtLinkStart(const uint8_t* data) {
 
 void MetrologyTab::CalibValuesAnswered(const uint8_t* data) {
     DecodeCalibValues(data);
-    if (!sequence.CalibWritePending) sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
+    if (!sequence.CalibWritePending()) sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
 }
 
 void MetrologyTab::BitBtnSeveSetInfoClick() {
@@ -152,12 +152,12 @@ void MetrologyTab::BitBtnSeveSetInfoClick() {
     q.Kind = kind::CalibrationStore;
     q.AnswerWait = 5000; // the device writes its memory before it answers
     sequence.SequenceInquiry = &q;
-    sequence.CalibWritePending = true;
+    sequence.SetCalibWritePending(true);
     EnableCalibControls(false);
 }
 
 void MetrologyTab::CalibrationSaved() {
-    sequence.CalibWritePending = false;
+    sequence.SetCalibWritePending(false);
     EnableCalibControls(true);
     sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
     sequence.WaitLongerOnce(5000);
