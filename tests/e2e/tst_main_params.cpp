@@ -192,7 +192,9 @@ private slots:
         if (button == "BitBtnWriteParComA") {
             // The tool's own line follows the device's new parity, and keeps it.
             QCOMPARE(f.m->Port().parity(), 2);
-            for (QComboBox* c : {f.conn->ComboBoxPar1, f.conn->ComboBoxPar2, f.conn->ComboBoxPar4})
+            for (QComboBox* c :
+                 {Find<QComboBox>(*f.w, "ComboBoxPar1"), Find<QComboBox>(*f.w, "ComboBoxPar2"),
+                  Find<QComboBox>(*f.w, "ComboBoxPar4")})
                 QCOMPARE(c->currentIndex(), 2);
             QVERIFY(DecodeCp1251(f.cfg.read()).contains("Паритет=2"));
         }
@@ -249,7 +251,7 @@ private slots:
         QCOMPARE(f.sim.lastRequest().left(6), QByteArray::fromHex("0106020C0004"));
         QCOMPARE(f.m->Port().baud(), 19200);
         QCOMPARE(f.sim.lineSpeed(), 19200);
-        QCOMPARE(f.conn->ComboBoxBaud1->currentText(), QString("19200"));
+        QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxBaud1")->currentText(), QString("19200"));
         QVERIFY(DecodeCp1251(f.cfg.read()).contains("Скорость=19200"));
         f.w->PageControl1->setCurrentIndex(0);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();

@@ -338,26 +338,26 @@ private slots:
         {
             ShownWindow f;
             QApplication::processEvents();
-            f.w->sBitBtn1->click();
-            choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(skin)));
-            QCOMPARE(f.w->SkinName, skin);
+            Find<QPushButton>(*f.w, "sBitBtn1")->click();
+            choose(Find<QComboBox>(*f.w, "sComboBoxSkin"), int(SkinNames.indexOf(skin)));
+            QCOMPARE(f.w->SkinName(), skin);
             check(*f.w, "changed");
             // and back to the light neutral look
-            f.w->sBitBtn1->click();
-            choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(kDefaultSkin)));
+            Find<QPushButton>(*f.w, "sBitBtn1")->click();
+            choose(Find<QComboBox>(*f.w, "sComboBoxSkin"), int(SkinNames.indexOf(kDefaultSkin)));
             QVERIFY(!isDark(f.w->palette().color(QPalette::Window)));
             for (QChartView* view : f.w->findChildren<QChartView*>())
                 QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
             QCOMPARE(Find(*f.w, "TrendWindow")->palette().color(QPalette::Window),
                      f.w->palette().color(QPalette::Window));
-            f.w->sBitBtn1->click();
-            choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(skin)));
+            Find<QPushButton>(*f.w, "sBitBtn1")->click();
+            choose(Find<QComboBox>(*f.w, "sComboBoxSkin"), int(SkinNames.indexOf(skin)));
             // A new start with the skin stored in the settings file.
             f.w.reset();
             f.w = std::make_unique<TForm1>(f.cfg.ini());
             f.w->ShowAllPages();
             f.w->show();
-            QCOMPARE(f.w->SkinName, skin);
+            QCOMPARE(f.w->SkinName(), skin);
             check(*f.w, "at start");
             f.w->SaveSkin(QString::fromLatin1(kDefaultSkin));
         }
