@@ -127,17 +127,17 @@ void metrologyRate(int baud, int seconds) {
     TForm1 w(cfg.ini());
     w.PageControl1->setCurrentIndex(1);
     MetrologyTab& metrology = *w.pages().metrology;
-    w.pages().settings->PageControlSetAllParam->setCurrentWidget(&metrology);
+    Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")->setCurrentWidget(&metrology);
     int polls = 0;
     QObject::connect(&w.Master(), &ModbusMaster::answerHandled, [&](uint8_t kind) { polls += kind == 29; });
-    metrology.BitBtnSetNet->click();
+    Find<QPushButton>(metrology, "BitBtnSetNet")->click();
     waitBlocking(2500); // the link opens
     const int start = polls;
     QElapsedTimer t;
     t.start();
     waitBlocking(seconds * 1000);
     const double rate = (polls - start) / (t.elapsed() / 1000.0);
-    metrology.BitBtnSetNet->click();
+    Find<QPushButton>(metrology, "BitBtnSetNet")->click();
     const double limit = 1000.0 / std::max(double(w.pages().sequence->TimerSetAuto->interval()), wireMs(baud));
     std::printf("metrology poll at %5d baud:   %6.2f polls/s, limit %6.2f/s, ratio %.3f\n", baud, rate, limit, rate / limit);
 }

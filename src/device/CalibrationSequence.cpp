@@ -16,20 +16,22 @@ CalibrationSequence::CalibrationSequence(ModbusMaster& master, QObject* parent)
 
     ModbusMaster* m = &master;
     connect(m, &ModbusMaster::crcError, this, [this] {
-        if (LinkOpen()) ++LinkFailures;
+        if (LinkOpen()) ++linkFailures;
     });
     connect(m, &ModbusMaster::timedOut, this, [this] {
-        if (LinkOpen()) ++LinkFailures;
-        CalibWritePending = false;
+        if (LinkOpen()) ++linkFailures;
+        calibWritePending = false;
     });
     // A refused request puts the running link's poll back in the queue, unless a
     // calibration write waits there: the current-output link polls its status, not the
     // metrology readings.
     connect(m, &ModbusMaster::exceptionAnswer, this, [this] {
-        if (!CalibWritePending) SequenceInquiry = currentLink == LinkState::Open ? &CurrStatusInquiry : &CalibValuesInquiry;
-        CalibWritePending = false;
+        if (!calibWritePending)
+            SequenceInquiry =
+                currentLink == LinkState::Open ? &CurrStatusInquiry : &CalibValuesInquiry;
+        calibWritePending = false;
     });
-    connect(m, &ModbusMaster::answerHandled, this, [this] { LinkFailures = 0; });
+    connect(m, &ModbusMaster::answerHandled, this, [this] { linkFailures = 0; });
 }
 
 void CalibrationSequence::SetReceiver(uint8_t kind, std::function<void(const ModbusReply&)> receiver) {
@@ -58,7 +60,7 @@ void CalibrationSequence::InitInquiryRecords() {
 
 void CalibrationSequence::TimerSetAutoTimer() {
     TimerSetAuto->setInterval(1000);
-    if (LinkFailures >= kFailureLimit) {
+    if (linkFailures >= kFailureLimit) {
         emit failureLimitReached();
         return;
     }

@@ -30,8 +30,13 @@ public:
 
     TTimer* TimerSetAuto = nullptr;
     TInquiry* SequenceInquiry = nullptr;
-    uint16_t LinkFailures = 0;
-    bool CalibWritePending = false;
+    // Consecutive failed exchanges while a link runs; a link's end starts the count anew.
+    uint16_t LinkFailures() const { return linkFailures; }
+    void ResetLinkFailures() { linkFailures = 0; }
+    // A calibration write (a reference, a power step or the store) is queued and not yet
+    // answered: the readings poll does not take its place.
+    bool CalibWritePending() const { return calibWritePending; }
+    void SetCalibWritePending(bool pending) { calibWritePending = pending; }
 
     LinkState MetrologyLink() const { return metrologyLink; }
     LinkState CurrentLink() const { return currentLink; }
@@ -67,6 +72,8 @@ private:
     ModbusMaster& master;
     std::map<uint8_t, std::function<void(const ModbusReply&)>> receivers;
     int nextWaitMs = 0;
+    uint16_t linkFailures = 0;
+    bool calibWritePending = false;
     LinkState metrologyLink = LinkState::Closed;
     LinkState currentLink = LinkState::Closed;
 };

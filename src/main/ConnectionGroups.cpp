@@ -55,13 +55,20 @@ void selectIn(const std::initializer_list<QComboBox*> combos, int item) {
 
 ConnectionGroups::ConnectionGroups(TForm1& form) : QObject(&form), form(form) {
     for (int page = 0; page < 5; ++page) groups[size_t(page)] = BuildGroup(page);
-    ComboBoxPort1 = PortSelectors[0];
-    ComboBoxPort3 = PortSelectors[1];
-    ComboBoxPort2 = PortSelectors[2];
-    ComboBoxPort4 = PortSelectors[3];
-    ComboBoxPort5 = PortSelectors[4];
+    ComboBoxPort1 = portSelectors[0];
+    ComboBoxPort3 = portSelectors[1];
+    ComboBoxPort2 = portSelectors[2];
+    ComboBoxPort4 = portSelectors[3];
+    ComboBoxPort5 = portSelectors[4];
     Wire();
     ShowPortDevices();
+}
+
+QStringList ConnectionGroups::ParityTexts() const {
+    QStringList texts;
+    for (const QLabel* l : parityLabels)
+        texts << l->text();
+    return texts;
 }
 
 QGroupBox* ConnectionGroups::BuildGroup(int page) {
@@ -77,7 +84,7 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
     QComboBox* port = NewCombo(portGroup, d.port, portCaption, portItems());
     port->setItemDelegate(new PortItemDelegate(port)); // each item's device beside it
     rows->addRow(portCaption, port);
-    PortSelectors[size_t(page)] = port;
+    portSelectors[size_t(page)] = port;
 
     const QString speedCaption = QStringLiteral("Скорость:");
     if (d.speed) {
@@ -96,7 +103,7 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
     const QString parityCaption = QStringLiteral("Паритет:");
     auto* parityText = new QLabel(kParityItems[0], portGroup);
     rows->addRow(parityCaption, parityText);
-    if (d.parity) ParityLabels << parityText;
+    if (d.parity) parityLabels << parityText;
     if (d.speedAsField) {
         // The parity as a read-only field like the speed's, kept hidden.
         auto* field = Named(new QLineEdit(QStringLiteral("        нет"), portGroup), "sEdit2", parityCaption);
@@ -173,13 +180,14 @@ void ConnectionGroups::Wire() {
 
 void ConnectionGroups::PortSelectorChanged(int page, bool zeroOnFailure) {
     TComPort& port = form.Master().Port();
-    const int item = PortSelectors[size_t(page)]->currentIndex();
+    const int item = portSelectors[size_t(page)]->currentIndex();
     if (!port.setPortNumber(item + 1)) {
         if (!zeroOnFailure)
             throw EError(PortOpenFailedText(item + 1, port));
         port.setPortNumber(0);
     }
-    for (QComboBox* c : PortSelectors) c->setCurrentIndex(item);
+    for (QComboBox* c : portSelectors)
+        c->setCurrentIndex(item);
     form.Ini().WriteInteger(settings::kConnection, settings::kPort, port.portNumber());
 }
 
@@ -201,7 +209,8 @@ void ConnectionGroups::ComboBoxBaud2Change() { SpeedSelected(ComboBoxBaud2); }
 void ConnectionGroups::ComboBoxBaud4Change() { SpeedSelected(ComboBoxBaud4); }
 
 void ConnectionGroups::ShowParity() {
-    for (QLabel* l : ParityLabels) l->setText(kParityItems.value(ComboBoxPar1->currentIndex(), kParityItems[0]));
+    for (QLabel* l : parityLabels)
+        l->setText(kParityItems.value(ComboBoxPar1->currentIndex(), kParityItems[0]));
 }
 
 void ConnectionGroups::ApplyParity(int parity) {

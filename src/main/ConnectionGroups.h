@@ -3,8 +3,9 @@
 // speed and parity, the five port selectors, three speed and three (hidden) parity
 // selectors that always show the same choice, and the three logical-number fields that
 // always hold the same text.
-#include <QObject>
 #include <QList>
+#include <QObject>
+#include <QStringList>
 #include <array>
 
 class QComboBox;
@@ -26,23 +27,12 @@ public:
     // under it. Returns the page's row, to which the page adds its own content.
     QHBoxLayout* LayOutPage(QWidget* page, int index, QWidget* below = nullptr) const;
 
-    std::array<QComboBox*, 5> PortSelectors{}; // ComboBoxPort1, 3, 2, 4, 5 by page 0..4
-    QComboBox* ComboBoxPort1 = nullptr;
-    QComboBox* ComboBoxPort2 = nullptr;
-    QComboBox* ComboBoxPort3 = nullptr;
-    QComboBox* ComboBoxPort4 = nullptr;
-    QComboBox* ComboBoxPort5 = nullptr;
-    QComboBox* ComboBoxBaud1 = nullptr;
-    QComboBox* ComboBoxBaud2 = nullptr;
-    QComboBox* ComboBoxBaud4 = nullptr;
-    QComboBox* ComboBoxPar1 = nullptr;
-    QComboBox* ComboBoxPar2 = nullptr;
-    QComboBox* ComboBoxPar4 = nullptr;
-    // The "Паритет:" texts of the pages that follow the settings file's parity (0, 1, 4).
-    QList<QLabel*> ParityLabels;
+    // The logical-number fields, which always hold the same text.
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QLineEdit* Edit12 = nullptr;
+    // What the "Паритет:" texts of the pages that follow the settings file's parity show.
+    QStringList ParityTexts() const;
 
     void LoadConnection();
     void LoadFixedConnection();
@@ -79,4 +69,18 @@ private:
 
     TForm1& form;
     std::array<QGroupBox*, 5> groups{};
+    std::array<QComboBox*, 5> portSelectors{}; // ComboBoxPort1, 3, 2, 4, 5 by page 0..4
+    QComboBox* ComboBoxPort1 = nullptr;
+    QComboBox* ComboBoxPort2 = nullptr;
+    QComboBox* ComboBoxPort3 = nullptr;
+    QComboBox* ComboBoxPort4 = nullptr;
+    QComboBox* ComboBoxPort5 = nullptr;
+    QComboBox* ComboBoxBaud1 = nullptr;
+    QComboBox* ComboBoxBaud2 = nullptr;
+    QComboBox* ComboBoxBaud4 = nullptr;
+    QComboBox* ComboBoxPar1 = nullptr;
+    QComboBox* ComboBoxPar2 = nullptr;
+    QComboBox* ComboBoxPar4 = nullptr;
+    // The "Паритет:" texts of the pages that follow the settings file's parity (0, 1, 4).
+    QList<QLabel*> parityLabels;
 };

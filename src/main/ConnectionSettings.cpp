@@ -27,7 +27,7 @@ QString ConnectionGroups::PortErrorText() const {
 
 void ConnectionGroups::ShowPortDevices() {
     const TIniFile::Burst burst(form.Ini()); // 16 devices for each of the five lists
-    for (QComboBox* combo : PortSelectors) {
+    for (QComboBox* combo : portSelectors) {
         for (int i = 0; i < combo->count(); ++i) {
             const QString device = form.Master().Port().deviceOf(i + 1);
             combo->setItemData(i, device, PortItemDelegate::kDeviceRole);
@@ -57,7 +57,8 @@ void ConnectionGroups::LoadConnection() {
     if (!com.setPortNumber(ini.ReadInteger(settings::kConnection, settings::kPort, 1)))
         ShowMessage(PortErrorText());
     const int port = ReadPortNumber();
-    for (QComboBox* c : PortSelectors) c->setCurrentIndex(port - 1);
+    for (QComboBox* c : portSelectors)
+        c->setCurrentIndex(port - 1);
 
     int speed = ini.ReadInteger(settings::kConnection, settings::kSpeed, 9600);
     if (!com.setBaud(speed))

@@ -10,8 +10,8 @@
 
 void TForm1::LoadSkin() {
     const QString name = ini->ReadString(settings::kSkins, settings::kSkinName, kDefaultSkin);
-    SkinName = ApplySkin(name) ? name : QString::fromLatin1(kDefaultSkin);
-    if (SkinName != name) ApplySkin(SkinName);
+    skinName = ApplySkin(name) ? name : QString::fromLatin1(kDefaultSkin);
+    if (skinName != name) ApplySkin(skinName);
 }
 
 void TForm1::SaveSkin(const QString& name) {
@@ -19,13 +19,13 @@ void TForm1::SaveSkin(const QString& name) {
         ShowMessage(QStringLiteral("Ошибка при изменении внешнего вида"));
         return;
     }
-    SkinName = name;
+    skinName = name;
     ini->WriteString(settings::kSkins, settings::kSkinName, name);
 }
 
 void TForm1::sBitBtn1Click() {
     if (sBitBtn1->property("Tag").toInt() == 0) {
-        sComboBoxSkin->setCurrentIndex(int(SkinNames.indexOf(SkinName)));
+        sComboBoxSkin->setCurrentIndex(int(SkinNames.indexOf(skinName)));
         sComboBoxSkin->show();
         sBitBtn1->setProperty("Tag", 1);
     } else {

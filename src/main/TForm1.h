@@ -41,15 +41,12 @@ public:
     MainRequest& Main() override { return mainRequest; }
     QTabWidget& PageControl() const override { return *PageControl1; }
 
-    QWidget* TopStrip = nullptr;
-    QPushButton* sBitBtn1 = nullptr;
-    QComboBox* sComboBoxSkin = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QPushButton* BitBtnExit = nullptr;
-    QStatusBar* StatusBar = nullptr;
     std::array<QLabel*, 2> StatusPanels{};
     TTimer* TimerMess = nullptr;
-    QString SkinName;
+    // The skin in use.
+    const QString& SkinName() const { return skinName; }
 
     // A button of the top strip, left of those added before it and of "Скины"; the
     // windows and dialogs reached from the strip add theirs.
@@ -104,4 +101,9 @@ private:
     MainRequest mainRequest;
     bool programmaticPageSwitch = false;
     QString reportedSettingsFailure;
+    QWidget* TopStrip = nullptr;
+    QPushButton* sBitBtn1 = nullptr;
+    QComboBox* sComboBoxSkin = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QString skinName;
 };

@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
     try {
         TForm1 Form1(cli.value(settingsFile));
         TForm2 Form2;
-        Form1.pages().metrology->Form2 = &Form2;
+        Form1.pages().metrology->UseEntryDialog(&Form2);
         if (cli.isSet(allPages)) Form1.ShowAllPages();
         TForm3 Form3;
         Form1.show();

@@ -18,7 +18,7 @@ namespace {
 void openClockTab(SimFixture& f) {
     f.w->ShowAllPages();
     f.w->PageControl1->setCurrentIndex(1);
-    f.settings->PageControlSetAllParam->setCurrentWidget(f.clock);
+    Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentWidget(f.clock);
 }
 void waitIdle(SimFixture& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 4000); }
 } // namespace
@@ -28,7 +28,7 @@ class TestClock : public QObject {
 private slots:
     void hiddenUnlessAsked() {
         SimFixture f;
-        QTabWidget* tabs = f.settings->PageControlSetAllParam;
+        QTabWidget* tabs = Find<QTabWidget>(*f.settings, "PageControlSetAllParam");
         QVERIFY(!tabs->isTabVisible(tabs->indexOf(f.clock)));
         QVERIFY(!f.w->PageControl1->isTabVisible(4));
         f.w->ShowAllPages();
@@ -36,7 +36,7 @@ private slots:
         QVERIFY(f.w->PageControl1->isTabVisible(4));
         // The same from the settings file.
         SimFixture g(QStringLiteral("\r\n[Страницы]\r\nAllPages=1\r\n"));
-        QVERIFY(g.settings->PageControlSetAllParam->isTabVisible(3));
+        QVERIFY(Find<QTabWidget>(*g.settings, "PageControlSetAllParam")->isTabVisible(3));
         QVERIFY(g.w->PageControl1->isTabVisible(4));
     }
 
@@ -45,54 +45,61 @@ private slots:
         openClockTab(f);
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
-        f.clock->sMonthCalendar->setSelectedDate(QDate(2020, 1, 5));
-        f.clock->sSpinEditHour->setValue(1);
-        f.clock->sSpinEditMin->setValue(2);
-        f.clock->sSpinEditSek->setValue(3);
-        f.clock->sBitBtnWriteTime->click();
-        QVERIFY(!f.clock->sBitBtnWriteTime->isEnabled());
+        Find<QCalendarWidget>(*f.clock, "sMonthCalendar")->setSelectedDate(QDate(2020, 1, 5));
+        Find<QSpinBox>(*f.clock, "sSpinEditHour")->setValue(1);
+        Find<QSpinBox>(*f.clock, "sSpinEditMin")->setValue(2);
+        Find<QSpinBox>(*f.clock, "sSpinEditSek")->setValue(3);
+        Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->click();
+        QVERIFY(!Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->isEnabled());
         waitIdle(f);
-        QVERIFY(f.clock->sBitBtnWriteTime->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->isEnabled());
         // Seconds first, the year with its century.
         QCOMPARE(requests.value(0).left(19), QByteArray::fromHex("0110090000060C" "0003" "0002" "0001" "0005" "0001" "07E4"));
         QVERIFY(f.log.texts.contains(QStringLiteral("Информация записана ")));
         f.clock->sBitBtnReadTimeClick();
         waitIdle(f);
-        QVERIFY(f.clock->sLabelTimeRW->text().startsWith(QStringLiteral("05.01.2020 01:02:0")));
-        QCOMPARE(f.clock->sSpinEditHour->value(), 1);
+        QVERIFY(Find<QLabel>(*f.clock, "sLabelTimeRW")
+                    ->text()
+                    .startsWith(QStringLiteral("05.01.2020 01:02:0")));
+        QCOMPARE(Find<QSpinBox>(*f.clock, "sSpinEditHour")->value(), 1);
 
         // Following the PC's clock, then writing: the device is within a second of the PC.
-        f.clock->sCheckSaveCurrTime->setChecked(true);
-        QTRY_COMPARE_WITH_TIMEOUT(f.clock->sMonthCalendar->selectedDate(), QDate::currentDate(), 2500);
-        QVERIFY(f.clock->sCheckSaveCurrTime->isChecked()); // the tick is no user's change
-        f.clock->sBitBtnWriteTime->click();
+        Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QCalendarWidget>(*f.clock, "sMonthCalendar")->selectedDate(),
+                                  QDate::currentDate(), 2500);
+        QVERIFY(Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")
+                    ->isChecked()); // the tick is no user's change
+        Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->click();
         waitIdle(f);
-        f.clock->sBitBtnReadTime->click();
-        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+        Find<QPushButton>(*f.clock, "sBitBtnReadTime")->click();
+        QVERIFY(!Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->isChecked());
         waitIdle(f);
-        const QString difference = f.clock->sLabelDifTime->text();
+        const QString difference = Find<QLabel>(*f.clock, "sLabelDifTime")->text();
         QVERIFY2(difference == u"00:00:00" || difference == u"00:00:01", qPrintable(difference));
-        QVERIFY(!f.clock->sLabelCurrTime->text().isEmpty());
+        QVERIFY(!Find<QLabel>(*f.clock, "sLabelCurrTime")->text().isEmpty());
         // A hand-made change stops the following.
-        f.clock->sCheckSaveCurrTime->setChecked(true);
-        f.clock->sSpinEditMin->setValue((f.clock->sSpinEditMin->value() + 1) % 60);
-        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+        Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->setChecked(true);
+        Find<QSpinBox>(*f.clock, "sSpinEditMin")
+            ->setValue((Find<QSpinBox>(*f.clock, "sSpinEditMin")->value() + 1) % 60);
+        QVERIFY(!Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->isChecked());
         // So does a click on the date that is already selected.
-        f.clock->sCheckSaveCurrTime->setChecked(true);
-        emit f.clock->sMonthCalendar->clicked(f.clock->sMonthCalendar->selectedDate());
-        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+        Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->setChecked(true);
+        emit Find<QCalendarWidget>(*f.clock, "sMonthCalendar")
+            ->clicked(Find<QCalendarWidget>(*f.clock, "sMonthCalendar")->selectedDate());
+        QVERIFY(!Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->isChecked());
         // And a click that changes no value: the month arrow, or into a spin edit. The next
         // tick then leaves the month the user went to.
-        QCalendarWidget* calendar = f.clock->sMonthCalendar;
-        f.clock->sCheckSaveCurrTime->setChecked(true);
+        QCalendarWidget* calendar = Find<QCalendarWidget>(*f.clock, "sMonthCalendar");
+        Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->setChecked(true);
         const int month = calendar->monthShown();
         QTest::mouseClick(Find<QToolButton>(*calendar, "qt_calendar_nextmonth"), Qt::LeftButton);
-        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+        QVERIFY(!Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->isChecked());
         f.clock->TimerClockTimer();
         QCOMPARE(calendar->monthShown(), month % 12 + 1);
-        f.clock->sCheckSaveCurrTime->setChecked(true);
-        QTest::mouseClick(f.clock->sSpinEditSek->findChild<QLineEdit*>(), Qt::LeftButton);
-        QVERIFY(!f.clock->sCheckSaveCurrTime->isChecked());
+        Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->setChecked(true);
+        QTest::mouseClick(Find<QSpinBox>(*f.clock, "sSpinEditSek")->findChild<QLineEdit*>(),
+                          Qt::LeftButton);
+        QVERIFY(!Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->isChecked());
     }
 
     void yearWrittenAsShown() {
@@ -103,11 +110,12 @@ private slots:
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
         for (const QDate& asked : {QDate(-5, 3, 1), QDate(999, 3, 1), QDate(10000, 3, 1)}) {
-            f.clock->sMonthCalendar->setSelectedDate(asked);
-            const int year = f.clock->sMonthCalendar->selectedDate().year();
+            Find<QCalendarWidget>(*f.clock, "sMonthCalendar")->setSelectedDate(asked);
+            const int year =
+                Find<QCalendarWidget>(*f.clock, "sMonthCalendar")->selectedDate().year();
             QVERIFY2(year >= 1000 && year <= 9999, qPrintable(QString::number(year)));
             requests.clear();
-            f.clock->sBitBtnWriteTime->click();
+            Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->click();
             waitIdle(f);
             QCOMPARE(requests.value(0).mid(17, 2).toHex(), QByteArray::number(year, 16).rightJustified(4, '0'));
         }
@@ -116,15 +124,16 @@ private slots:
     void clockThatFormsNoDate() {
         SimFixture f;
         openClockTab(f);
-        f.clock->sSpinEditHour->setValue(5);
+        Find<QSpinBox>(*f.clock, "sSpinEditHour")->setValue(5);
         f.sim.device().freezeClock({10, 20, 24, 1, 13, 2026, 0});
-        f.clock->sBitBtnReadTime->click();
+        Find<QPushButton>(*f.clock, "sBitBtnReadTime")->click();
         waitIdle(f);
-        QCOMPARE(f.clock->sLabelTimeRW->text(), QStringLiteral("01.13.2026 24:20:10"));
-        QCOMPARE(f.clock->sLabelDifTime->text(), QStringLiteral("—"));
-        QCOMPARE(f.clock->sSpinEditSek->value(), 10);
-        QCOMPARE(f.clock->sSpinEditMin->value(), 20);
-        QCOMPARE(f.clock->sSpinEditHour->value(), 5); // 24 does not fit
+        QCOMPARE(Find<QLabel>(*f.clock, "sLabelTimeRW")->text(),
+                 QStringLiteral("01.13.2026 24:20:10"));
+        QCOMPARE(Find<QLabel>(*f.clock, "sLabelDifTime")->text(), QStringLiteral("—"));
+        QCOMPARE(Find<QSpinBox>(*f.clock, "sSpinEditSek")->value(), 10);
+        QCOMPARE(Find<QSpinBox>(*f.clock, "sSpinEditMin")->value(), 20);
+        QCOMPARE(Find<QSpinBox>(*f.clock, "sSpinEditHour")->value(), 5); // 24 does not fit
         QVERIFY(f.log.texts.isEmpty());
     }
 
@@ -133,7 +142,9 @@ private slots:
         f.w->show();
         QApplication::setActiveWindow(f.w.get());
         openClockTab(f);
-        for (QSpinBox* spin : {f.clock->sSpinEditHour, f.clock->sSpinEditMin, f.clock->sSpinEditSek}) {
+        for (QSpinBox* spin :
+             {Find<QSpinBox>(*f.clock, "sSpinEditHour"), Find<QSpinBox>(*f.clock, "sSpinEditMin"),
+              Find<QSpinBox>(*f.clock, "sSpinEditSek")}) {
             spin->setValue(7);
             spin->setFocus();
             QTRY_VERIFY(spin->hasFocus());
@@ -142,7 +153,7 @@ private slots:
             QCOMPARE(spin->text(), QStringLiteral("0"));
             QCOMPARE(spin->value(), 0);
             QTest::keyClicks(spin, "5");
-            f.clock->sBitBtnReadTime->setFocus();
+            Find<QPushButton>(*f.clock, "sBitBtnReadTime")->setFocus();
             QTRY_VERIFY(!spin->hasFocus());
             QCOMPARE(spin->value(), 5);
         }
@@ -153,26 +164,27 @@ private slots:
         f.shortTimeOut();
         openClockTab(f);
         f.sim.setAnswering(false);
-        f.clock->sBitBtnWriteTime->click();
-        QVERIFY(!f.clock->sBitBtnWriteTime->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(f.clock->sBitBtnWriteTime->isEnabled(), 3000);
+        Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->click();
+        QVERIFY(!Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->isEnabled(),
+                                 3000);
         QCOMPARE(f.m->NoAnswerCount, uint16_t(1));
     }
 
     void pulseOutput() {
         SimFixture f;
         openClockTab(f);
-        f.clock->RGImpuls->setItemIndex(3);
-        f.clock->sBitBtnSaveImpuls->click();
+        Find<TRadioGroup>(*f.clock, "RGImpuls")->setItemIndex(3);
+        Find<QPushButton>(*f.clock, "sBitBtnSaveImpuls")->click();
         waitIdle(f);
         QCOMPARE(f.sim.device().word(536), uint16_t(3));
         QVERIFY(f.log.texts.contains(QStringLiteral("Информация записана ")));
         const std::pair<uint16_t, int> reads[] = {{1, 1}, {7, 4}};
         for (const auto& [value, item] : reads) {
             f.sim.device().setWord(536, value);
-            f.clock->sBitBtnReadImpuls->click();
+            Find<QPushButton>(*f.clock, "sBitBtnReadImpuls")->click();
             waitIdle(f);
-            QCOMPARE(f.clock->RGImpuls->itemIndex(), item);
+            QCOMPARE(Find<TRadioGroup>(*f.clock, "RGImpuls")->itemIndex(), item);
         }
     }
 };

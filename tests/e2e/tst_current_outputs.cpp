@@ -18,21 +18,30 @@ QByteArray head(const char* hex) { return QByteArray::fromHex(hex); }
 void openLink(SimFixture& f) {
     f.sim.device().setWord(reg::CurrentVariant, 1); // 4-20 mA
     f.w->PageControl1->setCurrentIndex(1);
-    f.settings->PageControlSetAllParam->setCurrentIndex(2);
-    f.current->sBitBtnSetCurr->click();
+    Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(2);
+    Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(2), 5000);
+}
+
+// Control `stem` of output `i` (0 to 2): its name ends with the output's number.
+template <class T> T* Output(CurrentOutputsTab& t, const char* stem, size_t i) {
+    return Find<T>(t, qPrintable(QString::fromLatin1(stem) + QString::number(i + 1)));
 }
 
 QList<double> values(CurrentOutputsTab& t) {
     QList<double> v;
-    for (QDoubleSpinBox* s : t.sDecimalSpinEditCurr) v << s->value();
+    for (size_t i = 0; i < 3; ++i)
+        v << Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", i)->value();
     return v;
 }
 
 // What the three fields show: a preset keeps its own text ("12.0", not "12.000").
 QStringList texts(CurrentOutputsTab& t) {
     QStringList v;
-    for (QDoubleSpinBox* s : t.sDecimalSpinEditCurr) v << s->findChild<QLineEdit*>()->text();
+    for (size_t i = 0; i < 3; ++i)
+        v << Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", i)
+                 ->findChild<QLineEdit*>()
+                 ->text();
     return v;
 }
 } // namespace
@@ -48,74 +57,80 @@ private slots:
         CurrentOutputsTab& t = *f.current;
         QCOMPARE(values(t), (QList<double>{12.0, 12.0, 12.0})); // middle limit, 4-20 mA
         QCOMPARE(texts(t), (QStringList{"12.0", "12.0", "12.0"}));
-        QVERIFY(t.sUpDownFast[0]->isEnabled() && t.sUpDownSFast[2]->isEnabled());
-        QVERIFY(!t.sBitBtnEnterCurr[1]->isEnabled());
+        QVERIFY(Output<TUpDown>(t, "sUpDownFast", 0)->isEnabled() &&
+                Output<TUpDown>(t, "sUpDownSFast", 2)->isEnabled());
+        QVERIFY(!Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->isEnabled());
 
         // x 1 of output 2 up: code 1; x 100 of output 1 down: code 20.
-        t.sUpDownCurr[1]->upButton()->click();
-        QCOMPARE(t.sUpDownCurr[1]->position(), 50);
+        Output<TUpDown>(t, "sUpDownCurr", 1)->upButton()->click();
+        QCOMPARE(Output<TUpDown>(t, "sUpDownCurr", 1)->position(), 50);
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("010602820001"))), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
-        t.sUpDownSFast[0]->downButton()->click();
+        Output<TUpDown>(t, "sUpDownSFast", 0)->downButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("010602830014"))), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
 
         // The upper limit: written, the presets follow, x 10 and x 100 do nothing.
-        t.sRadioGroupHwCurr->setItemIndex(0);
-        QVERIFY(!t.sUpDownFast[0]->isEnabled());
-        QVERIFY(t.sBitBtnEnterCurr[1]->isEnabled());
+        Find<TRadioGroup>(t, "sRadioGroupHwCurr")->setItemIndex(0);
+        QVERIFY(!Output<TUpDown>(t, "sUpDownFast", 0)->isEnabled());
+        QVERIFY(Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(1), 5000);
         QTRY_COMPARE(values(t), (QList<double>{20.0, 20.0, 20.0}));
         QCOMPARE(texts(t), (QStringList{"20.0", "20.0", "20.0"}));
         // A step up and back shows the field's own format from then on.
-        t.sDecimalSpinEditCurr[2]->stepBy(1);
-        t.sDecimalSpinEditCurr[2]->stepBy(-1);
+        Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 2)->stepBy(1);
+        Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 2)->stepBy(-1);
         QCOMPARE(texts(t)[2], QLocale().toString(20.0, 'f', 3));
-        t.sUpDownFast2Click(t.sUpDownFast[2], true);
-        t.sUpDownSFast2Click(t.sUpDownSFast[2], false);
+        t.sUpDownFast2Click(Output<TUpDown>(t, "sUpDownFast", 2), true);
+        t.sUpDownSFast2Click(Output<TUpDown>(t, "sUpDownSFast", 2), false);
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);
-        t.sUpDownCurr[2]->upButton()->click(); // x 1 at the upper limit: code 3 + output
+        Output<TUpDown>(t, "sUpDownCurr", 2)
+            ->upButton()
+            ->click(); // x 1 at the upper limit: code 3 + output
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("010602820005"))), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
 
         // 20.05 mA measured on output 2 goes to register 1924 as a single.
-        t.sDecimalSpinEditCurr[1]->setValue(20.05);
+        Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 1)->setValue(20.05);
         QCOMPARE(texts(t)[1], QLocale().toString(20.05, 'f', 3)); // a changed value in the field's own format
-        t.sBitBtnEnterCurr[1]->click();
+        Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("0110078400020441A06666"))), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
 
         // An empty field is refused and nothing is queued.
-        t.sDecimalSpinEditCurr[0]->findChild<QLineEdit*>()->clear();
-        t.sBitBtnEnterCurr[0]->click();
+        Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 0)->findChild<QLineEdit*>()->clear();
+        Output<QPushButton>(t, "sBitBtnEnterCurr", 0)->click();
         QCOMPARE(f.log.texts, QStringList{"Информация не задана"});
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);
 
         // The lower limit disables every adjustment and is still written.
-        t.sRadioGroupHwCurr->setItemIndex(2);
+        Find<TRadioGroup>(t, "sRadioGroupHwCurr")->setItemIndex(2);
         for (size_t i = 0; i < 3; ++i)
-            for (QWidget* w : {static_cast<QWidget*>(t.sUpDownCurr[i]), static_cast<QWidget*>(t.sUpDownFast[i]),
-                               static_cast<QWidget*>(t.sUpDownSFast[i]), static_cast<QWidget*>(t.sBitBtnEnterCurr[i]),
-                               static_cast<QWidget*>(t.sDecimalSpinEditCurr[i])})
+            for (QWidget* w :
+                 {static_cast<QWidget*>(Output<TUpDown>(t, "sUpDownCurr", i)),
+                  static_cast<QWidget*>(Output<TUpDown>(t, "sUpDownFast", i)),
+                  static_cast<QWidget*>(Output<TUpDown>(t, "sUpDownSFast", i)),
+                  static_cast<QWidget*>(Output<QPushButton>(t, "sBitBtnEnterCurr", i)),
+                  static_cast<QWidget*>(Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", i))})
                 QVERIFY(!w->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(3), 5000);
         QTRY_COMPARE(values(t), (QList<double>{4.0, 4.0, 4.0}));
         QCOMPARE(texts(t), (QStringList{"4.0", "4.0", "4.0"}));
 
         // A refused step returns the link to its own poll, not to the metrology readings.
-        t.sRadioGroupHwCurr->setItemIndex(1);
+        Find<TRadioGroup>(t, "sRadioGroupHwCurr")->setItemIndex(1);
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(2), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
-        t.sUpDownCurr[0]->upButton()->click();
+        Output<TUpDown>(t, "sUpDownCurr", 0)->upButton()->click();
         f.sim.queueFault(*sim::Fault::parse("exc:3"));
         QTRY_COMPARE_WITH_TIMEOUT(f.log.texts.size(), 2, 5000);
         QCOMPARE(f.log.texts.last(), QString("Данные в запросе являются недопустимой величиной"));
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);
 
         // Stopping the link disables the adjustment and returns the outputs to normal.
-        t.sBitBtnSetCurr->click();
-        QVERIFY(!t.sUpDownCurr[0]->isEnabled());
-        QVERIFY(t.sComboBoxSelHwCurr->isEnabled());
+        Find<QPushButton>(t, "sBitBtnSetCurr")->click();
+        QVERIFY(!Output<TUpDown>(t, "sUpDownCurr", 0)->isEnabled());
+        QVERIFY(Find<QComboBox>(t, "sComboBoxSelHwCurr")->isEnabled());
         QTRY_COMPARE(f.sim.device().word(reg::CurrentTestMode), uint16_t(0));
     }
 };

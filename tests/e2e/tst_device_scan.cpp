@@ -63,8 +63,8 @@ private slots:
         QVERIFY(!d->isVisible());
         QCOMPARE(f.conn->Edit1->text(), QStringLiteral("17"));
         QCOMPARE(f.conn->Edit12->text(), QStringLiteral("17"));
-        QCOMPARE(f.conn->ComboBoxBaud1->currentText(), QStringLiteral("19200"));
-        QCOMPARE(f.conn->ComboBoxBaud2->currentText(), QStringLiteral("19200"));
+        QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxBaud1")->currentText(), QStringLiteral("19200"));
+        QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxBaud2")->currentText(), QStringLiteral("19200"));
         QCOMPARE(f.m->Port().baud(), 19200);
         QCOMPARE(f.w->Ini().ReadInteger(settings::kConnection, settings::kSpeed, 0), 19200);
         // The window now talks to the device.
@@ -120,8 +120,9 @@ private slots:
                  QStringLiteral("нечетный"));
         Find<QPushButton>(*d, "BtnApplyFound")->click();
         QCOMPARE(f.m->Port().parity(), 1);
-        QCOMPARE(f.conn->ParityLabels.size(), 3);
-        for (QLabel* l : f.conn->ParityLabels) QCOMPARE(l->text(), QStringLiteral("нечетный"));
+        QCOMPARE(f.conn->ParityTexts().size(), 3);
+        for (const QString& text : f.conn->ParityTexts())
+            QCOMPARE(text, QStringLiteral("нечетный"));
     }
 
     void cancelLeavesConnectionAsItWas() {

@@ -25,8 +25,10 @@ struct Requests {
     explicit Requests(SimFixture& f) {
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, &f.sim, [this, &f](const QByteArray& r) {
             seen << r.left(6);
-            const QColor c = f.metrology->ApdStatusLight1->litColor();
-            lamps << (c == f.current->ApdStatusLight2->litColor() ? c : QColor());
+            const QColor c = Find<TStatusLight>(*f.metrology, "ApdStatusLight1")->litColor();
+            lamps << (c == Find<TStatusLight>(*f.current, "ApdStatusLight2")->litColor()
+                          ? c
+                          : QColor());
         });
     }
     // The lamp colour of every request with this head.
@@ -41,7 +43,7 @@ struct Requests {
 
 void openTab(SimFixture& f, int tab) {
     f.w->PageControl1->setCurrentIndex(1);
-    f.settings->PageControlSetAllParam->setCurrentIndex(tab);
+    Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(tab);
 }
 
 bool allEnabled(SimFixture& f, bool enabled) {
@@ -50,7 +52,10 @@ bool allEnabled(SimFixture& f, bool enabled) {
     return true;
 }
 bool locked(SimFixture& f) { return allEnabled(f, false); }
-bool unlocked(SimFixture& f) { return allEnabled(f, true) && !f.metrology->BitBtnSeveSetInfo->isEnabled(); }
+bool unlocked(SimFixture& f) {
+    return allEnabled(f, true) &&
+           !Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->isEnabled();
+}
 } // namespace
 
 class TestLinks : public QObject {
@@ -64,24 +69,28 @@ private slots:
         // Each answer lights the link's lamp before the success tail puts it out.
         QList<bool> litOnAnswer;
         QObject::connect(f.m, &ModbusMaster::answerAccepted, [&] {
-            litOnAnswer << (!f.metrology->ApdStatusLight1->isHidden() && f.metrology->ApdStatusLight1->lit());
+            litOnAnswer << (!Find<TStatusLight>(*f.metrology, "ApdStatusLight1")->isHidden() &&
+                            Find<TStatusLight>(*f.metrology, "ApdStatusLight1")->lit());
         });
         openTab(f, 1);
-        QVERIFY(f.metrology->PageControl2or3Elem->isHidden());
-        f.metrology->BitBtnSetNet->click();
+        QVERIFY(Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")->isHidden());
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         QVERIFY(locked(f));
-        QVERIFY(f.metrology->BitBtnSeveSetInfo->isEnabled());
-        QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
+        QVERIFY(Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->isEnabled());
+        QTRY_COMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStop);
         QVERIFY(f.seq->MetrologyLink() == LinkState::Open);
-        QCOMPARE(f.metrology->GroupBoxNetSchKp->ComboBoxSetSch->currentIndex(), 0);
-        QCOMPARE(f.metrology->GroupBoxNetSchKp->ThreeWireScheme, uint16_t(1));
-        QVERIFY(!f.metrology->GroupBoxNetSchKp->isEnabled());
+        QCOMPARE(Find<QComboBox>(*f.metrology, "ComboBoxSetSch")->currentIndex(), 0);
+        QCOMPARE(Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->ThreeWireScheme(),
+                 uint16_t(1));
+        QVERIFY(!Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->isEnabled());
         QCOMPARE(rq.seen.value(0), head("010302100001"));
         // Ratios, then the readings poll about once a second.
         QTRY_COMPARE(rq.count(head("010308000008")), 1);
-        QTRY_VERIFY(!f.metrology->PageControl2or3Elem->isHidden());
-        QVERIFY(f.metrology->PageControl2or3Elem->isTabVisible(0));  // three-wire tab
-        QVERIFY(!f.metrology->PageControl2or3Elem->isTabVisible(1)); // four-wire tab hidden
+        QTRY_VERIFY(!Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")->isHidden());
+        QVERIFY(Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")
+                    ->isTabVisible(0)); // three-wire tab
+        QVERIFY(!Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")
+                     ->isTabVisible(1)); // four-wire tab hidden
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) >= 2, 5000);
 
         // Save: 767 := 0 on the next tick, waited for up to 5000 ms; then the poll resumes.
@@ -89,12 +98,12 @@ private slots:
         QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& sent) {
             if (sent.startsWith(QByteArray::fromHex("010602FF0000"))) storeWait = f.m->answerWait();
         });
-        f.metrology->BitBtnSeveSetInfo->click();
-        QVERIFY(f.seq->CalibWritePending);
+        Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->click();
+        QVERIFY(f.seq->CalibWritePending());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().storedCalibrations(), 1, 5000);
         QCOMPARE(rq.count(head("010602FF0000")), 1);
         QCOMPARE(storeWait, 5000);
-        QTRY_VERIFY(!f.seq->CalibWritePending);
+        QTRY_VERIFY(!f.seq->CalibWritePending());
         const int polls = rq.count(head("01030000003A"));
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) > polls, 5000);
         QCOMPARE(f.log.texts, QStringList());
@@ -111,13 +120,14 @@ private slots:
             if (f.seq->MetrologyLink() == LinkState::Open) ++failuresWhileOpen;
         });
         f.sim.setAnswering(false);
-        QTRY_COMPARE_WITH_TIMEOUT(f.metrology->BitBtnSetNet->text(), kStart, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStart,
+                                  60000);
         QCOMPARE(failuresWhileOpen, 10);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
-        QCOMPARE(f.seq->LinkFailures, uint16_t(0));
+        QCOMPARE(f.seq->LinkFailures(), uint16_t(0));
         QVERIFY(!f.seq->TimerSetAuto->enabled());
-        QVERIFY(f.metrology->PageControl2or3Elem->isHidden());
-        QVERIFY(f.metrology->GroupBoxNetSchKp->isEnabled());
+        QVERIFY(Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")->isHidden());
+        QVERIFY(Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->isEnabled());
         QVERIFY(unlocked(f));
         // Ending the current-output link on the failure limit writes 766 := 0 as well.
         QTRY_COMPARE(rq.count(head("010602FE0000")), 1);
@@ -135,10 +145,10 @@ private slots:
         if (exception) f.sim.queueFault(*sim::Fault::parse("exc:2"));
         else f.sim.setAnswering(false);
         openTab(f, 1);
-        f.metrology->BitBtnSetNet->click();
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         QVERIFY(locked(f));
         QTRY_VERIFY_WITH_TIMEOUT(unlocked(f), 5000);
-        QCOMPARE(f.metrology->BitBtnSetNet->text(), kStart);
+        QCOMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStart);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QVERIFY(!f.seq->TimerSetAuto->enabled());
         QCOMPARE(f.log.texts, exception ? QStringList{"Адрес данных указанный в запросе недоступен"}
@@ -158,7 +168,8 @@ private slots:
         f.shortTimeOut();
         const QString link = f.portBehindLink();
         openTab(f, tab);
-        QPushButton* start = tab == 1 ? f.metrology->BitBtnSetNet : f.current->sBitBtnSetCurr;
+        QPushButton* start = tab == 1 ? Find<QPushButton>(*f.metrology, "BitBtnSetNet")
+                                      : Find<QPushButton>(*f.current, "sBitBtnSetCurr");
         start->click();
         QTRY_COMPARE(start->text(), kStop);
         QTRY_VERIFY_WITH_TIMEOUT(f.sim.requestCount() >= 3, 5000);
@@ -176,10 +187,10 @@ private slots:
     void subTabChangeEndsTheLink() {
         SimFixture f;
         openTab(f, 1);
-        f.metrology->BitBtnSetNet->click();
-        QTRY_COMPARE(f.metrology->BitBtnSetNet->text(), kStop);
-        f.settings->PageControlSetAllParam->setCurrentIndex(2);
-        QCOMPARE(f.metrology->BitBtnSetNet->text(), kStart);
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
+        QTRY_COMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStop);
+        Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(2);
+        QCOMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStart);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QVERIFY(unlocked(f));
     }
@@ -189,20 +200,20 @@ private slots:
         f.sim.device().setWord(534, 1); // 4-20 mA outputs
         Requests rq(f);
         openTab(f, 2);
-        QVERIFY(!f.current->sRadioGroupHwCurr->isEnabled());
-        QCOMPARE(f.current->sRadioGroupHwCurr->itemIndex(), 1);
-        f.current->sBitBtnSetCurr->click();
+        QVERIFY(!Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->isEnabled());
+        QCOMPARE(Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->itemIndex(), 1);
+        Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
         QVERIFY(!f.w->BitBtnExit->isEnabled());
-        QTRY_COMPARE(f.current->sBitBtnSetCurr->text(), kStop);
-        QCOMPARE(f.current->sComboBoxSelHwCurr->currentIndex(), 1);
-        QVERIFY(f.current->sRadioGroupHwCurr->isEnabled());
-        QVERIFY(!f.current->sComboBoxSelHwCurr->isEnabled());
-        QVERIFY(f.current->BitBtnSeveHwCurrInfo->isEnabled());
+        QTRY_COMPARE(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text(), kStop);
+        QCOMPARE(Find<QComboBox>(*f.current, "sComboBoxSelHwCurr")->currentIndex(), 1);
+        QVERIFY(Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->isEnabled());
+        QVERIFY(!Find<QComboBox>(*f.current, "sComboBoxSelHwCurr")->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.current, "BitBtnSeveHwCurrInfo")->isEnabled());
         // The middle limit (item 1) puts the outputs in mode 2; then register 532 is polled.
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(766), uint16_t(2), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("010302140001")) >= 1, 8000);
 
-        f.current->BitBtnSeveHwCurrInfo->click();
+        Find<QPushButton>(*f.current, "BitBtnSeveHwCurrInfo")->click();
         QCOMPARE(f.seq->TimerSetAuto->interval(), 3000);
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStepInquiry);
         QCOMPARE(f.seq->CurrStepInquiry.StartRegister, uint16_t(767));
@@ -211,13 +222,13 @@ private slots:
         // Stopping writes 766 := 0 at once.
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);
-        f.current->sBitBtnSetCurr->click();
+        Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
         QCOMPARE(sent.count(), 1);
         QCOMPARE(sent[0][0].toByteArray().left(6), head("010602FE0000"));
-        QCOMPARE(f.current->sBitBtnSetCurr->text(), kStart);
+        QCOMPARE(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text(), kStart);
         QVERIFY(f.w->BitBtnExit->isEnabled());
-        QVERIFY(!f.current->sRadioGroupHwCurr->isEnabled());
-        QVERIFY(f.current->ApdStatusLight2->isHidden());
+        QVERIFY(!Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->isEnabled());
+        QVERIFY(Find<TStatusLight>(*f.current, "ApdStatusLight2")->isHidden());
         QTRY_COMPARE(f.sim.device().word(766), uint16_t(0));
         QCOMPARE(f.log.texts, QStringList());
     }
@@ -228,7 +239,7 @@ private slots:
         SimFixture f;
         f.sim.setAnswering(false);
         openTab(f, 1);
-        f.metrology->BitBtnSetNet->click();
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         QVERIFY(f.seq->MetrologyLink() == LinkState::Opening);
         QVERIFY(locked(f));
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);
@@ -244,10 +255,10 @@ private slots:
         f.shortTimeOut();
         f.sim.setAnswering(false);
         openTab(f, 2);
-        f.current->sBitBtnSetCurr->click();
+        Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
         QVERIFY(!f.w->BitBtnExit->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(f.w->BitBtnExit->isEnabled(), 5000);
-        QCOMPARE(f.current->sBitBtnSetCurr->text(), kStart);
+        QCOMPARE(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text(), kStart);
     }
 };
 

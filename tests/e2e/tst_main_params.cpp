@@ -16,7 +16,7 @@ namespace {
 void openSettings(SimFixture& f) { f.w->PageControl1->setCurrentIndex(1); }
 
 void readAll(SimFixture& f) {
-    f.mainParams->BitBtnMainParam->click();
+    Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!f.seq->TimerSetAuto->enabled() && !f.m->AwaitingAnswer(), 8000);
 }
 } // namespace
@@ -57,24 +57,30 @@ private slots:
         QCOMPARE(requests[1], QByteArray::fromHex("0103020000") + char(count));
         QCOMPARE(requests[2], QByteArray::fromHex("010304000006"));
         MainParamsTab& t = *f.mainParams;
-        QCOMPARE(t.StaticTextVersPrg->text(), QString::number(version));
-        QCOMPARE(t.StaticTextNumMeasureParam->text(), QString("31"));
-        QCOMPARE(t.EditReadLog->text(), QString("7"));
-        QCOMPARE(f.rows->ComboBoxBrightness->currentText(), QString("низкая"));
-        QCOMPARE(t.EditNumDev->text(), QString("4321"));
-        QCOMPARE(t.EditReadYear->text(), QString("2011"));
-        QCOMPARE(t.ComboBoxBaudComA->currentText(), QString("19200"));
-        QCOMPARE(t.ComboBoxParComA->currentText(), QString("нечетный"));
-        QCOMPARE(t.StaticTextSchInp->text(), QString(scheme == 0 ? "четырехпроводная" : "трехпроводная"));
-        QCOMPARE(t.StaticTextVersDev->text(), QString(type == 0 ? "ИТ4416" : "4416"));
-        QCOMPARE(t.sComboBoxStatComB->isEnabled(), count == 17);
-        QCOMPARE(t.BitBtnWriteParComB->isEnabled(), count == 17); // mode "Modbus"
-        QCOMPARE(t.sComboBoxStatComB->currentIndex(), count == 17 ? 1 : -1);
-        QCOMPARE(t.ComboBoxBaudComB->currentText(), QString(count == 17 ? "4800" : ""));
-        QCOMPARE(t.ComboBoxParComB->currentText(), QString(count == 17 ? "четный" : ""));
-        QCOMPARE(f.rows->IndRowSelectors[0]->currentText(), QString("Ток  Ic"));
-        QCOMPARE(f.rows->IndRowSelectors[1]->currentText(), QString("Частота  F"));
-        QCOMPARE(f.rows->IndRowSelectors[2]->currentIndex(), -1);
+        QCOMPARE(Find<QLabel>(t, "StaticTextVersPrg")->text(), QString::number(version));
+        QCOMPARE(Find<QLabel>(t, "StaticTextNumMeasureParam")->text(), QString("31"));
+        QCOMPARE(Find<QLineEdit>(t, "EditReadLog")->text(), QString("7"));
+        QCOMPARE(Find<QComboBox>(*f.rows, "ComboBoxBrightness")->currentText(), QString("низкая"));
+        QCOMPARE(Find<QLineEdit>(t, "EditNumDev")->text(), QString("4321"));
+        QCOMPARE(Find<QLineEdit>(t, "EditReadYear")->text(), QString("2011"));
+        QCOMPARE(Find<QComboBox>(t, "ComboBoxBaudComA")->currentText(), QString("19200"));
+        QCOMPARE(Find<QComboBox>(t, "ComboBoxParComA")->currentText(), QString("нечетный"));
+        QCOMPARE(Find<QLabel>(t, "StaticTextSchInp")->text(),
+                 QString(scheme == 0 ? "четырехпроводная" : "трехпроводная"));
+        QCOMPARE(Find<QLabel>(t, "StaticTextVersDev")->text(),
+                 QString(type == 0 ? "ИТ4416" : "4416"));
+        QCOMPARE(Find<QComboBox>(t, "sComboBoxStatComB")->isEnabled(), count == 17);
+        QCOMPARE(Find<QPushButton>(t, "BitBtnWriteParComB")->isEnabled(),
+                 count == 17); // mode "Modbus"
+        QCOMPARE(Find<QComboBox>(t, "sComboBoxStatComB")->currentIndex(), count == 17 ? 1 : -1);
+        QCOMPARE(Find<QComboBox>(t, "ComboBoxBaudComB")->currentText(),
+                 QString(count == 17 ? "4800" : ""));
+        QCOMPARE(Find<QComboBox>(t, "ComboBoxParComB")->currentText(),
+                 QString(count == 17 ? "четный" : ""));
+        QCOMPARE(Find<QComboBox>(*f.rows, "ComboBoxIndParam0")->currentText(), QString("Ток  Ic"));
+        QCOMPARE(Find<QComboBox>(*f.rows, "ComboBoxIndParam1")->currentText(),
+                 QString("Частота  F"));
+        QCOMPARE(Find<QComboBox>(*f.rows, "ComboBoxIndParam2")->currentIndex(), -1);
         QVERIFY(f.log.texts.isEmpty());
     }
 
@@ -94,15 +100,16 @@ private slots:
         f.sim.queueFault(sim::Fault{}); // the version read is answered
         f.sim.queueFault(*sim::Fault::parse(how == "refused" ? "exc:2" : "drop"));
         if (how != "refused") f.sim.setPersistentFault(*sim::Fault::parse("drop"));
-        f.mainParams->BitBtnMainParam->click();
+        Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
         QTRY_COMPARE(requests.size(), 2);
-        if (how == "tab") f.settings->PageControlSetAllParam->setCurrentIndex(1);
+        if (how == "tab")
+            Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
         if (how == "page") f.w->PageControl1->setCurrentIndex(2);
         QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 3000);
         QTest::qWait(2500); // two ticks of the sequence
         QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010302000011")}));
         QVERIFY(!f.seq->TimerSetAuto->enabled());
-        QVERIFY(f.mainParams->BitBtnMainParam->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->isEnabled());
     }
 
     void chainNotStartedAfterItsPageWasLeft() {
@@ -110,7 +117,7 @@ private slots:
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(6); });
         openSettings(f);
-        f.mainParams->BitBtnMainParam->click();
+        Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
         f.w->PageControl1->setCurrentIndex(0); // before the version's answer
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QTest::qWait(1500);
@@ -124,17 +131,17 @@ private slots:
         f.w->show();
         QApplication::setActiveWindow(f.w.get());
         openSettings(f);
-        f.mainParams->EditNumDev->setText("4321");
-        f.mainParams->EditReadYear->setText("2011");
-        f.mainParams->EditNumDev->setFocus();
-        QTRY_VERIFY(f.mainParams->EditNumDev->hasFocus());
+        Find<QLineEdit>(*f.mainParams, "EditNumDev")->setText("4321");
+        Find<QLineEdit>(*f.mainParams, "EditReadYear")->setText("2011");
+        Find<QLineEdit>(*f.mainParams, "EditNumDev")->setFocus();
+        QTRY_VERIFY(Find<QLineEdit>(*f.mainParams, "EditNumDev")->hasFocus());
         QApplication::setActiveWindow(nullptr);
-        f.mainParams->EditReadYear->setFocus();
+        Find<QLineEdit>(*f.mainParams, "EditReadYear")->setFocus();
         QApplication::setActiveWindow(f.w.get());
-        QTRY_VERIFY(f.mainParams->EditReadYear->hasFocus());
-        f.mainParams->EditReadYear->end(false);
-        QTest::keyClicks(f.mainParams->EditReadYear, "a");
-        QCOMPARE(f.mainParams->EditReadYear->text(), QString("2011"));
+        QTRY_VERIFY(Find<QLineEdit>(*f.mainParams, "EditReadYear")->hasFocus());
+        Find<QLineEdit>(*f.mainParams, "EditReadYear")->end(false);
+        QTest::keyClicks(Find<QLineEdit>(*f.mainParams, "EditReadYear"), "a");
+        QCOMPARE(Find<QLineEdit>(*f.mainParams, "EditReadYear")->text(), QString("2011"));
     }
 
     void writeDuringTheChainIsWrittenOnce() {
@@ -142,15 +149,15 @@ private slots:
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(6); });
         openSettings(f);
-        f.mainParams->BitBtnMainParam->click();
+        Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
         QTRY_VERIFY(f.seq->TimerSetAuto->enabled() && !f.m->AwaitingAnswer()); // step 3 queued
-        choose(f.rows->ComboBoxBrightness, 1);
-        f.rows->BitBtnWriteBrightness->click();
+        choose(Find<QComboBox>(*f.rows, "ComboBoxBrightness"), 1);
+        Find<QPushButton>(*f.rows, "BitBtnWriteBrightness")->click();
         QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
         QTest::qWait(2500);
         QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010602060001")}));
         QCOMPARE(f.log.texts.size(), 1);
-        QVERIFY(f.mainParams->BitBtnMainParam->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->isEnabled());
     }
 
     void singleWrites_data() {
@@ -185,7 +192,9 @@ private slots:
         if (button == "BitBtnWriteParComA") {
             // The tool's own line follows the device's new parity, and keeps it.
             QCOMPARE(f.m->Port().parity(), 2);
-            for (QComboBox* c : {f.conn->ComboBoxPar1, f.conn->ComboBoxPar2, f.conn->ComboBoxPar4})
+            for (QComboBox* c :
+                 {Find<QComboBox>(*f.w, "ComboBoxPar1"), Find<QComboBox>(*f.w, "ComboBoxPar2"),
+                  Find<QComboBox>(*f.w, "ComboBoxPar4")})
                 QCOMPARE(c->currentIndex(), 2);
             QVERIFY(DecodeCp1251(f.cfg.read()).contains("Паритет=2"));
         }
@@ -197,21 +206,23 @@ private slots:
         f.sim.device().setWord(542, 600); // not one of the six rates: selection unchanged
         openSettings(f);
         readAll(f);
-        QVERIFY(f.mainParams->sComboBoxStatComB->isEnabled());
-        QVERIFY(!f.mainParams->ComboBoxBaudComB->isEnabled());
-        QVERIFY(!f.mainParams->BitBtnWriteBaudComB->isEnabled());
-        QCOMPARE(f.mainParams->ComboBoxBaudComB->currentIndex(), -1);
+        QVERIFY(Find<QComboBox>(*f.mainParams, "sComboBoxStatComB")->isEnabled());
+        QVERIFY(!Find<QComboBox>(*f.mainParams, "ComboBoxBaudComB")->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.mainParams, "BitBtnWriteBaudComB")->isEnabled());
+        QCOMPARE(Find<QComboBox>(*f.mainParams, "ComboBoxBaudComB")->currentIndex(), -1);
         // Writing mode "Modbus" enables the pair; writing "Информ." shows 9600 / отключен.
-        choose(f.mainParams->sComboBoxStatComB, 1);
-        f.mainParams->sBitBtnWriteStatysComB->click();
+        choose(Find<QComboBox>(*f.mainParams, "sComboBoxStatComB"), 1);
+        Find<QPushButton>(*f.mainParams, "sBitBtnWriteStatysComB")->click();
         QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
-        QVERIFY(f.mainParams->ComboBoxBaudComB->isEnabled());
-        choose(f.mainParams->sComboBoxStatComB, 0);
-        f.mainParams->sBitBtnWriteStatysComB->click();
+        QVERIFY(Find<QComboBox>(*f.mainParams, "ComboBoxBaudComB")->isEnabled());
+        choose(Find<QComboBox>(*f.mainParams, "sComboBoxStatComB"), 0);
+        Find<QPushButton>(*f.mainParams, "sBitBtnWriteStatysComB")->click();
         QTRY_COMPARE(f.log.texts.size(), 2);
-        QCOMPARE(f.mainParams->ComboBoxBaudComB->currentText(), QString("9600"));
-        QCOMPARE(f.mainParams->ComboBoxParComB->currentText(), QString("отключен"));
-        QVERIFY(!f.mainParams->BitBtnWriteParComB->isEnabled());
+        QCOMPARE(Find<QComboBox>(*f.mainParams, "ComboBoxBaudComB")->currentText(),
+                 QString("9600"));
+        QCOMPARE(Find<QComboBox>(*f.mainParams, "ComboBoxParComB")->currentText(),
+                 QString("отключен"));
+        QVERIFY(!Find<QPushButton>(*f.mainParams, "BitBtnWriteParComB")->isEnabled());
         QCOMPARE(f.sim.device().word(540), uint16_t(0));
         QCOMPARE(f.sim.device().word(542), uint16_t(600)); // the display change wrote nothing
     }
@@ -219,8 +230,8 @@ private slots:
     void writeLogicalAddress() {
         SimFixture f;
         openSettings(f);
-        f.mainParams->EditReadLog->setText("5");
-        f.mainParams->BitBtnWriteLog->click();
+        Find<QLineEdit>(*f.mainParams, "EditReadLog")->setText("5");
+        Find<QPushButton>(*f.mainParams, "BitBtnWriteLog")->click();
         QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
         QCOMPARE(f.sim.lastRequest(), sim::WithCrc(QByteArray::fromHex("010602040005")));
         for (QLineEdit* e : {f.conn->Edit1, f.conn->Edit2, f.conn->Edit12}) QCOMPARE(e->text(), QString("5"));
@@ -234,13 +245,13 @@ private slots:
     void writeChannel1Speed() {
         SimFixture f;
         openSettings(f);
-        choose(f.mainParams->ComboBoxBaudComA, 4); // "19200"
-        f.mainParams->BitBtnWriteBaudComA->click();
+        choose(Find<QComboBox>(*f.mainParams, "ComboBoxBaudComA"), 4); // "19200"
+        Find<QPushButton>(*f.mainParams, "BitBtnWriteBaudComA")->click();
         QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
         QCOMPARE(f.sim.lastRequest().left(6), QByteArray::fromHex("0106020C0004"));
         QCOMPARE(f.m->Port().baud(), 19200);
         QCOMPARE(f.sim.lineSpeed(), 19200);
-        QCOMPARE(f.conn->ComboBoxBaud1->currentText(), QString("19200"));
+        QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxBaud1")->currentText(), QString("19200"));
         QVERIFY(DecodeCp1251(f.cfg.read()).contains("Скорость=19200"));
         f.w->PageControl1->setCurrentIndex(0);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
@@ -250,10 +261,12 @@ private slots:
     void guards() {
         SimFixture f;
         openSettings(f);
-        f.mainParams->BitBtnWriteLog->click();
-        for (QPushButton* b : {f.rows->BitBtnWriteBrightness, f.mainParams->BitBtnWriteBaudComA, f.mainParams->BitBtnWriteParComA})
+        Find<QPushButton>(*f.mainParams, "BitBtnWriteLog")->click();
+        for (QPushButton* b : {Find<QPushButton>(*f.rows, "BitBtnWriteBrightness"),
+                               Find<QPushButton>(*f.mainParams, "BitBtnWriteBaudComA"),
+                               Find<QPushButton>(*f.mainParams, "BitBtnWriteParComA")})
             b->click();
-        f.mainParams->BitBtnSaveNumDev->click(); // never focused, still empty
+        Find<QPushButton>(*f.mainParams, "BitBtnSaveNumDev")->click(); // never focused, still empty
         QCOMPARE(f.log.texts, (QStringList{"Информация не задана", "Информация не корректна",
                                            "Информация не корректна", "Информация не корректна",
                                            "Информация не задана"}));
@@ -265,55 +278,60 @@ private slots:
         f.w->show();
         QApplication::setActiveWindow(f.w.get());
         openSettings(f);
-        f.mainParams->EditReadLog->setFocus();
-        QTest::keyClicks(f.mainParams->EditReadLog, "123456");
-        QCOMPARE(f.mainParams->EditReadLog->text(), QString("12345"));
-        QTest::keyClicks(f.mainParams->EditReadLog, "x");
-        QCOMPARE(f.mainParams->EditReadLog->text(), QString());
-        f.mainParams->EditReadYear->setFocus(); // leaving the empty address field puts 1 there
-        QTRY_COMPARE(f.mainParams->EditReadLog->text(), QString("1"));
-        QTest::keyClicks(f.mainParams->EditReadYear, "a");
-        QCOMPARE(f.mainParams->EditReadYear->text(), QString()); // back to the text it had when focused
-        f.mainParams->EditReadLog->setFocus();
-        f.mainParams->EditReadYear->setText("2010");
-        f.mainParams->EditReadYear->setFocus();
-        f.mainParams->EditReadYear->end(false);
-        QTest::keyClicks(f.mainParams->EditReadYear, "a");
-        QCOMPARE(f.mainParams->EditReadYear->text(), QString("2010"));
-        f.mainParams->EditReadYear->setText(QString());
-        f.mainParams->EditNumDev->setFocus();
-        QTRY_COMPARE(f.mainParams->EditReadYear->text(), QString("2008"));
-        f.mainParams->EditReadLog->setFocus();
-        QTRY_COMPARE(f.mainParams->EditNumDev->text(), QString("0"));
+        Find<QLineEdit>(*f.mainParams, "EditReadLog")->setFocus();
+        QTest::keyClicks(Find<QLineEdit>(*f.mainParams, "EditReadLog"), "123456");
+        QCOMPARE(Find<QLineEdit>(*f.mainParams, "EditReadLog")->text(), QString("12345"));
+        QTest::keyClicks(Find<QLineEdit>(*f.mainParams, "EditReadLog"), "x");
+        QCOMPARE(Find<QLineEdit>(*f.mainParams, "EditReadLog")->text(), QString());
+        Find<QLineEdit>(*f.mainParams, "EditReadYear")
+            ->setFocus(); // leaving the empty address field puts 1 there
+        QTRY_COMPARE(Find<QLineEdit>(*f.mainParams, "EditReadLog")->text(), QString("1"));
+        QTest::keyClicks(Find<QLineEdit>(*f.mainParams, "EditReadYear"), "a");
+        QCOMPARE(Find<QLineEdit>(*f.mainParams, "EditReadYear")->text(),
+                 QString()); // back to the text it had when focused
+        Find<QLineEdit>(*f.mainParams, "EditReadLog")->setFocus();
+        Find<QLineEdit>(*f.mainParams, "EditReadYear")->setText("2010");
+        Find<QLineEdit>(*f.mainParams, "EditReadYear")->setFocus();
+        Find<QLineEdit>(*f.mainParams, "EditReadYear")->end(false);
+        QTest::keyClicks(Find<QLineEdit>(*f.mainParams, "EditReadYear"), "a");
+        QCOMPARE(Find<QLineEdit>(*f.mainParams, "EditReadYear")->text(), QString("2010"));
+        Find<QLineEdit>(*f.mainParams, "EditReadYear")->setText(QString());
+        Find<QLineEdit>(*f.mainParams, "EditNumDev")->setFocus();
+        QTRY_COMPARE(Find<QLineEdit>(*f.mainParams, "EditReadYear")->text(), QString("2008"));
+        Find<QLineEdit>(*f.mainParams, "EditReadLog")->setFocus();
+        QTRY_COMPARE(Find<QLineEdit>(*f.mainParams, "EditNumDev")->text(), QString("0"));
 
         // Another window or a context menu takes the focus: no leave rule runs.
-        f.mainParams->EditReadLog->clear();
+        Find<QLineEdit>(*f.mainParams, "EditReadLog")->clear();
         for (Qt::FocusReason r : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
             QFocusEvent out(QEvent::FocusOut, r);
-            QApplication::sendEvent(f.mainParams->EditReadLog, &out);
+            QApplication::sendEvent(Find<QLineEdit>(*f.mainParams, "EditReadLog"), &out);
         }
-        QCOMPARE(f.mainParams->EditReadLog->text(), QString());
-        f.mainParams->EditNumDev->setFocus();
-        QTRY_COMPARE(f.mainParams->EditReadLog->text(), QString("1"));
+        QCOMPARE(Find<QLineEdit>(*f.mainParams, "EditReadLog")->text(), QString());
+        Find<QLineEdit>(*f.mainParams, "EditNumDev")->setFocus();
+        QTRY_COMPARE(Find<QLineEdit>(*f.mainParams, "EditReadLog")->text(), QString("1"));
     }
 
     void displayRowsRoundTrip() {
         SimFixture f;
         openSettings(f);
-        QVERIFY(!f.rows->BitBtnSaveIndParam->isEnabled());
-        choose(f.rows->IndRowSelectors[0], 3);
-        choose(f.rows->IndRowSelectors[1], 25);
-        choose(f.rows->IndRowSelectors[2], 28);
-        QVERIFY(f.rows->BitBtnSaveIndParam->isEnabled());
-        f.rows->BitBtnSaveIndParam->click();
-        QVERIFY(!f.rows->BitBtnSaveIndParam->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.rows, "BitBtnSaveIndParam")->isEnabled());
+        choose(Find<QComboBox>(*f.rows, "ComboBoxIndParam0"), 3);
+        choose(Find<QComboBox>(*f.rows, "ComboBoxIndParam1"), 25);
+        choose(Find<QComboBox>(*f.rows, "ComboBoxIndParam2"), 28);
+        QVERIFY(Find<QPushButton>(*f.rows, "BitBtnSaveIndParam")->isEnabled());
+        Find<QPushButton>(*f.rows, "BitBtnSaveIndParam")->click();
+        QVERIFY(!Find<QPushButton>(*f.rows, "BitBtnSaveIndParam")->isEnabled());
         QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
         QCOMPARE(f.sim.lastRequest().left(13), QByteArray::fromHex("01100400000306000300190" "01C"));
-        for (QComboBox* c : f.rows->IndRowSelectors) c->setCurrentIndex(0);
+        for (const char* row : {"ComboBoxIndParam0", "ComboBoxIndParam1", "ComboBoxIndParam2"})
+            Find<QComboBox>(*f.rows, row)->setCurrentIndex(0);
         readAll(f);
-        QCOMPARE(f.rows->IndRowSelectors[0]->currentText(), QString("Ток  Ia"));
-        QCOMPARE(f.rows->IndRowSelectors[1]->currentText(), QString("Частота  F"));
-        QCOMPARE(f.rows->IndRowSelectors[2]->currentText(), QString("Напряжение линейное среднее Uл ср"));
+        QCOMPARE(Find<QComboBox>(*f.rows, "ComboBoxIndParam0")->currentText(), QString("Ток  Ia"));
+        QCOMPARE(Find<QComboBox>(*f.rows, "ComboBoxIndParam1")->currentText(),
+                 QString("Частота  F"));
+        QCOMPARE(Find<QComboBox>(*f.rows, "ComboBoxIndParam2")->currentText(),
+                 QString("Напряжение линейное среднее Uл ср"));
     }
 };
 

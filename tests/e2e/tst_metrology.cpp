@@ -31,8 +31,8 @@ void setScheme(SimFixture& f, int scheme, const std::array<float, 4>& ratios) {
 // The metrology tab shown and its link started.
 void startLink(SimFixture& f) {
     f.w->PageControl1->setCurrentIndex(1);
-    f.settings->PageControlSetAllParam->setCurrentIndex(1);
-    f.metrology->BitBtnSetNet->click();
+    Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
+    Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
 }
 } // namespace
 
@@ -44,7 +44,7 @@ private slots:
     void readingsReferencesAndSteps() {
         SimFixture f;
         TForm2 dialog;
-        f.metrology->Form2 = &dialog;
+        f.metrology->UseEntryDialog(&dialog);
         f.w->show();
         sim::DeviceModel& d = f.sim.device();
         setScheme(f, 0, {130.0f, 100.0f, 6.5f, 5.0f}); // four-wire
@@ -71,17 +71,17 @@ private slots:
 
         // "Ввод" of Ua: the nominal 100 / 1.732051 as a single to 1792, controls locked meanwhile.
         Find<QPushButton>(*f.w, "Button3Uan")->click();
-        QVERIFY(f.seq->CalibWritePending);
+        QVERIFY(f.seq->CalibWritePending());
         QVERIFY(!Find<QPushButton>(*f.w, "Button3Ian")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("0110070000020442 66F0A9"))), 5000);
-        QTRY_VERIFY(!f.seq->CalibWritePending);
+        QTRY_VERIFY(!f.seq->CalibWritePending());
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CalibValuesInquiry);
 
         // A poll answer that arrives while a write waits leaves the buttons locked.
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         f.seq->TimerSetAuto->setEnabled(false);
         Find<QPushButton>(*f.w, "Button3Ucn")->click();
-        QVERIFY(f.seq->CalibWritePending);
+        QVERIFY(f.seq->CalibWritePending());
         std::array<uint8_t, 116> block{};
         const float uc = 0.9f * nominal;
         uint32_t bits;
@@ -90,19 +90,19 @@ private slots:
         f.metrology->DecodeCalibValues(block.data());
         QVERIFY(!Find<QPushButton>(*f.w, "Button3Ucn")->isEnabled());
         f.seq->TimerSetAuto->setEnabled(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.seq->CalibWritePending, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.seq->CalibWritePending(), 5000);
 
         // "Ввод" of Ia: the nominal 5 A to 1816.
         Find<QPushButton>(*f.w, "Button3Ian")->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("01100718000204 40A00000"))), 5000);
-        QTRY_VERIFY(!f.seq->CalibWritePending);
+        QTRY_VERIFY(!f.seq->CalibWritePending());
 
         // A power step: phase B of the narrow pair, the down half; the reading moves.
         QTRY_VERIFY(!text("StaticTextPb").isEmpty());
         const QString before = text("StaticTextPb");
         Find<TUpDown>(*f.w, "UpDownPb0")->downButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("010602810001"))), 5000);
-        QTRY_VERIFY(!f.seq->CalibWritePending);
+        QTRY_VERIFY(!f.seq->CalibWritePending());
         QTRY_VERIFY_WITH_TIMEOUT(text("StaticTextPb") != before, 5000);
 
         // The dialog: opened by a double click, the main window disabled, 4.5 A to 1816.
@@ -111,17 +111,18 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.pos(), f.w->pos() + QPoint(340, 220)); // the channel's offsets
         QVERIFY(!f.w->isEnabled());
-        QCOMPARE(dialog.EditImpValue->text(), ia->text()); // taken as the dialog comes up
+        QLineEdit* edit = Find<QLineEdit>(dialog, "EditImpValue");
+        QCOMPARE(edit->text(), ia->text()); // taken as the dialog comes up
         dialog.EditImpValueEnter();
-        dialog.EditImpValue->setText("4.5x"); // not a number: back to the remembered text
-        QCOMPARE(dialog.EditImpValue->text(), ia->text());
-        dialog.EditImpValue->setText("4.5");
+        edit->setText("4.5x"); // not a number: back to the remembered text
+        QCOMPARE(edit->text(), ia->text());
+        edit->setText("4.5");
         // Switching to another window and back leaves the typed value alone.
         QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
         QApplication::sendEvent(&dialog, &deactivate);
         QApplication::sendEvent(&dialog, &activate);
-        QCOMPARE(dialog.EditImpValue->text(), QString("4.5"));
-        QTest::keyClick(dialog.EditImpValue, Qt::Key_Return);
+        QCOMPARE(edit->text(), QString("4.5"));
+        QTest::keyClick(edit, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("011007180002044090 0000"))), 5000);
         dialog.close();
         QVERIFY(f.w->isEnabled());
@@ -144,7 +145,7 @@ private slots:
         const int polls = int(requests.count(sim::WithCrc(hex("01030000003A"))));
         QTRY_VERIFY_WITH_TIMEOUT(requests.count(sim::WithCrc(hex("01030000003A"))) > polls, 5000);
         QCOMPARE(int(requests.count(sim::WithCrc(hex("010602800003")))), 1); // the step is not repeated
-        f.metrology->BitBtnSetNet->click();
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
     }
 
     // "Стоп" ends what the link had queued: a reference write pressed just before it is
@@ -159,14 +160,14 @@ private slots:
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
         startLink(f);
-        QPushButton* start = f.metrology->BitBtnSetNet;
+        QPushButton* start = Find<QPushButton>(*f.metrology, "BitBtnSetNet");
         auto* ua = Find<QPushButton>(*f.w, "Button3Uan");
         QTRY_VERIFY_WITH_TIMEOUT(ua->isEnabled() && Find<QLabel>(*f.w, "StaticTextUan")->text() == "57.735", 6000);
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         ua->click();
         QVERIFY(!ua->isEnabled());
         start->click(); // before the next tick
-        QVERIFY(!f.seq->CalibWritePending);
+        QVERIFY(!f.seq->CalibWritePending());
         QVERIFY(ua->isEnabled());
         QVERIFY(Find<TUpDown>(*f.w, "UpDownPa0")->isEnabled());
         const int polls = int(requests.count(sim::WithCrc(hex("01030000003A"))));
@@ -185,7 +186,7 @@ private slots:
     void threeWireThresholds() {
         SimFixture f;
         TForm2 dialog;
-        f.metrology->Form2 = &dialog;
+        f.metrology->UseEntryDialog(&dialog);
         f.w->show();
         sim::DeviceModel& d = f.sim.device();
         setScheme(f, 1, {130.0f, 100.0f, 130.0f, 100.0f}); // nominals 100 V and 100 A
@@ -207,7 +208,7 @@ private slots:
         QTest::mouseDClick(Find<QLabel>(*f.w, "StaticTextUca"), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QVERIFY(f.w->isEnabled());
-        f.metrology->BitBtnSetNet->click();
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
     }
 };
 

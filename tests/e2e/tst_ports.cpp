@@ -54,7 +54,9 @@ private slots:
         QCOMPARE(Find<QTableWidget>(*d, "TablePorts")->item(0, 6)->text(),
                  QStringLiteral("Comm1, Comm3"));
         // Every port list says which device each item stands for; the texts stay.
-        for (QComboBox* combo : f.conn->PortSelectors) {
+        for (const char* name : {"ComboBoxPort1", "ComboBoxPort3", "ComboBoxPort2", "ComboBoxPort4",
+                                 "ComboBoxPort5"}) {
+            QComboBox* combo = Find<QComboBox>(*f.w, name);
             QCOMPARE(combo->itemText(2), QStringLiteral("Comm3"));
             QCOMPARE(combo->itemData(2, PortItemDelegate::kDeviceRole).toString(), link);
             QCOMPARE(combo->itemData(2, Qt::ToolTipRole).toString(), link);
@@ -63,7 +65,7 @@ private slots:
         Find<QPushButton>(*d, "BtnClosePorts")->click();
 
         // The window talks to the device through its new number.
-        choose(f.conn->ComboBoxPort1, 2);
+        choose(Find<QComboBox>(*f.w, "ComboBoxPort1"), 2);
         QCOMPARE(f.m->Port().deviceName(), link);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
@@ -76,7 +78,8 @@ private slots:
         Find<QPushButton>(*d, "BtnClearPort")->click();
         QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(),
                  QStringLiteral("Comm3 — /dev/ttyS2 (по умолчанию)"));
-        QCOMPARE(f.conn->ComboBoxPort1->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS2"));
+        QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxPort1")->itemData(2, Qt::ToolTipRole).toString(),
+                 QStringLiteral("/dev/ttyS2"));
         QVERIFY(!f.m->Port().isOpen());
         QCOMPARE(f.m->Port().deviceName(), QStringLiteral("/dev/ttyS2"));
     }

@@ -13,7 +13,7 @@
 namespace {
 void openMetrology(SimFixture& f) {
     f.w->PageControl1->setCurrentIndex(1);
-    f.settings->PageControlSetAllParam->setCurrentIndex(1);
+    Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
 }
 
 QByteArray floatBytes(float x) {
@@ -23,8 +23,10 @@ QByteArray floatBytes(float x) {
 }
 
 QStringList texts(SchemeGroup& g) {
-    return {g.ComboBoxMaxValU->currentText(), g.ComboBoxMaxValU_->currentText(),
-            g.ComboBoxMaxValI->currentText(), g.ComboBoxMaxValI_->currentText()};
+    return {Find<QComboBox>(g, "ComboBoxMaxValU")->currentText(),
+            Find<QComboBox>(g, "ComboBoxMaxValU_")->currentText(),
+            Find<QComboBox>(g, "ComboBoxMaxValI")->currentText(),
+            Find<QComboBox>(g, "ComboBoxMaxValI_")->currentText()};
 }
 } // namespace
 
@@ -50,39 +52,43 @@ private slots:
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(6); });
         openMetrology(f);
-        SchemeGroup& g = *f.metrology->GroupBoxNetSchKp;
-        g.BitBtnReadSchKp->click();
-        QCOMPARE(g.ComboBoxMaxValU->currentText(), QString()); // emptied while reading
+        SchemeGroup& g = *Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp");
+        Find<QPushButton>(g, "BitBtnReadSchKp")->click();
+        QCOMPARE(Find<QComboBox>(g, "ComboBoxMaxValU")->currentText(),
+                 QString()); // emptied while reading
         QTRY_VERIFY_WITH_TIMEOUT(requests.size() == 2 && !f.m->AwaitingAnswer(), 5000);
         QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302100001"), QByteArray::fromHex("010308000008")}));
         QVERIFY(!f.seq->TimerSetAuto->enabled());
-        QCOMPARE(g.ComboBoxSetSch->currentIndex(), scheme ? 0 : 1);
-        QCOMPARE(g.ThreeWireScheme, uint16_t(scheme ? 1 : 0));
+        QCOMPARE(Find<QComboBox>(g, "ComboBoxSetSch")->currentIndex(), scheme ? 0 : 1);
+        QCOMPARE(g.ThreeWireScheme(), uint16_t(scheme ? 1 : 0));
         QCOMPARE(texts(g), shown);
-        QCOMPARE(g.ComboBoxMaxValU->count(), 10); // the list without its empty item
-        QCOMPARE(g.MaxValU, primaryU);
-        QCOMPARE(g.MaxValP, float(double(primaryU) * 6.5 / 1.3));
+        QCOMPARE(Find<QComboBox>(g, "ComboBoxMaxValU")->count(),
+                 10); // the list without its empty item
+        QCOMPARE(g.MaxValU(), primaryU);
+        QCOMPARE(g.MaxValP(), float(double(primaryU) * 6.5 / 1.3));
         // Choosing a scheme snaps the voltage to the standard it is near.
-        choose(g.ComboBoxSetSch, 1);
-        QCOMPARE(g.ComboBoxMaxValU->currentText(), shown[0] == "6010" ? QString("6000") : shown[0]);
-        QVERIFY(f.metrology->PageControl2or3Elem->isTabVisible(1)); // four-wire sub-tab
+        choose(Find<QComboBox>(g, "ComboBoxSetSch"), 1);
+        QCOMPARE(Find<QComboBox>(g, "ComboBoxMaxValU")->currentText(),
+                 shown[0] == "6010" ? QString("6000") : shown[0]);
+        QVERIFY(Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")
+                    ->isTabVisible(1)); // four-wire sub-tab
         QVERIFY(f.log.texts.isEmpty());
     }
 
     void save() {
         SimFixture f;
         openMetrology(f);
-        SchemeGroup& g = *f.metrology->GroupBoxNetSchKp;
-        choose(g.ComboBoxSetSch, 0); // three-wire
-        g.ComboBoxMaxValU->setCurrentText("6000");
-        g.ComboBoxMaxValI->setCurrentText("100");
+        SchemeGroup& g = *Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp");
+        choose(Find<QComboBox>(g, "ComboBoxSetSch"), 0); // three-wire
+        Find<QComboBox>(g, "ComboBoxMaxValU")->setCurrentText("6000");
+        Find<QComboBox>(g, "ComboBoxMaxValI")->setCurrentText("100");
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
         QSignalSpy shown(f.w.get(), &TForm1::statusShown);
-        g.BitBtnSaveSchKp->click();
-        QVERIFY(!g.sProgressBarSchKp->isHidden());
+        Find<QPushButton>(g, "BitBtnSaveSchKp")->click();
+        QVERIFY(!Find<QProgressBar>(g, "sProgressBarSchKp")->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(f.log.texts, QStringList{"Информация записана "}, 10000);
-        QVERIFY(g.sProgressBarSchKp->isHidden());
+        QVERIFY(Find<QProgressBar>(g, "sProgressBarSchKp")->isHidden());
         QVERIFY(g.isEnabled());
         auto write16 = [](int r, float x) {
             return sim::WithCrc(QByteArray::fromHex("0110") + char(r >> 8) + char(r & 0xFF) +
@@ -105,12 +111,14 @@ private slots:
         for (const QString& s : steps) QVERIFY2(statuses.contains(s), qPrintable(s));
 
         // A read right after shows what was saved.
-        choose(g.ComboBoxSetSch, 1);
-        for (QComboBox* c : {g.ComboBoxMaxValU, g.ComboBoxMaxValU_, g.ComboBoxMaxValI, g.ComboBoxMaxValI_})
+        choose(Find<QComboBox>(g, "ComboBoxSetSch"), 1);
+        for (QComboBox* c :
+             {Find<QComboBox>(g, "ComboBoxMaxValU"), Find<QComboBox>(g, "ComboBoxMaxValU_"),
+              Find<QComboBox>(g, "ComboBoxMaxValI"), Find<QComboBox>(g, "ComboBoxMaxValI_")})
             c->setCurrentText("1");
-        g.BitBtnReadSchKp->click();
+        Find<QPushButton>(g, "BitBtnReadSchKp")->click();
         QTRY_COMPARE_WITH_TIMEOUT(texts(g), (QStringList{"6000", "100", "100", "5"}), 5000);
-        QCOMPARE(g.ComboBoxSetSch->currentText(), QString("трехпроводная"));
+        QCOMPARE(Find<QComboBox>(g, "ComboBoxSetSch")->currentText(), QString("трехпроводная"));
     }
 
     void refusedRatioReadEndsTheRead() {
@@ -118,7 +126,7 @@ private slots:
         openMetrology(f);
         f.sim.queueFault(sim::Fault{});
         f.sim.queueFault(*sim::Fault::parse("exc:2"));
-        f.metrology->GroupBoxNetSchKp->BitBtnReadSchKp->click();
+        Find<QPushButton>(*f.metrology, "BitBtnReadSchKp")->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.log.texts.size(), 1, 5000);
         QTest::qWait(2500); // no poll goes on without a link
         QCOMPARE(f.sim.requestCount(), 2);
@@ -128,29 +136,29 @@ private slots:
     void fieldThatIsNoNumberEndsTheSave() {
         SimFixture f;
         openMetrology(f);
-        SchemeGroup& g = *f.metrology->GroupBoxNetSchKp;
-        g.ComboBoxMaxValU_->setCurrentText("abc");
-        g.BitBtnSaveSchKp->click();
+        SchemeGroup& g = *Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp");
+        Find<QComboBox>(g, "ComboBoxMaxValU_")->setCurrentText("abc");
+        Find<QPushButton>(g, "BitBtnSaveSchKp")->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.log.texts, QStringList{"'abc' is not a valid floating point value"}, 5000);
         QTest::qWait(1500);
         QCOMPARE(f.sim.requestCount(), 2); // the scheme and the first ratio; nothing after
-        QVERIFY(!g.sProgressBarSchKp->isHidden());
-        QVERIFY(!g.TimerSaveMaxVal->enabled());
+        QVERIFY(!Find<QProgressBar>(g, "sProgressBarSchKp")->isHidden());
+        QVERIFY(!Find<TTimer>(g, "TimerSaveMaxVal")->enabled());
     }
 
     void stepWithoutAnswerEndsTheSave() {
         SimFixture f;
         f.shortTimeOut();
         openMetrology(f);
-        SchemeGroup& g = *f.metrology->GroupBoxNetSchKp;
+        SchemeGroup& g = *Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp");
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(4); });
         f.sim.queueFault(sim::Fault{}); // the scheme is written
         f.sim.queueFault(*sim::Fault::parse("drop")); // the first ratio is not answered
-        g.BitBtnSaveSchKp->click();
+        Find<QPushButton>(g, "BitBtnSaveSchKp")->click();
         QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString("1"),
                                   5000);
-        QVERIFY(g.sProgressBarSchKp->isHidden());
+        QVERIFY(Find<QProgressBar>(g, "sProgressBarSchKp")->isHidden());
         QTest::qWait(500);
         QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("01060210"), QByteArray::fromHex("01100800")}));
         QCOMPARE(f.sim.device().storedCalibrations(), 0);

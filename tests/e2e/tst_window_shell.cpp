@@ -24,6 +24,10 @@
 #include <QtTest>
 
 namespace {
+// The port selectors of pages 0 to 4.
+const char* const kPortSelectors[] = {"ComboBoxPort1", "ComboBoxPort3", "ComboBoxPort2",
+                                      "ComboBoxPort4", "ComboBoxPort5"};
+
 // Ports mapped to devices that do not exist, so no test touches a real serial port.
 // The message for COM1 of settingsText: its device does not exist.
 const QString kNoDevice1 = QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
@@ -57,7 +61,7 @@ private slots:
         QCOMPARE(visibleTabs(w.PageControl1),
                  (QStringList{"Измеряемая информация", "Настройка", "Внешние устройства",
                               "Информационный канал"}));
-        QCOMPARE(visibleTabs(w.pages().settings->PageControlSetAllParam),
+        QCOMPARE(visibleTabs(Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")),
                  (QStringList{"Насторойка основных параметров", "Настройка метрологии",
                               "Настройка токовых выходов"}));
         QCOMPARE(w.PageControl1->currentIndex(), 0);
@@ -68,12 +72,17 @@ private slots:
         QCOMPARE(w.Master().Port().portNumber(), 1);
         QCOMPARE(w.Master().Port().baud(), 9600);
         QCOMPARE(w.Master().Port().parity(), 0);
-        for (QComboBox* c : w.Connection().PortSelectors) QCOMPARE(c->currentText(), QString("Comm1"));
-        for (QComboBox* c : {w.Connection().ComboBoxBaud1, w.Connection().ComboBoxBaud2, w.Connection().ComboBoxBaud4})
+        for (const char* name : kPortSelectors)
+            QCOMPARE(Find<QComboBox>(w, name)->currentText(), QString("Comm1"));
+        for (QComboBox* c :
+             {Find<QComboBox>(w, "ComboBoxBaud1"), Find<QComboBox>(w, "ComboBoxBaud2"),
+              Find<QComboBox>(w, "ComboBoxBaud4")})
             QCOMPARE(c->currentText(), QString("9600"));
-        for (QComboBox* c : {w.Connection().ComboBoxPar1, w.Connection().ComboBoxPar2, w.Connection().ComboBoxPar4}) QVERIFY(c->isHidden());
+        for (QComboBox* c : {Find<QComboBox>(w, "ComboBoxPar1"), Find<QComboBox>(w, "ComboBoxPar2"),
+                             Find<QComboBox>(w, "ComboBoxPar4")})
+            QVERIFY(c->isHidden());
         for (QLineEdit* e : {w.Connection().Edit1, w.Connection().Edit2, w.Connection().Edit12}) QCOMPARE(e->text(), QString("1"));
-        QCOMPARE(w.SkinName, QString("Neutral (internal)"));
+        QCOMPARE(w.SkinName(), QString("Neutral (internal)"));
         QVERIFY(log.texts.isEmpty());
         QVERIFY(!QFile::exists(cfg.ini())); // nothing written until a value changes
         // Every control is reachable by name and by what the accessibility interface reads.
@@ -122,8 +131,9 @@ private slots:
         QCOMPARE(w.Master().Port().portNumber(), port);
         QCOMPARE(w.Master().Port().baud(), baud);
         QCOMPARE(w.Master().Port().parity(), 0);
-        QCOMPARE(w.Connection().ComboBoxPort1->currentText(), QStringLiteral("Comm%1").arg(port));
-        QCOMPARE(w.Connection().ComboBoxBaud2->currentText(), speedShown);
+        QCOMPARE(Find<QComboBox>(w, "ComboBoxPort1")->currentText(),
+                 QStringLiteral("Comm%1").arg(port));
+        QCOMPARE(Find<QComboBox>(w, "ComboBoxBaud2")->currentText(), speedShown);
         QVERIFY2(DecodeCp1251(cfg.read()).contains(fileAfter), qPrintable(DecodeCp1251(cfg.read())));
         // A wrong value is said once: the pages that load the settings again say nothing.
         for (int page : {1, 0, 1}) choosePage(w, page);
@@ -147,7 +157,7 @@ private slots:
         choosePage(w, 0);
         QCOMPARE(w.Ini().FileReads(), 3);
         QCOMPARE(w.Master().Port().baud(), 38400);
-        QCOMPARE(w.Connection().ComboBoxBaud1->currentText(), QString("38400"));
+        QCOMPARE(Find<QComboBox>(w, "ComboBoxBaud1")->currentText(), QString("38400"));
         QVERIFY(log.texts.isEmpty());
     }
 
@@ -161,8 +171,9 @@ private slots:
         cfg.write(settingsText({}));
         MessageLog log;
         TForm1 w(cfg.ini());
-        choose(w.Connection().PortSelectors[size_t(page)], 4);
-        for (QComboBox* c : w.Connection().PortSelectors) QCOMPARE(c->currentText(), QString("Comm5"));
+        choose(Find<QComboBox>(w, kPortSelectors[page]), 4);
+        for (const char* name : kPortSelectors)
+            QCOMPARE(Find<QComboBox>(w, name)->currentText(), QString("Comm5"));
         QCOMPARE(w.Master().Port().portNumber(), 5);
         QCOMPARE(w.Target().PortNumber(), 5);
         QVERIFY(DecodeCp1251(cfg.read()).contains("Порт=5"));
@@ -187,16 +198,17 @@ private slots:
         choosePage(w, 0);
         QCOMPARE(w.Master().Port().baud(), 19200);
         QCOMPARE(w.Master().Port().parity(), 2);
-        choose(w.Connection().ComboBoxBaud2, 1); // "2400" on the settings page applies and is stored
+        choose(Find<QComboBox>(w, "ComboBoxBaud2"),
+               1); // "2400" on the settings page applies and is stored
         QCOMPARE(w.Master().Port().baud(), 2400);
-        QCOMPARE(w.Connection().ComboBoxBaud1->currentText(), QString("2400"));
+        QCOMPARE(Find<QComboBox>(w, "ComboBoxBaud1")->currentText(), QString("2400"));
         QVERIFY(DecodeCp1251(cfg.read()).contains("Скорость=2400"));
         // A page chooses through the line target as the user does on the groups.
         w.Target().SelectSpeed(SpeedItemOfRate(4800));
         w.Target().SelectParity(1);
         QCOMPARE(w.Master().Port().baud(), 4800);
         QCOMPARE(w.Master().Port().parity(), 1);
-        QCOMPARE(w.Connection().ComboBoxBaud2->currentText(), QString("4800"));
+        QCOMPARE(Find<QComboBox>(w, "ComboBoxBaud2")->currentText(), QString("4800"));
         QCOMPARE(w.Target().SpeedItem(), SpeedItemOfRate(4800));
         QCOMPARE(w.Target().ParityItem(), 1);
         QVERIFY(DecodeCp1251(cfg.read()).contains("Скорость=4800"));
@@ -238,8 +250,8 @@ private slots:
         MessageLog log;
         TForm1 w(path);
         QVERIFY(log.texts.isEmpty());
-        choose(w.Connection().ComboBoxBaud1, 1);
-        choose(w.Connection().ComboBoxBaud1, 2);
+        choose(Find<QComboBox>(w, "ComboBoxBaud1"), 1);
+        choose(Find<QComboBox>(w, "ComboBoxBaud1"), 2);
         QCOMPARE(log.texts.size(), 1);
         QVERIFY2(log.texts[0].startsWith("Не удалось сохранить настройки \r" + path + " \r"), qPrintable(log.texts[0]));
     }
@@ -265,7 +277,7 @@ private slots:
         Find<QLabel>(w, "StaticTextNumMeasureParam")->setText("29");
         Find<QLabel>(w, "StaticTextTimeMeasure")->setText("59c 999mc");
         w.show();
-        QTabWidget* settings = w.pages().settings->PageControlSetAllParam;
+        QTabWidget* settings = Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam");
         const std::pair<int, int> views[] = {{0, -1}, {1, 0}, {1, 1}, {1, 2}, {2, -1}, {3, -1}};
         for (const auto& [page, tab] : views) {
             w.PageControl1->setCurrentIndex(page);
@@ -306,29 +318,31 @@ private slots:
         MessageLog log;
         {
             TForm1 w(cfg.ini());
-            QCOMPARE(w.sComboBoxSkin->count(), 15);
-            QCOMPARE(w.sComboBoxSkin->itemText(9), QString("Neutral (internal)"));
+            QCOMPARE(Find<QComboBox>(w, "sComboBoxSkin")->count(), 15);
+            QCOMPARE(Find<QComboBox>(w, "sComboBoxSkin")->itemText(9),
+                     QString("Neutral (internal)"));
             const QColor neutral = w.palette().color(QPalette::Window);
-            w.sBitBtn1->click();
-            QVERIFY(!w.sComboBoxSkin->isHidden());
-            QCOMPARE(w.sComboBoxSkin->currentText(), QString("Neutral (internal)"));
-            w.sBitBtn1->click();
-            QVERIFY(w.sComboBoxSkin->isHidden());
-            QCOMPARE(w.SkinName, QString("Neutral (internal)"));
+            Find<QPushButton>(w, "sBitBtn1")->click();
+            QVERIFY(!Find<QComboBox>(w, "sComboBoxSkin")->isHidden());
+            QCOMPARE(Find<QComboBox>(w, "sComboBoxSkin")->currentText(),
+                     QString("Neutral (internal)"));
+            Find<QPushButton>(w, "sBitBtn1")->click();
+            QVERIFY(Find<QComboBox>(w, "sComboBoxSkin")->isHidden());
+            QCOMPARE(w.SkinName(), QString("Neutral (internal)"));
             QVERIFY(!QFile::exists(cfg.ini()));
 
-            w.sBitBtn1->click();
-            choose(w.sComboBoxSkin, int(SkinNames.indexOf("Wood (internal)")));
-            QVERIFY(w.sComboBoxSkin->isHidden());
-            QCOMPARE(w.SkinName, QString("Wood (internal)"));
+            Find<QPushButton>(w, "sBitBtn1")->click();
+            choose(Find<QComboBox>(w, "sComboBoxSkin"), int(SkinNames.indexOf("Wood (internal)")));
+            QVERIFY(Find<QComboBox>(w, "sComboBoxSkin")->isHidden());
+            QCOMPARE(w.SkinName(), QString("Wood (internal)"));
             QVERIFY(w.palette().color(QPalette::Window) != neutral);
             QVERIFY(DecodeCp1251(cfg.read()).contains("SkinName=Wood (internal)"));
         }
         TForm1 again(cfg.ini());
-        QCOMPARE(again.SkinName, QString("Wood (internal)"));
+        QCOMPARE(again.SkinName(), QString("Wood (internal)"));
         again.SaveSkin(QString());
         QCOMPARE(log.texts, QStringList{"Ошибка при изменении внешнего вида"});
-        QCOMPARE(again.SkinName, QString("Wood (internal)"));
+        QCOMPARE(again.SkinName(), QString("Wood (internal)"));
         again.SaveSkin("Neutral (internal)");
     }
 

@@ -198,13 +198,18 @@ private slots:
 
         // The link button reads "Стоп" while it shows it.
         f.w->PageControl1->setCurrentIndex(1);
-        f.settings->PageControlSetAllParam->setCurrentIndex(1);
-        f.metrology->BitBtnSetNet->click();
-        QTRY_COMPARE(f.metrology->BitBtnSetNet->text().trimmed(), QStringLiteral("Стоп"));
-        QCOMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(),
+        Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
+        QTRY_COMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text().trimmed(),
+                     QStringLiteral("Стоп"));
+        QCOMPARE(accessible(Find<QPushButton>(*f.metrology, "BitBtnSetNet"))
+                     ->text(QAccessible::Name)
+                     .trimmed(),
                  QStringLiteral("Стоп"));
-        f.metrology->BitBtnSetNet->click();
-        QTRY_COMPARE(accessible(f.metrology->BitBtnSetNet)->text(QAccessible::Name).trimmed(),
+        Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
+        QTRY_COMPARE(accessible(Find<QPushButton>(*f.metrology, "BitBtnSetNet"))
+                         ->text(QAccessible::Name)
+                         .trimmed(),
                      QStringLiteral("Старт"));
     }
 
@@ -217,7 +222,9 @@ private slots:
         QApplication::setActiveWindow(f.w.get());
         // As after a Tab key: styles draw the focus frame once the keyboard has moved it.
         f.w->setAttribute(Qt::WA_KeyboardFocusChange);
-        for (QTabBar* bar : {f.w->PageControl1->tabBar(), f.w->pages().settings->PageControlSetAllParam->tabBar()}) {
+        for (QTabBar* bar :
+             {f.w->PageControl1->tabBar(),
+              Find<QTabWidget>(*f.w->pages().settings, "PageControlSetAllParam")->tabBar()}) {
             f.w->PageControl1->setCurrentIndex(bar == f.w->PageControl1->tabBar() ? 0 : 1);
             bar->clearFocus();
             const QImage unfocused = bar->grab().toImage();
@@ -300,7 +307,8 @@ private slots:
             const std::pair<const char*, QWidget*> parts[] = {
                 {"page", w.pages().energy},
                 {"tab bar", w.PageControl1->tabBar()},
-                {"inner tab bar", w.pages().settings->PageControlSetAllParam->tabBar()},
+                {"inner tab bar",
+                 Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")->tabBar()},
                 {"trend window", trend},
                 {"scan dialog", Find(w, "DeviceScanDialog")},
                 {"ports dialog", Find(w, "PortsDialog")},
@@ -330,26 +338,26 @@ private slots:
         {
             ShownWindow f;
             QApplication::processEvents();
-            f.w->sBitBtn1->click();
-            choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(skin)));
-            QCOMPARE(f.w->SkinName, skin);
+            Find<QPushButton>(*f.w, "sBitBtn1")->click();
+            choose(Find<QComboBox>(*f.w, "sComboBoxSkin"), int(SkinNames.indexOf(skin)));
+            QCOMPARE(f.w->SkinName(), skin);
             check(*f.w, "changed");
             // and back to the light neutral look
-            f.w->sBitBtn1->click();
-            choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(kDefaultSkin)));
+            Find<QPushButton>(*f.w, "sBitBtn1")->click();
+            choose(Find<QComboBox>(*f.w, "sComboBoxSkin"), int(SkinNames.indexOf(kDefaultSkin)));
             QVERIFY(!isDark(f.w->palette().color(QPalette::Window)));
             for (QChartView* view : f.w->findChildren<QChartView*>())
                 QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
             QCOMPARE(Find(*f.w, "TrendWindow")->palette().color(QPalette::Window),
                      f.w->palette().color(QPalette::Window));
-            f.w->sBitBtn1->click();
-            choose(f.w->sComboBoxSkin, int(SkinNames.indexOf(skin)));
+            Find<QPushButton>(*f.w, "sBitBtn1")->click();
+            choose(Find<QComboBox>(*f.w, "sComboBoxSkin"), int(SkinNames.indexOf(skin)));
             // A new start with the skin stored in the settings file.
             f.w.reset();
             f.w = std::make_unique<TForm1>(f.cfg.ini());
             f.w->ShowAllPages();
             f.w->show();
-            QCOMPARE(f.w->SkinName, skin);
+            QCOMPARE(f.w->SkinName(), skin);
             check(*f.w, "at start");
             f.w->SaveSkin(QString::fromLatin1(kDefaultSkin));
         }

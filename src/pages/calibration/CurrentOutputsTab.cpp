@@ -20,7 +20,6 @@
 #include "device/Registers.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,9 +138,9 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     sBitBtnSetCurr->setText(kLinkStart);
     ApdStatusLight2->hide();
     sequence.TimerSetAuto->setEnabled(false);
-    sequence.LinkFailures = 0;
+    sequence.ResetLinkFailures();
     sequence.SetCurrentLink(LinkState::Closed);
-    if (QDialog* dialog = host.pages().metrology->Form2) dialog->close();
+    host.pages().metrology->CloseEntryDialog();
     EnableCurrentControls(false);
     host.EnableExit(true);
     if (!backToNormal) return;

@@ -20,17 +20,6 @@ class CurrentOutputsTab : public QWidget {
 public:
     CurrentOutputsTab(PageHost& host, CalibrationSequence& sequence);
 
-    QComboBox* sComboBoxSelHwCurr = nullptr;
-    QPushButton* sBitBtnSaveSelHwCurr = nullptr;
-    TRadioGroup* sRadioGroupHwCurr = nullptr;
-    QPushButton* sBitBtnSetCurr = nullptr;
-    TStatusLight* ApdStatusLight2 = nullptr;
-    QPushButton* BitBtnSeveHwCurrInfo = nullptr;
-    // By output 1 to 3: the measured current, its "Ввод", and the steps x 100, x 10, x 1.
-    std::array<TDecimalSpinEdit*, 3> sDecimalSpinEditCurr{};
-    std::array<QPushButton*, 3> sBitBtnEnterCurr{};
-    std::array<TUpDown*, 3> sUpDownSFast{}, sUpDownFast{}, sUpDownCurr{};
-
     void sBitBtnSetCurrClick();
     // Ends the link; `backToNormal` also writes the outputs' normal mode (not when the
     // port's device is gone: nothing could carry it).
@@ -62,4 +51,14 @@ private:
 
     PageHost& host;
     CalibrationSequence& sequence;
+    QComboBox* sComboBoxSelHwCurr = nullptr;
+    QPushButton* sBitBtnSaveSelHwCurr = nullptr;
+    TRadioGroup* sRadioGroupHwCurr = nullptr;
+    QPushButton* sBitBtnSetCurr = nullptr;
+    TStatusLight* ApdStatusLight2 = nullptr;
+    QPushButton* BitBtnSeveHwCurrInfo = nullptr;
+    // By output 1 to 3: the measured current, its "Ввод", and the steps x 100, x 10, x 1.
+    std::array<TDecimalSpinEdit*, 3> sDecimalSpinEditCurr{};
+    std::array<QPushButton*, 3> sBitBtnEnterCurr{};
+    std::array<TUpDown*, 3> sUpDownSFast{}, sUpDownFast{}, sUpDownCurr{};
 };

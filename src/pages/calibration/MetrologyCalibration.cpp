@@ -56,16 +56,16 @@ QWidget* MetrologyTab::BuildReadingRow(QWidget* parent, int row) {
     QLabel* reading = bigReading(w, c.reading);
     r->addWidget(NewCaption(w, QString::fromLatin1(c.caption), reading));
     reading->setProperty("Tag", c.channel);
-    Readings[size_t(row)] = reading;
+    readings[size_t(row)] = reading;
     r->addWidget(reading, 1);
     if (c.dialog) reading->installEventFilter(this);
     if (c.deviation) {
-        DeviationLabels[size_t(row)] = NewValueLabel(w, c.deviation);
-        DeviationLabels[size_t(row)]->hide(); // computed, never shown
+        deviationLabels[size_t(row)] = NewValueLabel(w, c.deviation);
+        deviationLabels[size_t(row)]->hide(); // computed, never shown
     }
     if (c.button) {
         QPushButton* b = NewButton(w, c.button, QStringLiteral("Ввод"));
-        EnterButtons[size_t(row)] = b;
+        enterButtons[size_t(row)] = b;
         r->addWidget(b);
     }
     return w;
@@ -96,12 +96,12 @@ void MetrologyTab::BuildSubTabs() {
         auto* r = new QHBoxLayout(line);
         r->setContentsMargins(0, 0, 0, 0);
         r->addWidget(BuildReadingRow(line, 12 + k), 1);
-        PowerUnits[size_t(k)] = NewValueLabel(line, units[k], QStringLiteral(" W"));
-        r->addWidget(PowerUnits[size_t(k)]);
+        powerUnits[size_t(k)] = NewValueLabel(line, units[k], QStringLiteral(" W"));
+        r->addWidget(powerUnits[size_t(k)]);
         if (k < 3) {
             for (int s : {k + 3, k}) { // the wider pair on the left, the narrow one at the edge
-                PowerSteps[size_t(s)] = Named(new TUpDown(line), kSteps[s].name);
-                r->addWidget(PowerSteps[size_t(s)]);
+                powerSteps[size_t(s)] = Named(new TUpDown(line), kSteps[s].name);
+                r->addWidget(powerSteps[size_t(s)]);
             }
         }
         p4grid->addWidget(line, k % 2, k / 2);
@@ -128,22 +128,22 @@ void MetrologyTab::BuildSubTabs() {
         auto* r = new QHBoxLayout;
         r->addWidget(new QLabel(QString::fromUtf8(phases[k].first), p3));
         for (int s : phases[k].second) {
-            PowerSteps[size_t(s)] = Named(new TUpDown(p3), kSteps[s].name);
-            r->addWidget(PowerSteps[size_t(s)]);
+            powerSteps[size_t(s)] = Named(new TUpDown(p3), kSteps[s].name);
+            r->addWidget(powerSteps[size_t(s)]);
         }
         pq->addLayout(r, k, 2);
     }
     static_cast<QVBoxLayout*>(p3->layout())->addLayout(pq);
 
-    for (size_t s = 0; s < PowerSteps.size(); ++s) {
-        TUpDown* step = PowerSteps[s];
+    for (size_t s = 0; s < powerSteps.size(); ++s) {
+        TUpDown* step = powerSteps[s];
         step->setProperty("Tag", kSteps[s].code);
         On(step, &TUpDown::clicked, this, [this, step](bool up) {
             PowerStep(up ? reg::PowerStepUp : reg::PowerStepDown, step);
         });
     }
-    for (size_t row = 0; row < EnterButtons.size(); ++row) {
-        QPushButton* b = EnterButtons[row];
+    for (size_t row = 0; row < enterButtons.size(); ++row) {
+        QPushButton* b = enterButtons[row];
         if (!b) continue;
         const QString name = b->objectName();
         if (name.startsWith(QLatin1String("Button3U"))) On(b, &QPushButton::clicked, this, [this, b] { Button3UanClick(b); });
@@ -163,15 +163,16 @@ float MetrologyTab::CheckReading(int channel, float x) {
     const CalibChannelDef* c = CalibChannelOf(channel);
     if (!c) return x;
     x = ZeroBand(x);
-    const SchemeGroup& g = *GroupBoxNetSchKp;
-    const float nominal = NominalValue(c->nominal, {g.MaxValU, g.MaxValI, g.MaxValP, g.MaxValPSum, g.ThreeWireScheme != 0});
+    const float nominal = NominalValue(c->nominal, GroupBoxNetSchKp->Nominals());
     if (nominal == 0) return 0;
     const float deviation = float(100.0f * x / nominal - 100.0f);
     const size_t row = size_t(c - CalibChannels.data());
-    if (QLabel* l = DeviationLabels[row]) l->setText(FormatFloat(QStringLiteral("0.00"), deviation) + u'%');
+    if (QLabel* l = deviationLabels[row])
+        l->setText(FormatFloat(QStringLiteral("0.00"), deviation) + u'%');
     // A reference is taken only while the applied signal exceeds 60 % of the nominal; while
     // a write waits in the queue the buttons stay locked, and are judged after it.
-    if (QPushButton* b = EnterButtons[row]; b && !sequence.CalibWritePending) b->setEnabled(ReferenceAllowed(x, nominal));
+    if (QPushButton* b = enterButtons[row]; b && !sequence.CalibWritePending())
+        b->setEnabled(ReferenceAllowed(x, nominal));
     return x;
 }
 
@@ -179,7 +180,8 @@ void MetrologyTab::DecodeCalibValues(const uint8_t* data) {
     bool noInfo = false;
     auto value = [&](int j) { return RegisterFloat(data, j, noInfo); };
     auto show = [&](int channel, float v) {
-        Readings[size_t(CalibChannelOf(channel) - CalibChannels.data())]->setText(FormatReading(CheckReading(channel, v)));
+        readings[size_t(CalibChannelOf(channel) - CalibChannels.data())]->setText(
+            FormatReading(CheckReading(channel, v)));
     };
     for (int j : {0, 1, 2}) show(j, value(j));
     for (int j : {3, 4, 5}) {
@@ -189,19 +191,20 @@ void MetrologyTab::DecodeCalibValues(const uint8_t* data) {
     for (int j : {6, 7, 8}) show(j, value(j));
     for (int j : {9, 10, 11}) {
         const float s = CheckReading(j, value(j));
-        PowerUnits[size_t(j - 9)]->setText(PowerUnit(s));
-        Readings[size_t(j + 3)]->setText(FormatReading(s));
+        powerUnits[size_t(j - 9)]->setText(PowerUnit(s));
+        readings[size_t(j + 3)]->setText(FormatReading(s));
     }
     const float s = CheckReading(21, value(21));
-    PowerUnits[3]->setText(PowerUnit(s));
-    Readings[15]->setText(FormatReading(s));
+    powerUnits[3]->setText(PowerUnit(s));
+    readings[15]->setText(FormatReading(s));
     StaticTextPs->setText(FormatReading(CheckReading(21, value(21))));
     StaticTextQs->setText(FormatReading(value(22)));
 }
 
 void MetrologyTab::EnableCalibControls(bool on) {
-    for (TUpDown* s : PowerSteps) s->setEnabled(on);
-    for (QPushButton* b : EnterButtons)
+    for (TUpDown* s : powerSteps)
+        s->setEnabled(on);
+    for (QPushButton* b : enterButtons)
         if (b) b->setEnabled(on);
 }
 
@@ -210,31 +213,32 @@ void MetrologyTab::QueueReference(int r, float value) {
     q.StartRegister = uint16_t(r);
     q.LongValue = FloatBits(value);
     sequence.SequenceInquiry = &q;
-    sequence.CalibWritePending = true;
+    sequence.SetCalibWritePending(true);
     EnableCalibControls(false);
 }
 
 void MetrologyTab::Button3UanClick(QPushButton* button) {
     const int phase = button->objectName().at(8).unicode() - u'a'; // Button3Uan, Ubn, Ucn
     QueueReference(reg::References + 4 * phase,
-                   float(GroupBoxNetSchKp->MaxValU * kInverseRoot3Buttons * kInverse13));
+                   float(GroupBoxNetSchKp->MaxValU() * kInverseRoot3Buttons * kInverse13));
 }
 
 void MetrologyTab::Button3IanClick(QPushButton* button) {
     const int phase = button->objectName().at(8).unicode() - u'a'; // Button3Ian ... Button2Icn
-    QueueReference(reg::References + 24 + 4 * phase, float(GroupBoxNetSchKp->MaxValI * kInverse13));
+    QueueReference(reg::References + 24 + 4 * phase,
+                   float(GroupBoxNetSchKp->MaxValI() * kInverse13));
 }
 
 void MetrologyTab::Button2UanClick() {
-    QueueReference(reg::References + 12, float(GroupBoxNetSchKp->MaxValU * kInverse13));
+    QueueReference(reg::References + 12, float(GroupBoxNetSchKp->MaxValU() * kInverse13));
 }
 
 void MetrologyTab::Button2UbnClick() {
-    QueueReference(reg::References + 16, float(GroupBoxNetSchKp->MaxValU * kInverse13));
+    QueueReference(reg::References + 16, float(GroupBoxNetSchKp->MaxValU() * kInverse13));
 }
 
 void MetrologyTab::ReferenceAccepted() {
-    sequence.CalibWritePending = false;
+    sequence.SetCalibWritePending(false);
     EnableCalibControls(true);
     sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
 }
@@ -247,27 +251,27 @@ void MetrologyTab::PowerStep(uint16_t r, TUpDown* spin) {
     q.Kind = kind::CalibrationStore;
     q.AnswerWait = 0;
     sequence.SequenceInquiry = &q;
-    sequence.CalibWritePending = true;
+    sequence.SetCalibWritePending(true);
     EnableCalibControls(false);
 }
 
 void MetrologyTab::SendInfoToForm2(QLabel* reading) {
-    if (!Form2) return;
+    if (!entryDialog) return;
     const CalibChannelDef* c = CalibChannelOf(reading->property("Tag").toInt());
     if (!c || !c->dialog) return;
-    EditedReading = reading;
-    Form2->owner = window();
-    Form2->textToEdit = [reading] { return reading->text(); };
-    Form2->enterValue = [this](float v) { EnterReferenceValue(v); };
-    Form2->move(window()->x() + c->dialogLeft, window()->y() + c->dialogTop);
-    Form2->show();
+    editedReading = reading;
+    entryDialog->Attach(
+        window(), [reading] { return reading->text(); },
+        [this](float v) { EnterReferenceValue(v); });
+    entryDialog->move(window()->x() + c->dialogLeft, window()->y() + c->dialogTop);
+    entryDialog->show();
     window()->setEnabled(false);
-    Form2->setEnabled(true);
-    Form2->activateWindow();
+    entryDialog->setEnabled(true);
+    entryDialog->activateWindow();
 }
 
 void MetrologyTab::EnterReferenceValue(float value) {
-    if (!EditedReading) return;
-    const CalibChannelDef* c = CalibChannelOf(EditedReading->property("Tag").toInt());
+    if (!editedReading) return;
+    const CalibChannelDef* c = CalibChannelOf(editedReading->property("Tag").toInt());
     if (c && c->reference) QueueReference(c->reference, value);
 }

@@ -107,13 +107,13 @@ void MetrologyTab::StopMetrologyLink() {
     PageControl2or3Elem->hide();
     BitBtnSetNet->setText(kLinkStart);
     sequence.TimerSetAuto->setEnabled(false);
-    sequence.LinkFailures = 0;
+    sequence.ResetLinkFailures();
     sequence.SetMetrologyLink(LinkState::Closed);
     // A reference, step or store still queued goes with the link: the adjustment controls
     // come back, and the first readings of the next link judge the "Ввод" buttons.
-    sequence.CalibWritePending = false;
+    sequence.SetCalibWritePending(false);
     EnableCalibControls(true);
-    if (Form2) Form2->close();
+    CloseEntryDialog();
     EnableSchemeGroup(true);
     ApdStatusLight1->hide();
     GroupBoxNetSchKp->HideSaveProgress();
@@ -124,8 +124,7 @@ void MetrologyTab::MetrologyLinkStarted(const uint8_t* data) {
     BitBtnSetNet->setText(kLinkStop);
     sequence.SetMetrologyLink(LinkState::Open);
     const bool fourWire = RegisterWord(data, 0) == 0;
-    GroupBoxNetSchKp->ComboBoxSetSch->setCurrentIndex(fourWire ? 1 : 0);
-    GroupBoxNetSchKp->ThreeWireScheme = fourWire ? 0 : 1;
+    GroupBoxNetSchKp->ShowLinkScheme(fourWire);
     ApplyScheme();
     EnableSchemeGroup(false);
     sequence.SequenceInquiry = &sequence.LinkMaxValInquiry;
@@ -142,7 +141,7 @@ void MetrologyTab::RatiosAtLinkStart(const uint8_t* data) {
 
 void MetrologyTab::CalibValuesAnswered(const uint8_t* data) {
     DecodeCalibValues(data);
-    if (!sequence.CalibWritePending) sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
+    if (!sequence.CalibWritePending()) sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
 }
 
 void MetrologyTab::BitBtnSeveSetInfoClick() {
@@ -153,12 +152,12 @@ void MetrologyTab::BitBtnSeveSetInfoClick() {
     q.Kind = kind::CalibrationStore;
     q.AnswerWait = 5000; // the device writes its memory before it answers
     sequence.SequenceInquiry = &q;
-    sequence.CalibWritePending = true;
+    sequence.SetCalibWritePending(true);
     EnableCalibControls(false);
 }
 
 void MetrologyTab::CalibrationSaved() {
-    sequence.CalibWritePending = false;
+    sequence.SetCalibWritePending(false);
     EnableCalibControls(true);
     sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
     sequence.WaitLongerOnce(5000);
@@ -183,14 +182,22 @@ void MetrologyTab::LinkOpeningFailed(uint8_t k) {
 }
 
 void MetrologyTab::ApplyScheme() {
-    SchemeGroup& g = *GroupBoxNetSchKp;
-    const float u = float(StrToFloat(g.ComboBoxMaxValU->currentText()));
-    const float u2 = float(StrToFloat(g.ComboBoxMaxValU_->currentText()));
-    const bool threeWire = g.ComboBoxSetSch->currentIndex() == 0;
+    const bool threeWire = GroupBoxNetSchKp->ThreeWireSelected();
     PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet3), !threeWire);
     PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), threeWire);
-    g.ComboBoxMaxValU->setCurrentText(SnapNominal(u));
-    g.ComboBoxMaxValU_->setCurrentText(SnapNominal(u2));
+    GroupBoxNetSchKp->SnapVoltages();
+}
+
+void MetrologyTab::HideSaveProgress() {
+    GroupBoxNetSchKp->HideSaveProgress();
+}
+
+bool MetrologyTab::RatioSaveRunning() const {
+    return GroupBoxNetSchKp->SaveRunning();
+}
+
+void MetrologyTab::CloseEntryDialog() {
+    if (entryDialog) entryDialog->close();
 }
 
 void MetrologyTab::ShowMaxValues(const uint8_t* data) { GroupBoxNetSchKp->ShowMaxValues(data); }

@@ -27,24 +27,12 @@ class MetrologyTab : public QWidget {
 public:
     MetrologyTab(PageHost& host, CalibrationSequence& sequence);
 
-    SchemeGroup* GroupBoxNetSchKp = nullptr; // the scheme and ratios
-    QTabWidget* PageControl2or3Elem = nullptr;
-    QWidget* TabSheet4 = nullptr; // three-wire
-    QWidget* TabSheet3 = nullptr; // four-wire
-    QPushButton* BitBtnSetNet = nullptr;
-    TStatusLight* ApdStatusLight1 = nullptr;
-    QPushButton* BitBtnSeveSetInfo = nullptr;
-    TForm2* Form2 = nullptr; // the value-entry dialog, closed when a link ends
-    // By row of CalibChannels: the reading, its hidden deviation label, its "Ввод".
-    std::array<QLabel*, kCalibChannelCount> Readings{};
-    std::array<QLabel*, kCalibChannelCount> DeviationLabels{};
-    std::array<QPushButton*, kCalibChannelCount> EnterButtons{};
-    QLabel* StaticTextPs = nullptr;
-    QLabel* StaticTextQs = nullptr;
-    std::array<QLabel*, 4> PowerUnits{}; // StaticTextPa_, StaticTextPb_, StaticTextPc_, StaticTextP_
-    // UpDownPa0, Pb0, Pc0, Pa1, Pb1, Pc1, Psa0, Psa1, Psc0, Psc1; the Tag is the step code.
-    std::array<TUpDown*, 10> PowerSteps{};
-    QLabel* EditedReading = nullptr;
+    // The value-entry dialog the readings open; closed when a link ends.
+    void UseEntryDialog(TForm2* dialog) { entryDialog = dialog; }
+    void CloseEntryDialog();
+    // The ratio save of the scheme group: its progress hidden, and whether it runs.
+    void HideSaveProgress();
+    bool RatioSaveRunning() const;
 
     void BitBtnSetNetClick();
     void StopMetrologyLink();
@@ -84,4 +72,23 @@ private:
 
     PageHost& host;
     CalibrationSequence& sequence;
+    TForm2* entryDialog = nullptr;
+    SchemeGroup* GroupBoxNetSchKp = nullptr; // the scheme and ratios
+    QTabWidget* PageControl2or3Elem = nullptr;
+    QWidget* TabSheet4 = nullptr; // three-wire
+    QWidget* TabSheet3 = nullptr; // four-wire
+    QPushButton* BitBtnSetNet = nullptr;
+    TStatusLight* ApdStatusLight1 = nullptr;
+    QPushButton* BitBtnSeveSetInfo = nullptr;
+    // By row of CalibChannels: the reading, its hidden deviation label, its "Ввод".
+    std::array<QLabel*, kCalibChannelCount> readings{};
+    std::array<QLabel*, kCalibChannelCount> deviationLabels{};
+    std::array<QPushButton*, kCalibChannelCount> enterButtons{};
+    QLabel* StaticTextPs = nullptr;
+    QLabel* StaticTextQs = nullptr;
+    std::array<QLabel*, 4>
+        powerUnits{}; // StaticTextPa_, StaticTextPb_, StaticTextPc_, StaticTextP_
+    // UpDownPa0, Pb0, Pc0, Pa1, Pb1, Pc1, Psa0, Psa1, Psc0, Psc1; the Tag is the step code.
+    std::array<TUpDown*, 10> powerSteps{};
+    QLabel* editedReading = nullptr;
 };

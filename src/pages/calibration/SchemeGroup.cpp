@@ -26,18 +26,18 @@
 #include <QVBoxLayout>
 
 namespace {
-// One ratio of the save: its status text, progress, pause and field.
+// One ratio of the save, in the order of the ratio fields: its status text, progress and
+// pause.
 struct SaveStepDef {
     const char* text;
     int progress;
     int pauseMs;
-    QComboBox* SchemeGroup::*field;
 };
 const SaveStepDef kSteps[RatioSave::kRatios] = {
-    {"  Запись значения напряжения трансформатора напряжения", 20, 1000, &SchemeGroup::ComboBoxMaxValU},
-    {"  Запись значения входного напряжения", 40, 1000, &SchemeGroup::ComboBoxMaxValU_},
-    {"  Запись значения тока трансформатора тока", 60, 0, &SchemeGroup::ComboBoxMaxValI},
-    {"  Запись значение входного тока", 80, 0, &SchemeGroup::ComboBoxMaxValI_},
+    {"  Запись значения напряжения трансформатора напряжения", 20, 1000},
+    {"  Запись значения входного напряжения", 40, 1000},
+    {"  Запись значения тока трансформатора тока", 60, 0},
+    {"  Запись значение входного тока", 80, 0},
 };
 
 QComboBox* editableCombo(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
@@ -139,19 +139,19 @@ void SchemeGroup::FillVoltageList() {
 
 void SchemeGroup::ShowMaxValues(const uint8_t* data) {
     const TransformerRatios r = DecodeRatios(data);
-    MaxValU = r.maxValU;
+    maxValU = r.maxValU;
     ComboBoxMaxValU->setCurrentText(RatioText(r.primaryU()));
     ComboBoxMaxValU_->setCurrentText(RatioText(r.secondaryU));
-    MaxValI = r.maxValI;
+    maxValI = r.maxValI;
     ComboBoxMaxValI->setCurrentText(RatioText(r.primaryI()));
     ComboBoxMaxValI_->setCurrentText(RatioText(r.secondaryI));
     ComputeMaxPower();
 }
 
 void SchemeGroup::ComputeMaxPower() {
-    const MaxPower p = ComputeMaxPowerValues(MaxValU, MaxValI, ThreeWireScheme != 0);
-    MaxValP = p.perPhase;
-    MaxValPSum = p.sum;
+    const MaxPower p = ComputeMaxPowerValues(maxValU, maxValI, threeWireScheme != 0);
+    maxValP = p.perPhase;
+    maxValPSum = p.sum;
 }
 
 void SchemeGroup::ComboBoxSetSchChange() {
@@ -170,7 +170,7 @@ void SchemeGroup::BitBtnReadSchKpClick() {
 void SchemeGroup::SchemeRead(const uint8_t* data) {
     const bool threeWire = IsThreeWire(RegisterWord(data, 0));
     ComboBoxSetSch->setCurrentIndex(threeWire ? 0 : 1);
-    ThreeWireScheme = threeWire ? 1 : 0;
+    threeWireScheme = threeWire ? 1 : 0;
     FillVoltageList();
     sequence.SequenceInquiry = &sequence.ReadMaxValInquiry;
     sequence.TimerSetAuto->setEnabled(true);
@@ -210,7 +210,9 @@ void SchemeGroup::TimerSaveMaxValTimer() {
         host.ShowStatusMessage(QString::fromUtf8(s.text));
         sProgressBarSchKp->setValue(s.progress);
         if (s.pauseMs) QThread::msleep(s.pauseMs);
-        const float value = float(StrToFloat((this->*s.field)->currentText()));
+        const QComboBox* fields[RatioSave::kRatios] = {ComboBoxMaxValU, ComboBoxMaxValU_,
+                                                       ComboBoxMaxValI, ComboBoxMaxValI_};
+        const float value = float(StrToFloat(fields[save.ratio()]->currentText()));
         host.Master().SendInquiryWrite16Long(save.request(value), replied);
     } else if (save.step() == RatioSave::Step::Store) {
         sProgressBarSchKp->setValue(99);
@@ -230,3 +232,27 @@ void SchemeGroup::RatiosStored() {
 }
 
 void SchemeGroup::HideSaveProgress() { sProgressBarSchKp->hide(); }
+
+NominalBases SchemeGroup::Nominals() const {
+    return {maxValU, maxValI, maxValP, maxValPSum, threeWireScheme != 0};
+}
+
+void SchemeGroup::ShowLinkScheme(bool fourWire) {
+    ComboBoxSetSch->setCurrentIndex(fourWire ? 1 : 0);
+    threeWireScheme = fourWire ? 0 : 1;
+}
+
+bool SchemeGroup::ThreeWireSelected() const {
+    return ComboBoxSetSch->currentIndex() == 0;
+}
+
+void SchemeGroup::SnapVoltages() {
+    const float u = float(StrToFloat(ComboBoxMaxValU->currentText()));
+    const float u2 = float(StrToFloat(ComboBoxMaxValU_->currentText()));
+    ComboBoxMaxValU->setCurrentText(SnapNominal(u));
+    ComboBoxMaxValU_->setCurrentText(SnapNominal(u2));
+}
+
+bool SchemeGroup::SaveRunning() const {
+    return TimerSaveMaxVal->enabled();
+}

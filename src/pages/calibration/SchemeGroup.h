@@ -3,6 +3,7 @@
 // the ratios of the voltage and current transformers. "Прочитать  " reads them (kinds 28,
 // then 26 through the calibration sequence); "Записать  " writes the scheme and the four
 // ratios step by step (RatioSave) with TimerSaveMaxVal's pauses and stores them.
+#include "device/CalibValues.h"
 #include "device/RatioSave.h"
 
 #include <QGroupBox>
@@ -20,19 +21,22 @@ class SchemeGroup : public QGroupBox {
 public:
     SchemeGroup(PageHost& host, CalibrationSequence& sequence, QWidget* parent);
 
-    QComboBox* ComboBoxSetSch = nullptr;
-    QComboBox* ComboBoxMaxValU = nullptr;
-    QComboBox* ComboBoxMaxValU_ = nullptr;
-    QComboBox* ComboBoxMaxValI = nullptr;
-    QComboBox* ComboBoxMaxValI_ = nullptr;
-    QPushButton* BitBtnReadSchKp = nullptr;
-    QPushButton* BitBtnSaveSchKp = nullptr;
-    QProgressBar* sProgressBarSchKp = nullptr;
-    TTimer* TimerSaveMaxVal = nullptr;
-    // Floats 0 and 2 of the ratio block as read, and the nominal powers from them.
-    float MaxValU = 0, MaxValI = 0, MaxValP = 0, MaxValPSum = 0;
+    // Floats 0 and 2 of the ratio block as read, and the nominal powers from them, with the
+    // scheme last read: the bases of the metrology readings' deviations.
+    NominalBases Nominals() const;
+    float MaxValU() const { return maxValU; }
+    float MaxValI() const { return maxValI; }
+    float MaxValP() const { return maxValP; }
     // 1 when the scheme last read is three-wire.
-    uint16_t ThreeWireScheme = 0;
+    uint16_t ThreeWireScheme() const { return threeWireScheme; }
+    // The scheme the metrology link found on opening, shown as if read.
+    void ShowLinkScheme(bool fourWire);
+    // Whether the selector shows the three-wire scheme.
+    bool ThreeWireSelected() const;
+    // Both voltage fields snapped to the standard voltage each is near.
+    void SnapVoltages();
+    // A ratio save is pausing between its steps.
+    bool SaveRunning() const;
 
     void EnableSchemeGroup(bool on);
     void FillVoltageList();
@@ -56,4 +60,15 @@ private:
     PageHost& host;
     CalibrationSequence& sequence;
     RatioSave save;
+    QComboBox* ComboBoxSetSch = nullptr;
+    QComboBox* ComboBoxMaxValU = nullptr;
+    QComboBox* ComboBoxMaxValU_ = nullptr;
+    QComboBox* ComboBoxMaxValI = nullptr;
+    QComboBox* ComboBoxMaxValI_ = nullptr;
+    QPushButton* BitBtnReadSchKp = nullptr;
+    QPushButton* BitBtnSaveSchKp = nullptr;
+    QProgressBar* sProgressBarSchKp = nullptr;
+    TTimer* TimerSaveMaxVal = nullptr;
+    float maxValU = 0, maxValI = 0, maxValP = 0, maxValPSum = 0;
+    uint16_t threeWireScheme = 0;
 };

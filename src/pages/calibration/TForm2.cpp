@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <utility>
 
 namespace {
 bool isNumber(const QString& text) {
@@ -35,6 +36,13 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     EditImpValue->installEventFilter(this);
     On(ButtonEnterVal, &QPushButton::clicked, this, [this] { ButtonEnterValClick(); });
     On(EditImpValue, &QLineEdit::textChanged, this, [this] { EditImpValueChange(); });
+}
+
+void TForm2::Attach(QWidget* window, std::function<QString()> text,
+                    std::function<void(float)> enter) {
+    owner = window;
+    textToEdit = std::move(text);
+    enterValue = std::move(enter);
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* e) {

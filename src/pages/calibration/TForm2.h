@@ -12,15 +12,9 @@ class TForm2 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* parent = nullptr);
-    // The window disabled while the dialog is open.
-    QWidget* owner = nullptr;
-
-    QLineEdit* EditImpValue = nullptr;
-    QPushButton* ButtonEnterVal = nullptr;
-    // Shown in the edit box when the dialog is shown for a reading.
-    std::function<QString()> textToEdit;
-    // Receives the value of "Ввод".
-    std::function<void(float)> enterValue;
+    // Ties the dialog to one reading: `window` is disabled while the dialog is open, `text`
+    // gives the edit box its text when the dialog is shown, `enter` receives "Ввод"'s value.
+    void Attach(QWidget* window, std::function<QString()> text, std::function<void(float)> enter);
 
     void FormActivate();
     void FormClose();
@@ -36,5 +30,10 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    QString remembered;
+  QWidget* owner = nullptr;
+  QLineEdit* EditImpValue = nullptr;
+  QPushButton* ButtonEnterVal = nullptr;
+  std::function<QString()> textToEdit;
+  std::function<void(float)> enterValue;
+  QString remembered;
 };

@@ -198,7 +198,7 @@ void ExtDevPage::SetpointChanged(QLineEdit* edit) {
     double v = 0;
     const QString text = edit->text();
     if (!text.isEmpty() && !signAlone(text) && !TryStrToFloat(text, v))
-        edit->setText(host.pages().mainParams->SavedEditText);
+        edit->setText(host.pages().mainParams->savedEditText());
 }
 
 void ExtDevPage::SetpointLeft(QLineEdit* edit) {
@@ -219,7 +219,8 @@ bool ExtDevPage::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (event->type() == QEvent::FocusIn) host.pages().mainParams->SavedEditText = edit->text();
+        if (event->type() == QEvent::FocusIn)
+            host.pages().mainParams->rememberEditText(edit->text());
         else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             RunGuarded([&] { SetpointLeft(edit); });
     }

@@ -184,13 +184,14 @@ void ClockTab::sBitBtnReadTimeClick() {
 
 void ClockTab::sBitBtnWriteTimeClick() {
     const QDate date = sMonthCalendar->selectedDate();
-    ClockWords = {uint16_t(sSpinEditSek->value()), uint16_t(sSpinEditMin->value()), uint16_t(sSpinEditHour->value()),
-                  uint16_t(date.day()), uint16_t(date.month()), uint16_t(date.year())};
+    clockWords = {uint16_t(sSpinEditSek->value()),  uint16_t(sSpinEditMin->value()),
+                  uint16_t(sSpinEditHour->value()), uint16_t(date.day()),
+                  uint16_t(date.month()),           uint16_t(date.year())};
     TInquiry q;
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::Clock;
     q.RegisterCount = 6;
-    q.Values = ClockWords.data();
+    q.Values = clockWords.data();
     Prepare(q, kind::BlockWrite);
     sBitBtnWriteTime->setEnabled(false);
     // A write that never went out gives the button back at once.

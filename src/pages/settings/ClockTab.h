@@ -23,21 +23,6 @@ class ClockTab : public QWidget {
 public:
     explicit ClockTab(PageHost& host);
 
-    QCalendarWidget* sMonthCalendar = nullptr;
-    QSpinBox* sSpinEditHour = nullptr;
-    QSpinBox* sSpinEditMin = nullptr;
-    QSpinBox* sSpinEditSek = nullptr;
-    QCheckBox* sCheckSaveCurrTime = nullptr;
-    QPushButton* sBitBtnWriteTime = nullptr;
-    QPushButton* sBitBtnReadTime = nullptr;
-    QLabel* sLabelTimeRW = nullptr;
-    QLabel* sLabelCurrTime = nullptr;
-    QLabel* sLabelDifTime = nullptr;
-    TRadioGroup* RGImpuls = nullptr;
-    QPushButton* sBitBtnSaveImpuls = nullptr;
-    QPushButton* sBitBtnReadImpuls = nullptr;
-    TTimer* TimerClock = nullptr;
-
     void sBitBtnReadTimeClick();
     void sBitBtnWriteTimeClick();
     void sBitBtnReadImpulsClick();
@@ -61,6 +46,20 @@ private:
     void ShowDateTime(const QDate& date, int hours, int minutes, int seconds);
 
     PageHost& host;
-    std::array<uint16_t, 6> ClockWords{};
+    QCalendarWidget* sMonthCalendar = nullptr;
+    QSpinBox* sSpinEditHour = nullptr;
+    QSpinBox* sSpinEditMin = nullptr;
+    QSpinBox* sSpinEditSek = nullptr;
+    QCheckBox* sCheckSaveCurrTime = nullptr;
+    QPushButton* sBitBtnWriteTime = nullptr;
+    QPushButton* sBitBtnReadTime = nullptr;
+    QLabel* sLabelTimeRW = nullptr;
+    QLabel* sLabelCurrTime = nullptr;
+    QLabel* sLabelDifTime = nullptr;
+    TRadioGroup* RGImpuls = nullptr;
+    QPushButton* sBitBtnSaveImpuls = nullptr;
+    QPushButton* sBitBtnReadImpuls = nullptr;
+    TTimer* TimerClock = nullptr;
+    std::array<uint16_t, 6> clockWords{};
     bool settingByProgram = false;
 };

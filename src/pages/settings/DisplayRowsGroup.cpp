@@ -36,7 +36,7 @@ DisplayRowsGroup::DisplayRowsGroup(PageHost& host, QWidget* parent)
         const QString caption = QStringLiteral("Строка %1").arg(r + 1);
         QComboBox* c = NewCombo(this, names[r], caption, kIndicatorParamItems);
         c->setCurrentIndex(0);
-        IndRowSelectors[size_t(r)] = c;
+        rowSelectors[size_t(r)] = c;
         grid->addWidget(NewCaption(this, caption, c), 2 + r, 0);
         grid->addWidget(c, 2 + r, 1);
         On(c, &QComboBox::activated, this, [this] { ComboBoxIndParam0Change(); });
@@ -54,22 +54,24 @@ DisplayRowsGroup::DisplayRowsGroup(PageHost& host, QWidget* parent)
 
 void DisplayRowsGroup::ShowIndParam(const uint8_t* data) {
     for (int r = 0; r < 3; ++r)
-        IndRowSelectors[size_t(r)]->setCurrentIndex(IndRowSelection(RegisterWord(data, r)));
+        rowSelectors[size_t(r)]->setCurrentIndex(IndRowSelection(RegisterWord(data, r)));
 }
 
 void DisplayRowsGroup::ComboBoxIndParam0Change() { BitBtnSaveIndParam->setEnabled(true); }
 
 void DisplayRowsGroup::BitBtnSaveIndParamClick() {
-    for (QComboBox* c : IndRowSelectors)
+    for (QComboBox* c : rowSelectors)
         if (!host.pages().mainParams->ControlInfoCombo(c)) return;
-    for (int r = 0; r < 3; ++r) IndRowsValues[size_t(r)] = uint16_t(IndRowSelectors[size_t(r)]->currentIndex());
-    IndRowsInquiry.Address = uint16_t(host.Target().DeviceAddress());
-    IndRowsInquiry.StartRegister = reg::DisplayRows;
-    IndRowsInquiry.RegisterCount = 3;
-    IndRowsInquiry.Values = IndRowsValues.data();
-    Prepare(IndRowsInquiry, kind::BlockWrite);
+    for (int r = 0; r < 3; ++r)
+        rowWords[size_t(r)] = uint16_t(rowSelectors[size_t(r)]->currentIndex());
+    rowsWrite.Address = uint16_t(host.Target().DeviceAddress());
+    rowsWrite.StartRegister = reg::DisplayRows;
+    rowsWrite.RegisterCount = 3;
+    rowsWrite.Values = rowWords.data();
+    Prepare(rowsWrite, kind::BlockWrite);
     BitBtnSaveIndParam->setEnabled(false);
-    host.Master().SendInquiryWrite16(IndRowsInquiry, OnAnswer([this](const ModbusReply&) { RowsWritten(); }));
+    host.Master().SendInquiryWrite16(rowsWrite,
+                                     OnAnswer([this](const ModbusReply&) { RowsWritten(); }));
 }
 
 void DisplayRowsGroup::RowsWritten() {

@@ -17,12 +17,10 @@ class DisplayRowsGroup : public QGroupBox {
 public:
     DisplayRowsGroup(PageHost& host, QWidget* parent);
 
-    QComboBox* ComboBoxBrightness = nullptr;
-    QPushButton* BitBtnWriteBrightness = nullptr;
-    std::array<QComboBox*, 3> IndRowSelectors{}; // ComboBoxIndParam0..2
-    QPushButton* BitBtnSaveIndParam = nullptr;
-    TInquiry IndRowsInquiry;
-    std::array<uint16_t, 3> IndRowsValues{};
+    // The brightness selector and its write button: the main-parameters tab writes and
+    // shows the brightness with its other single registers.
+    QComboBox* brightnessSelector() const { return ComboBoxBrightness; }
+    QPushButton* brightnessWriteButton() const { return BitBtnWriteBrightness; }
 
     void ShowIndParam(const uint8_t* data);
     void BitBtnSaveIndParamClick();
@@ -31,4 +29,10 @@ public:
 
 private:
     PageHost& host;
+    QComboBox* ComboBoxBrightness = nullptr;
+    QPushButton* BitBtnWriteBrightness = nullptr;
+    std::array<QComboBox*, 3> rowSelectors{}; // ComboBoxIndParam0..2
+    QPushButton* BitBtnSaveIndParam = nullptr;
+    TInquiry rowsWrite;
+    std::array<uint16_t, 3> rowWords{};
 };

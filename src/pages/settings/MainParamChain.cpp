@@ -65,7 +65,7 @@ void MainParamsTab::MainParamChainStep3(const ModbusReply& answer) {
 }
 
 void MainParamsTab::MainParamChainStep4(const ModbusReply& answer) {
-    DisplayRows->ShowIndParam(answer.data());
+    displayRowsGroup->ShowIndParam(answer.data());
     BitBtnMainParam->setEnabled(true);
     sequence.TimerSetAuto->setEnabled(false);
     chain.cancel();
@@ -83,7 +83,8 @@ void MainParamsTab::ShowMainParam(const MainParams& p) {
     StaticTextVersPrg->setText(QString::number(p.programVersion));
     StaticTextNumMeasureParam->setText(QString::number(p.measuredCount));
     EditReadLog->setText(QString::number(p.logicalAddress));
-    DisplayRows->ComboBoxBrightness->setCurrentIndex(itemOrNone(DisplayRows->ComboBoxBrightness, p.brightness));
+    QComboBox* brightness = displayRowsGroup->brightnessSelector();
+    brightness->setCurrentIndex(itemOrNone(brightness, p.brightness));
     EditNumDev->setText(QString::number(p.deviceNumber));
     EditReadYear->setText(QString::number(p.year));
     if (const int item = SpeedItemOfRate(p.channel1Rate); item >= 0) ComboBoxBaudComA->setCurrentIndex(item);
@@ -111,7 +112,7 @@ void MainParamsTab::WriteMainParam(uint16_t r, int value) {
 }
 
 void MainParamsTab::WriteAcknowledged(uint16_t written) {
-    host.pages().metrology->GroupBoxNetSchKp->HideSaveProgress();
+    host.pages().metrology->HideSaveProgress();
     host.pages().energy->EnableClearButton();
     ShowInformation(QStringLiteral("Информация записана "));
     switch (written) {

@@ -123,8 +123,8 @@ void MainParamsTab::BuildLayout() {
     BitBtnWriteYear = NewButton(device, "BitBtnWriteYear", kWrite);
     devCol->addWidget(writeGroup(device, QStringLiteral("Год выпуска"), EditReadYear, BitBtnWriteYear));
     grid->addWidget(device, 1, 1);
-    DisplayRows = new DisplayRowsGroup(host, this);
-    grid->addWidget(DisplayRows, 2, 1);
+    displayRowsGroup = new DisplayRowsGroup(host, this);
+    grid->addWidget(displayRowsGroup, 2, 1);
     grid->setRowStretch(3, 1);
 }
 
@@ -137,9 +137,10 @@ void MainParamsTab::WireWrites() {
         }
         WriteMainParam(reg::LogicalAddress, StrToInt(EditReadLog->text()));
     });
-    QComboBox* brightness = DisplayRows->ComboBoxBrightness;
-    On(DisplayRows->BitBtnWriteBrightness, &QPushButton::clicked, this, [this, brightness] {
-        if (ControlInfoCombo(brightness)) WriteMainParam(reg::Brightness, brightness->currentIndex());
+    QComboBox* brightness = displayRowsGroup->brightnessSelector();
+    On(displayRowsGroup->brightnessWriteButton(), &QPushButton::clicked, this, [this, brightness] {
+        if (ControlInfoCombo(brightness))
+            WriteMainParam(reg::Brightness, brightness->currentIndex());
     });
     const std::pair<QPushButton*, std::pair<QLineEdit*, uint16_t>> edits[] = {
         {BitBtnSaveNumDev, {EditNumDev, reg::DeviceNumber}}, {BitBtnWriteYear, {EditReadYear, reg::Year}}};
@@ -177,7 +178,7 @@ bool MainParamsTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditReadLog || watched == EditNumDev || watched == EditReadYear) {
         auto* edit = static_cast<QLineEdit*>(watched);
         const auto reason = [event] { return static_cast<QFocusEvent*>(event)->reason(); };
-        if (event->type() == QEvent::FocusIn) SavedEditText = edit->text();
+        if (event->type() == QEvent::FocusIn) savedText = edit->text();
         if (event->type() == QEvent::FocusOut && reason() != Qt::ActiveWindowFocusReason &&
             reason() != Qt::PopupFocusReason) {
             RunGuarded([&] {
@@ -220,13 +221,13 @@ void MainParamsTab::EditReadLogChange() {
 void MainParamsTab::EditNumDevChange() {
     int value = 0;
     if (!EditNumDev->text().isEmpty() && !TryStrToInt(EditNumDev->text(), value))
-        EditNumDev->setText(SavedEditText);
+        EditNumDev->setText(savedText);
 }
 
 void MainParamsTab::EditReadYearChange() {
     int value = 0;
     if (!EditReadYear->text().isEmpty() && !TryStrToInt(EditReadYear->text(), value))
-        EditReadYear->setText(SavedEditText);
+        EditReadYear->setText(savedText);
 }
 
 void MainParamsTab::EditReadLogExit() {

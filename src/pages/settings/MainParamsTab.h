@@ -23,32 +23,11 @@ class MainParamsTab : public QWidget {
 public:
     MainParamsTab(PageHost& host, CalibrationSequence& sequence);
 
-    DisplayRowsGroup* DisplayRows = nullptr;
-    QLabel* StaticTextVersPrg = nullptr;
-    QLabel* StaticTextNumMeasureParam = nullptr;
-    QLabel* StaticTextSchInp = nullptr;
-    QLabel* StaticTextVersDev = nullptr;
-    QLineEdit* EditReadLog = nullptr;
-    QLineEdit* EditNumDev = nullptr;
-    QLineEdit* EditReadYear = nullptr;
-    QComboBox* ComboBoxBaudComA = nullptr;
-    QComboBox* ComboBoxParComA = nullptr;
-    QComboBox* sComboBoxStatComB = nullptr;
-    QComboBox* ComboBoxBaudComB = nullptr;
-    QComboBox* ComboBoxParComB = nullptr;
-    QPushButton* BitBtnMainParam = nullptr;
-    QPushButton* BitBtnWriteLog = nullptr;
-    QPushButton* BitBtnSaveNumDev = nullptr;
-    QPushButton* BitBtnWriteYear = nullptr;
-    QPushButton* BitBtnWriteBaudComA = nullptr;
-    QPushButton* BitBtnWriteParComA = nullptr;
-    QPushButton* sBitBtnWriteStatysComB = nullptr;
-    QPushButton* BitBtnWriteBaudComB = nullptr;
-    QPushButton* BitBtnWriteParComB = nullptr;
-    QGroupBox* GroupBoxParComA = nullptr;
-    QGroupBox* GroupBoxParComB = nullptr;
-    // The text a validated edit field had when it got the focus.
-    QString SavedEditText;
+    // The text a validated edit field had when it got the focus; the external-device page's
+    // setpoint fields share it.
+    const QString& savedEditText() const { return savedText; }
+    void rememberEditText(const QString& text) { savedText = text; }
+    DisplayRowsGroup* displayRows() const { return displayRowsGroup; }
 
     void BitBtnMainParamClick();
     void MainParamChainStep2(const ModbusReply& answer);
@@ -84,4 +63,29 @@ private:
     PageHost& host;
     CalibrationSequence& sequence;
     MainParamRead chain;
+    DisplayRowsGroup* displayRowsGroup = nullptr;
+    QLabel* StaticTextVersPrg = nullptr;
+    QLabel* StaticTextNumMeasureParam = nullptr;
+    QLabel* StaticTextSchInp = nullptr;
+    QLabel* StaticTextVersDev = nullptr;
+    QLineEdit* EditReadLog = nullptr;
+    QLineEdit* EditNumDev = nullptr;
+    QLineEdit* EditReadYear = nullptr;
+    QComboBox* ComboBoxBaudComA = nullptr;
+    QComboBox* ComboBoxParComA = nullptr;
+    QComboBox* sComboBoxStatComB = nullptr;
+    QComboBox* ComboBoxBaudComB = nullptr;
+    QComboBox* ComboBoxParComB = nullptr;
+    QPushButton* BitBtnMainParam = nullptr;
+    QPushButton* BitBtnWriteLog = nullptr;
+    QPushButton* BitBtnSaveNumDev = nullptr;
+    QPushButton* BitBtnWriteYear = nullptr;
+    QPushButton* BitBtnWriteBaudComA = nullptr;
+    QPushButton* BitBtnWriteParComA = nullptr;
+    QPushButton* sBitBtnWriteStatysComB = nullptr;
+    QPushButton* BitBtnWriteBaudComB = nullptr;
+    QPushButton* BitBtnWriteParComB = nullptr;
+    QGroupBox* GroupBoxParComA = nullptr;
+    QGroupBox* GroupBoxParComB = nullptr;
+    QString savedText;
 };

@@ -30,7 +30,7 @@ SettingsPage::SettingsPage(PageHost& host, Pages& pages) : host(host), sequence(
     TSSetCurrent = new CurrentOutputsTab(host, sequence);
     TSSetTime = new ClockTab(host);
     pages.mainParams = TSSetParam;
-    pages.displayRows = TSSetParam->DisplayRows;
+    pages.displayRows = TSSetParam->displayRows();
     pages.metrology = TSSetMetrol;
     pages.currentOutputs = TSSetCurrent;
     pages.clock = TSSetTime;
@@ -92,7 +92,7 @@ void SettingsPage::EndLinksAfterFailures() {
 
 QString SettingsPage::lineUse() const {
     if (sequence.LinkOpen() || sequence.TimerSetAuto->enabled()) return QStringLiteral("установлена связь с прибором");
-    if (TSSetMetrol->GroupBoxNetSchKp->TimerSaveMaxVal->enabled())
+    if (TSSetMetrol->RatioSaveRunning())
         return QStringLiteral("идет запись коэффициентов трансформации");
     return {};
 }

@@ -28,12 +28,6 @@ public:
     QString lineUse() const override;
     void lockForLink(bool locked) override;
 
-    QTabWidget* PageControlSetAllParam = nullptr;
-    MainParamsTab* TSSetParam = nullptr;
-    MetrologyTab* TSSetMetrol = nullptr;
-    CurrentOutputsTab* TSSetCurrent = nullptr;
-    ClockTab* TSSetTime = nullptr;
-
     void PageControlSetAllParamChange();
     void HideClockTab();
     void ShowClockTab();
@@ -46,4 +40,9 @@ private:
 
     PageHost& host;
     CalibrationSequence& sequence;
+    QTabWidget* PageControlSetAllParam = nullptr;
+    MainParamsTab* TSSetParam = nullptr;
+    MetrologyTab* TSSetMetrol = nullptr;
+    CurrentOutputsTab* TSSetCurrent = nullptr;
+    ClockTab* TSSetTime = nullptr;
 };
