@@ -4,6 +4,7 @@
 // back-to-back libmodbus read loop against the same simulator. The tool waits in a
 // blocking event loop, so no timer of the benchmark's own delays it.
 //   bench_autopoll [seconds per case] [--shown]   (--shown under a display, e.g. xvfb-run)
+#include "PollTiming.h"
 #include "SimProcess.h"
 #include "TestSupport.h"
 #include "main/TForm1.h"
@@ -35,12 +36,7 @@
 #include <sys/resource.h>
 
 namespace {
-constexpr int kRequestBytes = 8, kAnswerBytes = 121;
-
-double wireMs(int baud) {
-    return (kRequestBytes + kAnswerBytes) * CharMs(baud, false) + 2 * SilenceMs(baud, false);
-}
-double lineLimit(int baud, int periodMs) { return 1000.0 / std::max(double(periodMs), wireMs(baud)); }
+double lineLimit(int baud, int periodMs) { return 1000.0 / std::max(double(periodMs), bench::WireMs(baud)); }
 
 double cpuSeconds() {
     rusage u{};
@@ -48,11 +44,6 @@ double cpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void waitBlocking(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Figures {
     double rate = 0, cpu = 0;
@@ -66,7 +57,7 @@ Figures toolRate(int baud, int periodMs, int seconds, bool shown, bool tools = f
     MessageLog log;
     TForm1 w(cfg.ini());
     if (shown) w.show();
-    waitBlocking(300);
+    bench::WaitBlocking(300);
     int exchanges = 0;
     ModbusMaster& m = w.Master();
     PollGroup& poll = *w.pages().poll;
@@ -79,12 +70,12 @@ Figures toolRate(int baud, int periodMs, int seconds, bool shown, bool tools = f
     Find<QLineEdit>(poll, "EditAuto")->setText(QString::number(periodMs));
     Find<QCheckBox>(poll, "CheckBoxAuto")->setChecked(true);
     Find<QPushButton>(poll, "BitBtnStart")->click();
-    waitBlocking(500); // settle
+    bench::WaitBlocking(500); // settle
     const int start = exchanges;
     const double cpu0 = cpuSeconds();
     QElapsedTimer t;
     t.start();
-    waitBlocking(seconds * 1000);
+    bench::WaitBlocking(seconds * 1000);
     const double wall = t.elapsed() / 1000.0;
     Figures f{(exchanges - start) / wall, (cpuSeconds() - cpu0) / wall};
     Find<QPushButton>(poll, "BitBtnStart")->click();
@@ -106,11 +97,11 @@ void profileRate(int baud, int seconds) {
     EnergyPage& energy = *w.pages().energy;
     Find<QTabWidget>(energy, "sPageControlEn")->setCurrentIndex(1);
     Find<QPushButton>(energy, "sBitBtn4")->click();
-    waitBlocking(1500); // the clearing date and the first records
+    bench::WaitBlocking(1500); // the clearing date and the first records
     const int start = Find<ProfileView>(energy, "sPageControl30min")->RecordCount();
     QElapsedTimer t;
     t.start();
-    waitBlocking(seconds * 1000);
+    bench::WaitBlocking(seconds * 1000);
     const double rate = (Find<ProfileView>(energy, "sPageControl30min")->RecordCount() - start) /
                         (t.elapsed() / 1000.0);
     Find<QPushButton>(energy, "sBitBtnStopReadEn")->click();
@@ -131,14 +122,14 @@ void metrologyRate(int baud, int seconds) {
     int polls = 0;
     QObject::connect(&w.Master(), &ModbusMaster::answerHandled, [&](uint8_t kind) { polls += kind == 29; });
     Find<QPushButton>(metrology, "BitBtnSetNet")->click();
-    waitBlocking(2500); // the link opens
+    bench::WaitBlocking(2500); // the link opens
     const int start = polls;
     QElapsedTimer t;
     t.start();
-    waitBlocking(seconds * 1000);
+    bench::WaitBlocking(seconds * 1000);
     const double rate = (polls - start) / (t.elapsed() / 1000.0);
     Find<QPushButton>(metrology, "BitBtnSetNet")->click();
-    const double limit = 1000.0 / std::max(double(w.pages().sequence->TimerSetAuto->interval()), wireMs(baud));
+    const double limit = 1000.0 / std::max(double(w.pages().sequence->TimerSetAuto->interval()), bench::WireMs(baud));
     std::printf("metrology poll at %5d baud:   %6.2f polls/s, limit %6.2f/s, ratio %.3f\n", baud, rate, limit, rate / limit);
 }
 
@@ -150,13 +141,7 @@ double externalRate(const QString& program, const QStringList& args, const QRegu
     QProcess p;
     p.start(program, a);
     if (!p.waitForStarted(3000)) return -1;
-    waitBlocking(500);
-    p.readAllStandardOutput();
-    QElapsedTimer t;
-    t.start();
-    waitBlocking(seconds * 1000);
-    const QByteArray out = p.readAllStandardOutput();
-    const double wall = t.elapsed() / 1000.0;
+    const auto [out, wall] = bench::ReadFor(p, seconds);
     p.kill();
     p.waitForFinished(2000);
     return QString::fromUtf8(out).count(onePoll) / wall;

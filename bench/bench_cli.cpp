@@ -3,6 +3,7 @@
 // next to mbpoll's rate on the same simulator (its shortest poll delay, 10 ms), the program's share
 // of one core, and the time from the program's start to its first request on the line.
 //   bench_cli [seconds per case]
+#include "PollTiming.h"
 #include "SimProcess.h"
 #include "Simulator.h"
 #include "port/LineTiming.h"
@@ -18,17 +19,7 @@
 #include <sys/resource.h>
 
 namespace {
-constexpr int kRequestBytes = 8, kAnswerBytes = 121;
 
-double wireMs(int baud) {
-    return (kRequestBytes + kAnswerBytes) * CharMs(baud, false) + 2 * SilenceMs(baud, false);
-}
-
-void waitBlocking(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // CPU seconds of the children that have ended and been waited for.
 double childCpuSeconds() {
@@ -54,13 +45,7 @@ Figures measure(const QString& program, QStringList args, const QByteArray& oneP
     const double cpu0 = childCpuSeconds();
     p.start(program, args);
     if (!p.waitForStarted(3000)) return {-1, 0};
-    waitBlocking(500);
-    p.readAllStandardOutput();
-    QElapsedTimer t;
-    t.start();
-    waitBlocking(seconds * 1000);
-    const QByteArray out = p.readAllStandardOutput();
-    const double wall = t.elapsed() / 1000.0;
+    const auto [out, wall] = bench::ReadFor(p, seconds);
     // Never pid 0: that would be this whole process group.
     if (p.processId() > 0) ::kill(pid_t(p.processId()), SIGINT);
     if (!p.waitForFinished(3000)) p.kill();
@@ -114,7 +99,7 @@ int main(int argc, char* argv[]) {
                                     "0",  "-c",   "58", "-l", "10", "-o",
                                     "1",  "%TTY%"},
                                    "-- Polling slave", seconds);
-        const double limit = 1000.0 / wireMs(baud);
+        const double limit = 1000.0 / bench::WireMs(baud);
         std::printf("%6d %9.2f %9.2f %6.3f %5.1f%% | %9.2f %6.3f\n", baud, cli.rate, limit,
                     cli.rate / limit, 100 * cli.cpu, mb.rate,
                     mb.rate > 0 ? cli.rate / mb.rate : 0.0);

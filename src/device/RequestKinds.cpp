@@ -69,18 +69,11 @@ void Prepare(TInquiry& q, uint8_t k) {
 }
 
 bool SendQueued(ModbusMaster& master, const TInquiry& q, ReplyHandler onReply) {
-    switch (KindRow(q.Kind).sender) {
-    case Sender::Write06:
-        return master.SendInquiryWrite06(q, std::move(onReply));
-    case Sender::Write16Long:
-        return master.SendInquiryWrite16Long(q, std::move(onReply));
-    case Sender::Write16:
-        return master.SendInquiryWrite16(q, std::move(onReply));
-    case Sender::Read20:
-        return master.SendInquiryRead20(q, std::move(onReply));
-    default:
-        return master.SendInquiryTun(q, std::move(onReply));
-    }
+    // Reads of function 3 go out uncounted with the settings page's address.
+    const Sender row = KindRow(q.Kind).sender;
+    const bool ownSender = IsWriteKind(q.Kind) || row == Sender::Read20;
+    const SenderFunction send = ownSender ? SenderOf(q.Kind) : &ModbusMaster::SendInquiryTun;
+    return (master.*send)(q, std::move(onReply));
 }
 
 SenderFunction SenderOf(uint8_t k) {

@@ -95,7 +95,6 @@ public:
 
     ExchangeState state() const { return exchangeState; }
     bool AwaitingAnswer() const { return exchangeState == ExchangeState::AwaitingAnswer; }
-    uint16_t ExpectedAnswerLength() const { return expectedLength; }
 
     // How the handlers the master calls (replies) and the core's timers run: the window
     // shows what escapes one as its default error report. Without a guard they run bare.
