@@ -182,6 +182,8 @@ bool DeviceModel::setClock(int start, const QList<uint16_t>& values) {
 
 int DeviceModel::writtenSpeed() const { return speedWritten ? words.value(reg::Channel1Speed) : 0; }
 
+int DeviceModel::writtenParity() const { return parityWritten ? words.value(reg::Channel1Parity) : -1; }
+
 bool DeviceModel::writable(int number) const {
     auto inBlock = [number](int start, int words) { return number >= start && number < start + 2 * words; };
     return writableSingles.contains(number) || inBlock(reg::DisplayRows, 6) ||
@@ -242,6 +244,12 @@ QByteArray DeviceModel::writeSingle(const QByteArray& rq) {
     if (number == reg::CurrentTestMode && value > 3) return exception(6, 3); // 0 normal, 1..3 a limit
     if (number == reg::StoreCalibration && value != 0) return exception(6, 3); // only 0 stores
     if (number == reg::PulseOutput && value > 4) return exception(6, 3); // five modes, 0..4
+    if (number == reg::CurrentVariantWrite) {
+        // Two variants; written at 530, read back at 534 (530 reads the device type).
+        if (value > 1) return exception(6, 3);
+        words[reg::CurrentVariant] = value;
+        return WithCrc(rq.left(6));
+    }
     if (inClock(number) && !setClock(number, {value})) return exception(6, 3);
     if (number == reg::ClearEnergy && !clearingCommand(value)) return exception(6, 3);
     if (number == reg::StoreCalibration) ++calibrationStores;
@@ -252,6 +260,7 @@ QByteArray DeviceModel::writeSingle(const QByteArray& rq) {
         if (number == reg::Channel1Speed) speedWritten = true;
     } else {
         words[number] = value;
+        if (number == reg::Channel1Parity) parityWritten = true;
     }
     if (number == reg::LogicalAddress) slaveAddress = uint8_t(value); // answers the write, then moves
     if (number == reg::PowerStepUp || number == reg::PowerStepDown) {

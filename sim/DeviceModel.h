@@ -53,6 +53,8 @@ public:
     // How often the calibration was stored (767 := 0).
     int storedCalibrations() const { return calibrationStores; }
     int writtenSpeed() const;
+    // The channel-1 parity once the PC has written one (0 none, 1 odd, 2 even), else -1.
+    int writtenParity() const;
 
     // The clock's seven words (seconds, minutes, hours, day, month, four-digit year, day of
     // the week) read exactly as given, whatever they denote, until unfrozen.
@@ -105,6 +107,7 @@ private:
     float base[29] = {};
     QSet<int> noInfo;
     bool drift = true;
+    bool parityWritten = false;
     bool speedWritten = false;
     int calibrationStores = 0;
     QRandomGenerator rng{4416};

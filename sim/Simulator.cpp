@@ -222,7 +222,8 @@ std::optional<QByteArray> Simulator::replyTo(const QByteArray& request) {
     const int deviceSpeed = requiredSpeed ? requiredSpeed : model.writtenSpeed();
     if (deviceSpeed && lineSpeed() != deviceSpeed) return std::nullopt;
     // So is a request with another parity: the device sees parity errors.
-    if (requiredParity >= 0 && lineOddParity() != (requiredParity == 1)) return std::nullopt;
+    const int deviceParity = requiredParity >= 0 ? requiredParity : model.writtenParity();
+    if (deviceParity >= 0 && lineOddParity() != (deviceParity == 1)) return std::nullopt;
     return model.handle(request);
 }
 

@@ -15,6 +15,15 @@ public:
     static constexpr int kRatios = 4;
     // The device takes a while to write its memory: the scheme and the store wait longer.
     static constexpr int kStoreWaitMs = 5000;
+    // The pauses the device is given before each step after the scheme: a short one before
+    // every step, and a further second before each of the voltage ratios.
+    static constexpr int kStepPauseMs = 100;
+    static constexpr int kRatioPauseMs[kRatios] = {1000, 1000, 0, 0};
+    // The whole pause before the present step.
+    int pauseBefore() const {
+        if (current == Step::Ratio) return kStepPauseMs + kRatioPauseMs[ratioIndex];
+        return current == Step::Store ? kStepPauseMs : 0;
+    }
 
     // Begins with the scheme: `schemeWord` as the device reads it (0 four-wire, 1 three-wire).
     void start(uint16_t address, uint16_t schemeWord);

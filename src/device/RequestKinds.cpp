@@ -45,6 +45,7 @@ std::array<RequestKind, kind::kCount> buildTable() {
     t[kind::Profile3min] = {S::Read20, kPerUse, kPerUse, 187};
     t[kind::Profile30min] = {S::Read20, kPerUse, kPerUse, 25};
     t[kind::CalibrationStore] = {S::Write06, kPerUse, 2, 8};
+    t[kind::CurrentVariantRead] = {S::ReadTun, reg::CurrentVariant, 1, 7};
     return t;
 }
 

@@ -41,7 +41,8 @@ constexpr uint8_t EnergyCounters = 34;
 constexpr uint8_t Profile3min = 35;
 constexpr uint8_t Profile30min = 36;
 constexpr uint8_t CalibrationStore = 37;
-constexpr int kCount = 38;
+constexpr uint8_t CurrentVariantRead = 38; // the configuration's read of the variant
+constexpr int kCount = 39;
 } // namespace kind
 
 enum class Sender : uint8_t {
@@ -64,7 +65,7 @@ struct RequestKind {
     int answerLength = kPerUse; // bytes of the whole answer, CRC included
 };
 
-// The row of a kind; kinds without one (above 37) get an empty row.
+// The row of a kind; kinds without one get an empty row.
 const RequestKind& KindRow(uint8_t kind);
 // Sets the record's Kind and the fields its row fixes (start, count, answer length).
 void Prepare(TInquiry& q, uint8_t kind);

@@ -2,6 +2,9 @@
 
 const QStringList kBrightnessItems = {"максим.", "средняя", "низкая"};
 const QStringList kChannel2ModeItems = {"Информ.", "Modbus"};
+const QStringList kPulseOutputItems = {"Выключен", "Активная энергия +", "Активная энергия -",
+                                       "Реактивная энергия +", "Реактивная энергия -"};
+const QStringList kCurrentVariantItems = {"-5mA     0mA     +5mA", " 4mA   12mA   +20mA"};
 
 const QStringList kIndicatorParamItems = {
     "Напряжение  Ua",

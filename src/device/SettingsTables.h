@@ -6,6 +6,10 @@
 
 extern const QStringList kBrightnessItems;
 extern const QStringList kChannel2ModeItems;
+// The pulse output's modes, by the value of its register.
+extern const QStringList kPulseOutputItems;
+// The current outputs' hardware variants, by the value of their register.
+extern const QStringList kCurrentVariantItems;
 // The 29 quantities a display row can show; the position is the row's parameter code.
 extern const QStringList kIndicatorParamItems;
 

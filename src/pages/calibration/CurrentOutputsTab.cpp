@@ -1,5 +1,7 @@
 #include "pages/calibration/CurrentOutputsTab.h"
 
+#include "device/SettingsTables.h"
+
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "pages/Pages.h"
@@ -45,9 +47,7 @@ void CurrentOutputsTab::BuildLayout() {
     const QString variantCaption = QStringLiteral("Аппаратная реализация");
     QGroupBox* variant = NewGroup(this, "sGroupBox12", variantCaption);
     auto* variantRow = new QHBoxLayout(variant);
-    sComboBoxSelHwCurr = NewCombo(variant, "sComboBoxSelHwCurr", variantCaption,
-                                  {QStringLiteral("-5mA     0mA     +5mA"),
-                                   QStringLiteral(" 4mA   12mA   +20mA")});
+    sComboBoxSelHwCurr = NewCombo(variant, "sComboBoxSelHwCurr", variantCaption, kCurrentVariantItems);
     sBitBtnSaveSelHwCurr = NewButton(variant, "sBitBtnSaveSelHwCurr", QStringLiteral("Запись"));
     variantRow->addWidget(sComboBoxSelHwCurr, 1);
     variantRow->addWidget(sBitBtnSaveSelHwCurr);

@@ -26,18 +26,16 @@
 #include <QVBoxLayout>
 
 namespace {
-// One ratio of the save, in the order of the ratio fields: its status text, progress and
-// pause.
+// One ratio of the save, in the order of the ratio fields: its status text and progress.
 struct SaveStepDef {
     const char* text;
     int progress;
-    int pauseMs;
 };
 const SaveStepDef kSteps[RatioSave::kRatios] = {
-    {"  Запись значения напряжения трансформатора напряжения", 20, 1000},
-    {"  Запись значения входного напряжения", 40, 1000},
-    {"  Запись значения тока трансформатора тока", 60, 0},
-    {"  Запись значение входного тока", 80, 0},
+    {"  Запись значения напряжения трансформатора напряжения", 20},
+    {"  Запись значения входного напряжения", 40},
+    {"  Запись значения тока трансформатора тока", 60},
+    {"  Запись значение входного тока", 80},
 };
 
 QComboBox* editableCombo(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
@@ -54,7 +52,7 @@ SchemeGroup::SchemeGroup(PageHost& host, CalibrationSequence& sequence, QWidget*
     : QGroupBox(parent), host(host), sequence(sequence) {
     Named(this, "GroupBoxNetSchKp");
     BuildLayout();
-    TimerSaveMaxVal = new TTimer(this, 100);
+    TimerSaveMaxVal = new TTimer(this, RatioSave::kStepPauseMs);
     TimerSaveMaxVal->setObjectName(QStringLiteral("TimerSaveMaxVal"));
     On(TimerSaveMaxVal, &TTimer::timeout, this, [this] { TimerSaveMaxValTimer(); });
     On(ComboBoxSetSch, &QComboBox::activated, this, [this] { ComboBoxSetSchChange(); });
@@ -209,7 +207,7 @@ void SchemeGroup::TimerSaveMaxValTimer() {
         const SaveStepDef& s = kSteps[save.ratio()];
         host.ShowStatusMessage(QString::fromUtf8(s.text));
         sProgressBarSchKp->setValue(s.progress);
-        if (s.pauseMs) QThread::msleep(s.pauseMs);
+        if (const int pause = RatioSave::kRatioPauseMs[save.ratio()]) QThread::msleep(pause);
         const QComboBox* fields[RatioSave::kRatios] = {ComboBoxMaxValU, ComboBoxMaxValU_,
                                                        ComboBoxMaxValI, ComboBoxMaxValI_};
         const float value = float(StrToFloat(fields[save.ratio()]->currentText()));

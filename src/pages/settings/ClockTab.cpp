@@ -1,5 +1,7 @@
 #include "pages/settings/ClockTab.h"
 
+#include "device/SettingsTables.h"
+
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "pages/Pages.h"
@@ -130,12 +132,8 @@ QWidget* ClockTab::BuildClockGroup() {
 QWidget* ClockTab::BuildPulseGroup() {
     QGroupBox* group = NewGroup(this, "sGroupBoxImpuls", QStringLiteral("Импульсный выход"));
     auto* column = new QVBoxLayout(group);
-    RGImpuls = Named(new TRadioGroup(QStringLiteral("Режимы"),
-                                     {QStringLiteral("Выключен"), QStringLiteral("Активная энергия +"),
-                                      QStringLiteral("Активная энергия -"), QStringLiteral("Реактивная энергия +"),
-                                      QStringLiteral("Реактивная энергия -")},
-                                     group),
-                     "RGImpuls", QStringLiteral("Режимы"));
+    RGImpuls = Named(new TRadioGroup(QStringLiteral("Режимы"), kPulseOutputItems, group), "RGImpuls",
+                     QStringLiteral("Режимы"));
     RGImpuls->setItemIndex(0);
     column->addWidget(RGImpuls);
     auto* buttons = new QHBoxLayout;

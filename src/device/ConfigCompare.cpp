@@ -1,0 +1,41 @@
+#include "device/ConfigCompare.h"
+
+QList<ConfigRow> CompareConfigs(const DeviceConfig& device, const DeviceConfig& file) {
+    QList<ConfigRow> rows;
+    for (const ConfigSetting& s : ConfigSettings()) {
+        const QString key = QString::fromLatin1(s.key);
+        ConfigRow row;
+        row.setting = &s;
+        if (device.values.contains(key)) row.device = device.values.value(key);
+        if (file.values.contains(key)) row.file = file.values.value(key);
+        if (!row.device && !row.file) continue;
+        row.differs = row.device && row.file && !SettingValuesEqual(s, *row.device, *row.file);
+        rows << row;
+    }
+    return rows;
+}
+
+QList<ConfigChange> PlanChanges(const DeviceConfig& device, const DeviceConfig& file, bool withIdentity) {
+    QList<ConfigChange> changes;
+    for (const ConfigRow& row : CompareConfigs(device, file)) {
+        if (!row.differs || (row.setting->identity && !withIdentity)) continue;
+        changes << ConfigChange{row.setting, *row.device, *row.file};
+    }
+    return changes;
+}
+
+QList<ConfigChange> NotTaken(const QList<ConfigChange>& sent, const DeviceConfig& readBack) {
+    QList<ConfigChange> left;
+    for (const ConfigChange& c : sent) {
+        const QString key = QString::fromLatin1(c.setting->key);
+        if (!readBack.values.contains(key) || !SettingValuesEqual(*c.setting, readBack.values.value(key), c.to))
+            left << ConfigChange{c.setting, readBack.values.value(key, c.from), c.to};
+    }
+    return left;
+}
+
+QString ChangeText(const ConfigChange& c) {
+    return QStringLiteral("%1: %2 → %3")
+        .arg(QString::fromUtf8(c.setting->caption), SettingValueText(*c.setting, c.from),
+             SettingValueText(*c.setting, c.to));
+}

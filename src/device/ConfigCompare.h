@@ -1,0 +1,29 @@
+#pragma once
+// Comparing a device's configuration with a file's, and the changes a write of the file
+// would send.
+#include "device/ConfigSettings.h"
+
+#include <QList>
+#include <optional>
+
+struct ConfigRow {
+    const ConfigSetting* setting = nullptr;
+    std::optional<double> device; // nothing when the device was not read or lacks the setting
+    std::optional<double> file;   // nothing when the file does not hold it
+    bool differs = false;         // both hold it, with different values
+};
+// Every setting either holds, in the order of the settings table.
+QList<ConfigRow> CompareConfigs(const DeviceConfig& device, const DeviceConfig& file);
+
+struct ConfigChange {
+    const ConfigSetting* setting = nullptr;
+    double from = 0; // the device's value
+    double to = 0;   // the file's
+};
+// What writing `file` to `device` sends: the settings both hold with different values; the
+// identity (device number, year, logical address) only `withIdentity`.
+QList<ConfigChange> PlanChanges(const DeviceConfig& device, const DeviceConfig& file, bool withIdentity);
+// The changes whose setting does not read back with its new value.
+QList<ConfigChange> NotTaken(const QList<ConfigChange>& sent, const DeviceConfig& readBack);
+// "Яркость: максим. → низкая".
+QString ChangeText(const ConfigChange& change);
