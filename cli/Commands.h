@@ -1,6 +1,7 @@
 #pragma once
 // The commands of it4416-cli. Each runs on the line (open when it is called, except for
-// scan, which opens its own) and returns the exit status.
+// scan, which opens its own, and config, which opens it once its file is checked) and
+// returns the exit status.
 #include "Options.h"
 
 class Line;
@@ -11,3 +12,4 @@ int RunClock(Line& line, const Options& options);
 int RunEnergy(Line& line, const Options& options);
 int RunProfile(Line& line, const Options& options);
 int RunScan(Line& line, const Options& options);
+int RunConfig(Line& line, const Options& options); // opens the line after checking the file

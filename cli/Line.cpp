@@ -48,7 +48,8 @@ Line::Line(const Options& o, StopSignals& stop)
     });
     master->setAnswerTimeout(o.timeoutMs);
     // The senders that take the address from the settings page take the one address given.
-    master->setAddressSource([address = o.addresses.first()] { return QString::number(address); });
+    deviceAddress = o.addresses.first();
+    master->setAddressSource([this] { return QString::number(deviceAddress); });
     connect(master.get(), &ModbusMaster::portFailed, this,
             [this](PortFailure where) { portFailure = int(where); });
 }
@@ -70,6 +71,15 @@ int Line::open() {
     Err(PortOpenFailedText(number, port));
     return status::Port;
 }
+
+void Line::setSettings(ScanLine line) {
+    baud = line.baud;
+    parity = line.parity;
+    master->Port().setBaud(baud);
+    master->Port().setParity(parity);
+}
+
+void Line::setDeviceAddress(int address) { deviceAddress = address; }
 
 void Line::close() {
     if (!master) return;

@@ -16,7 +16,7 @@ struct OptionDef {
 };
 
 // Every option; the help lists them in this order.
-const std::array<OptionDef, 19> kOptions = {{
+const std::array<OptionDef, 21> kOptions = {{
     {{"p", "port"},
      "port",
      "Port: COM1..COM16 or 1..16 (mapped by the settings file's [Порты] as in the window) or a "
@@ -52,6 +52,12 @@ const std::array<OptionDef, 19> kOptions = {{
     {{"speeds"}, "list", "Speeds to search, comma-separated (default: all six).", "scan"},
     {{"parities"}, "list", "Parities to search: none,odd,even (default: all three).", "scan"},
     {{"quick"}, nullptr, "Addresses 1..10 at the line's speed and parity only.", "scan"},
+    {{"identity"},
+     nullptr,
+     "diff and write: the device number, the year of manufacture and the logical address count "
+     "too (by default they are shown and never written).",
+     "config"},
+    {{"dry-run"}, nullptr, "write: print the changes and send nothing.", "config"},
 }};
 // scan --csv has the same meaning as energy's; listed once in the help.
 const OptionDef kScanCsv = {{"csv"}, nullptr, "CSV instead of the aligned text.", "scan"};
@@ -71,6 +77,12 @@ const CommandDef kCommands[] = {
      "A power profile: the 3-minute profile's 20 latest records, or the 30-minute one back to "
      "the clearing date; progress on standard error."},
     {"scan", "", "Search the line for devices: one row per device found."},
+    {"config", "read [FILE] | diff FILE | write FILE",
+     "The device's configuration as a JSON file. read: to FILE or standard output. diff: every "
+     "setting of the device and the file, differences marked with '*'; exit 0 when writing the "
+     "file would send nothing, 1 when it would. write: sends the settings that differ (the "
+     "line's parity, speed and the address last, the line following the device), prints each "
+     "change, reads the configuration back and reports a setting that did not take."},
 };
 
 const QStringList kParityNames = {"none", "odd", "even"};
@@ -181,6 +193,26 @@ void parseScanArea(const QCommandLineParser& p, Options& o) {
             o.scanParities << toParity(s);
 }
 
+void parseConfig(const QCommandLineParser& p, Options& o) {
+    const QStringList args = p.positionalArguments();
+    const QString action = args.value(0);
+    if (action == QLatin1String("read")) {
+        if (args.size() > 2) throw Usage{QStringLiteral("config read takes at most one file")};
+    } else if (action == QLatin1String("diff") || action == QLatin1String("write")) {
+        if (args.size() != 2) throw Usage{QStringLiteral("config %1 takes one file").arg(action)};
+    } else {
+        throw Usage{action.isEmpty() ? QStringLiteral("config takes read, diff or write")
+                                     : QStringLiteral("config takes read, diff or write, not '%1'").arg(action)};
+    }
+    o.configAction = action;
+    o.configFile = args.value(1);
+    o.identity = p.isSet(QStringLiteral("identity"));
+    o.dryRun = p.isSet(QStringLiteral("dry-run"));
+    if (o.identity && action == QLatin1String("read"))
+        throw Usage{QStringLiteral("--identity is for config diff and config write")};
+    if (o.dryRun && action != QLatin1String("write")) throw Usage{QStringLiteral("--dry-run is for config write")};
+}
+
 void parseCommandOptions(const QCommandLineParser& p, Options& o) {
     const QStringList args = p.positionalArguments();
     if (o.command == QLatin1String("profile")) {
@@ -191,6 +223,8 @@ void parseCommandOptions(const QCommandLineParser& p, Options& o) {
         o.csvFile = p.value(QStringLiteral("csv"));
         if (p.isSet(QStringLiteral("csv")) && o.csvFile.isEmpty())
             throw Usage{QStringLiteral("--csv takes a file name")};
+    } else if (o.command == QLatin1String("config")) {
+        parseConfig(p, o);
     } else if (!args.isEmpty()) {
         throw Usage{QStringLiteral("%1 takes no argument '%2'").arg(o.command, args[0])};
     }
@@ -280,7 +314,8 @@ QString HelpText() {
     QString t = QStringLiteral(
         "Usage: it4416-cli [options] COMMAND [arguments]\n"
         "Reads the ИТ4416 transducer over Modbus RTU: measured values, identity, clock,\n"
-        "energy counters, power profiles, and searches the line for devices.\n\nOptions:\n");
+        "energy counters, power profiles; searches the line for devices; reads, compares\n"
+        "and writes the device's configuration.\n\nOptions:\n");
     for (const OptionDef& d : kOptions)
         if (!d.command) t += optionLine(d);
     t += QStringLiteral("\nCommands:\n");
@@ -297,8 +332,9 @@ QString HelpText() {
     t += QStringLiteral(
         "\nExit status:\n"
         "  0         done\n"
-        "  1         an output file could not be written\n"
-        "  2         usage error: nothing was sent\n"
+        "  1         an output file could not be written; config diff: writing the file would\n"
+        "            send changes; config write: a setting did not take\n"
+        "  2         usage error or a configuration file with a fault: nothing was sent\n"
         "  3         the port could not be opened or failed\n"
         "  4         no answer (scan: no device found)\n"
         "  5         the device refused the request (exception)\n"
@@ -327,7 +363,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                 QStringLiteral("it4416-cli %1\n").arg(QStringLiteral(IT4416_VERSION)),
                 {}};
     if (command.isEmpty())
-        return usage(QStringLiteral("no command: values, info, clock, energy, profile or scan"));
+        return usage(QStringLiteral("no command: values, info, clock, energy, profile, scan or config"));
     bool known = false;
     for (const CommandDef& c : kCommands)
         known = known || command == QLatin1String(c.name);

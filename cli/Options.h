@@ -35,6 +35,11 @@ struct Options {
     QList<int> scanBauds;    // empty: every speed
     QList<int> scanParities; // empty: every parity
     bool quick = false;
+    // config
+    QString configAction; // read, diff or write
+    QString configFile;   // read: empty for standard output
+    bool identity = false; // diff, write: the device number, year and address count too
+    bool dryRun = false;   // write: print the changes, send nothing
 };
 
 struct ParsedCommandLine {

@@ -14,11 +14,12 @@ namespace {
 struct CommandRun {
     const char* name;
     int (*run)(Line&, const Options&);
-    bool opensLine; // scan opens the port with a master of its own
+    bool opensLine; // scan opens the port with a master of its own, config after its file
 };
 const CommandRun kRuns[] = {
     {"values", RunValues, true}, {"info", RunInfo, true},       {"clock", RunClock, true},
     {"energy", RunEnergy, true}, {"profile", RunProfile, true}, {"scan", RunScan, false},
+    {"config", RunConfig, false},
 };
 } // namespace
 

@@ -1,0 +1,194 @@
+// it4416-cli config against the simulator: the file read, compared and written back, the
+// identity kept, the line followed, and files with faults that send nothing.
+#include "CliRun.h"
+#include "device/Registers.h"
+
+#include <QtTest>
+
+namespace {
+// The function codes of the requests the simulator received.
+QList<int> functions(const QList<QByteArray>& frames) {
+    QList<int> f;
+    for (const QByteArray& frame : frames) f << uint8_t(frame[1]);
+    return f;
+}
+bool anyWrite(const QList<QByteArray>& frames) {
+    const QList<int> f = functions(frames);
+    return f.contains(0x06) || f.contains(0x10);
+}
+} // namespace
+
+class TestCliConfig : public QObject {
+    Q_OBJECT
+    CliRunner cli;
+    std::unique_ptr<sim::Simulator> sim;
+    QTemporaryDir dir;
+    QList<QByteArray> frames;
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    CliResult run(const QStringList& args) { return cli.run(CliRunner::on(*sim, args)); }
+    void saveFile(const char* name, const QByteArray& text) {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+private slots:
+    void init() {
+        sim = StartedSim();
+        QVERIFY(sim);
+        sim->device().setDrift(false);
+        frames.clear();
+        connect(sim.get(), &sim::Simulator::requestReceived, this, [this](const QByteArray& f) { frames << f; });
+    }
+    void cleanup() { sim.reset(); }
+
+    void readChangeWriteBackCompareClean() {
+        const CliResult read = run({"config", "read", path("a.json")});
+        QCOMPARE(read.status, 0);
+        QVERIFY(!anyWrite(frames));
+        const CliResult toOut = run({"config", "read"});
+        QCOMPARE(toOut.status, 0);
+        QVERIFY(toOut.out.contains(R"("format": "it4416-configuration")"));
+        QVERIFY(toOut.out.contains(R"("pulseOutput": {"text":"Выключен","value":0})"));
+
+        QCOMPARE(run({"config", "diff", path("a.json")}).status, 0);
+        // The device is changed behind the tool's back.
+        sim->device().setWord(reg::Brightness, 2);
+        sim->device().setWord(reg::PulseOutput, 4);
+        sim->device().setFloat(reg::Ratios + 8, 130.0f); // current primary 100 A
+        const CliResult diff = run({"config", "diff", path("a.json")});
+        QCOMPARE(diff.status, 1);
+        QVERIFY2(diff.out.contains(QRegularExpression(R"(\* +Яркость +низкая +максим\.)")), qPrintable(diff.out));
+        QVERIFY(diff.out.contains(QRegularExpression(R"(\* +Ток первичный +100 А +5 А)")));
+        QVERIFY(diff.out.contains(QRegularExpression(R"(\n +Год выпуска +2008 +2008)")));
+
+        frames.clear();
+        const CliResult write = run({"config", "write", path("a.json")});
+        QCOMPARE(write.status, 0);
+        QCOMPARE(write.outLines(), (QStringList{"Яркость: низкая → максим.", "Ток первичный: 100 А → 5 А",
+                                                "Импульсный выход: Реактивная энергия - → Выключен",
+                                                "Записано и проверено: 3"}));
+        QCOMPARE(sim->device().word(reg::Brightness), 0);
+        QCOMPARE(sim->device().readFloat(reg::Ratios + 8), 6.5f);
+        QCOMPARE(run({"config", "diff", path("a.json")}).status, 0);
+        // Back on the device it came from, the file sends nothing.
+        frames.clear();
+        const CliResult again = run({"config", "write", path("a.json")});
+        QCOMPARE(again.status, 0);
+        QVERIFY(!anyWrite(frames));
+    }
+
+    void dryRunSendsNothing() {
+        QCOMPARE(run({"config", "read", path("a.json")}).status, 0);
+        sim->device().setWord(reg::Brightness, 1);
+        frames.clear();
+        const CliResult dry = run({"config", "write", "--dry-run", path("a.json")});
+        QCOMPARE(dry.status, 0);
+        QCOMPARE(dry.outLines(), QStringList{"Яркость: средняя → максим."});
+        QVERIFY(!anyWrite(frames));
+        QCOMPARE(sim->device().word(reg::Brightness), 1);
+    }
+
+    void identityStaysUnlessAsked() {
+        QCOMPARE(run({"config", "read", path("a.json")}).status, 0);
+        // Another device: its own number, year and address, and another brightness.
+        sim->device().setWord(reg::DeviceNumber, 555);
+        sim->device().setWord(reg::Year, 2019);
+        sim->device().setWord(reg::Brightness, 1);
+        const CliResult diff = run({"config", "diff", path("a.json")});
+        QCOMPARE(diff.status, 1);
+        QVERIFY(diff.out.contains(QRegularExpression(R"(~ +Номер прибора +555 +1234)")));
+        QCOMPARE(run({"config", "write", path("a.json")}).status, 0);
+        QCOMPARE(sim->device().word(reg::DeviceNumber), 555);
+        QCOMPARE(sim->device().word(reg::Year), 2019);
+        QCOMPARE(sim->device().word(reg::Brightness), 0);
+        QCOMPARE(run({"config", "diff", path("a.json")}).status, 0);
+        QCOMPARE(run({"config", "diff", "--identity", path("a.json")}).status, 1);
+        QCOMPARE(run({"config", "write", "--identity", path("a.json")}).status, 0);
+        QCOMPARE(sim->device().word(reg::DeviceNumber), 1234);
+        QCOMPARE(sim->device().word(reg::Year), 2008);
+    }
+
+    void lineSettingsLastAndFollowed() {
+        const CliResult read = run({"config", "read"});
+        QCOMPARE(read.status, 0);
+        QByteArray json = read.out.toUtf8();
+        json.replace(R"("logicalAddress": {"value":1})", R"("logicalAddress": {"value":4})");
+        json.replace(R"("channel1Speed": {"unit":"бит/с","value":9600})", R"("channel1Speed": {"unit":"бит/с","value":19200})");
+        json.replace(R"("brightness": {"text":"максим.","value":0})", R"("brightness": {"text":"низкая","value":2})");
+        saveFile("b.json", json);
+        frames.clear();
+        const CliResult write = run({"config", "write", "--identity", path("b.json")});
+        QVERIFY2(write.status == 0, qPrintable(write.err));
+        // The writes in order: brightness, the speed, the address; then the read-back at the new place.
+        QList<int> written;
+        for (const QByteArray& f : frames)
+            if (uint8_t(f[1]) == 0x06) written << (uint8_t(f[2]) << 8 | uint8_t(f[3]));
+        QCOMPARE(written, (QList<int>{reg::Brightness, reg::Channel1Speed, reg::LogicalAddress}));
+        QCOMPARE(sim->device().address(), 4);
+        QCOMPARE(sim->device().writtenSpeed(), 19200); // and the read-back reached it there
+        QCOMPARE(uint8_t(frames.last()[0]), 4);
+    }
+
+    void faultyFilesSendNothing_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not JSON") << QByteArray("{") << "не является JSON";
+        QTest::newRow("format") << QByteArray(R"({"format": "x", "version": 1, "settings": {}})") << "формат \"x\"";
+        QTest::newRow("unknown") << QByteArray(R"({"format": "it4416-configuration", "version": 1, "settings": {"speed": {"value": 1}}})")
+                                 << "неизвестный параметр \"speed\"";
+        QTest::newRow("range") << QByteArray(R"({"format": "it4416-configuration", "version": 1, "settings": {"year": {"value": 1800}}})")
+                               << "\"year\" (Год выпуска): значение 1800 вне диапазона";
+        QTest::newRow("list") << QByteArray(R"({"format": "it4416-configuration", "version": 1, "settings": {"brightness": {"value": 3}}})")
+                              << "\"brightness\" (Яркость): значения 3 нет в списке";
+    }
+    void faultyFilesSendNothing() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        saveFile("bad.json", text);
+        for (const char* action : {"diff", "write"}) {
+            const CliResult r = run({"config", action, path("bad.json")});
+            QCOMPARE(r.status, 2);
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+            QVERIFY(r.err.contains(path("bad.json")));
+        }
+        const CliResult missing = run({"config", "write", path("none.json")});
+        QCOMPARE(missing.status, 2);
+        QVERIFY(frames.isEmpty());
+    }
+
+    void writeBrokenOffSaysWhatWasWritten() {
+        QCOMPARE(run({"config", "read", path("a.json")}).status, 0);
+        sim->device().setWord(reg::Brightness, 1);
+        sim->device().setWord(reg::PulseOutput, 2);
+        // The nine reads of the configuration, the brightness, then the pulse output refused.
+        sim::Fault refusal;
+        refusal.kind = sim::Fault::Exception;
+        refusal.code = 4;
+        sim->failAfterRequests(8, refusal);
+        const CliResult r = run({"config", "write", path("a.json")});
+        QCOMPARE(r.status, 5);
+        QVERIFY2(r.err.contains("Записано: Яркость. Не записано: Импульсный выход."), qPrintable(r.err));
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no action") << QStringList{"config"};
+        QTest::newRow("unknown action") << QStringList{"config", "send", "a.json"};
+        QTest::newRow("diff without file") << QStringList{"config", "diff"};
+        QTest::newRow("two files") << QStringList{"config", "write", "a.json", "b.json"};
+        QTest::newRow("identity on read") << QStringList{"config", "read", "--identity"};
+        QTest::newRow("dry run on diff") << QStringList{"config", "diff", "--dry-run", "a.json"};
+    }
+    void usage() {
+        QFETCH(QStringList, args);
+        const CliResult r = run(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.err.startsWith("it4416-cli: "));
+        QVERIFY(frames.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliConfig)
+#include "tst_cli_config.moc"
