@@ -7,6 +7,7 @@
 #include "port/StatusTexts.h"
 #include "device/CalibrationSequence.h"
 #include "pages/LineTarget.h"
+#include "pages/config/ConfigWindow.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/extdev/ExtDevPage.h"
 #include "pages/measure/InfoChannelPage.h"
@@ -109,6 +110,7 @@ void TForm1::BuildWindow() {
     new FrameMonitor(*this); // a window of its own, opened from the top strip
     new DeviceScanDialog(*this); // the same
     new PortsDialog(*this);
+    new ConfigWindow(*this);
     On(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (!programmaticPageSwitch) PageControl1Change();
     });

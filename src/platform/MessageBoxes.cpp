@@ -20,6 +20,11 @@ std::function<QString(const QString&)>& saveFileChooser() {
     return c;
 }
 
+std::function<QString()>& openFileChooser() {
+    static std::function<QString()> c;
+    return c;
+}
+
 void show(MessageKind kind, const QString& text) {
     if (recorder()) {
         recorder()(kind, text);
@@ -62,6 +67,13 @@ QString ChooseSaveFile(const QString& caption, const QString& suggested, const Q
     if (saveFileChooser()) return saveFileChooser()(suggested);
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
 }
+
+QString ChooseOpenFile(const QString& caption, const QString& filter) {
+    if (openFileChooser()) return openFileChooser()();
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter);
+}
+
+void SetOpenFileChooser(std::function<QString()> c) { openFileChooser() = std::move(c); }
 
 void SetQuestionAnswerer(std::function<bool(const QString&)> a) { questionAnswerer() = std::move(a); }
 void SetSaveFileChooser(std::function<QString(const QString&)> c) { saveFileChooser() = std::move(c); }

@@ -14,6 +14,8 @@ void ShowInformation(const QString& text);
 bool AskYesNo(const QString& text);
 // The file to save into, chosen by the user in the platform's dialog; empty when cancelled.
 QString ChooseSaveFile(const QString& caption, const QString& suggested, const QString& filter);
+// The file to open, chosen in the platform's dialog; empty when cancelled.
+QString ChooseOpenFile(const QString& caption, const QString& filter);
 
 using MessageRecorder = std::function<void(MessageKind, const QString&)>;
 // Installs (or, with an empty function, removes) the recorder; returns the previous one.
@@ -23,3 +25,4 @@ MessageRecorder SetMessageRecorder(MessageRecorder recorder);
 // is recorded as well, if a recorder is installed). Empty functions restore the dialogs.
 void SetQuestionAnswerer(std::function<bool(const QString&)> answerer);
 void SetSaveFileChooser(std::function<QString(const QString& suggested)> chooser);
+void SetOpenFileChooser(std::function<QString()> chooser);

@@ -1,0 +1,83 @@
+#pragma once
+// "Конфигурация": the device's configuration as a file. It reads the configuration from the
+// device, opens and saves files, compares the device with a file (the differences marked),
+// writes the settings that differ after asking (the line's parity, speed and the address
+// last, the window following the device), reads them back and says what did not take, and
+// saves the commissioning protocol. Reached from the window's top strip; every exchange
+// is refused while the line is in use.
+#include "device/ConfigRead.h"
+#include "device/ConfigWrite.h"
+#include "pages/config/CommissioningReport.h"
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+class PageHost;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+struct TInquiry;
+
+class ConfigWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Creates the window (hidden) and its button in the main window's top strip.
+    explicit ConfigWindow(PageHost& host);
+
+    bool ReadFromDevice();
+    bool OpenFile(const QString& path);
+    bool SaveToFile(const QString& path);
+    bool Compare();
+    bool WriteToDevice();
+    // Reads the device and its measured values and writes the protocol to `path`; `done`
+    // gets an empty text, or what went wrong.
+    bool WriteReport(const QString& path, std::function<void(const QString& failure)> done);
+    bool busy() const { return job != Job::None; }
+
+protected:
+    void reject() override;
+
+private:
+    enum class Job { None, Read, Compare, Write, Report };
+    using Then = std::function<void()>;
+    bool begin(Job j);
+    void finish(const QString& state);
+    // Ends the job that failed, and tells whoever waits for it.
+    void fail(const QString& state);
+    void readDevice(Then then);
+    void readStep();
+    void send(const TInquiry& q, std::function<void(const ModbusReply&)> take);
+    void later(int pauseMs, Then step);
+    QString failureText(const ModbusReply& r) const;
+    void writeStep();
+    void writeEnded();
+    void showRows();
+    void enableButtons();
+
+    PageHost& host;
+    QPushButton* BtnConfigRead = nullptr;
+    QPushButton* BtnConfigOpen = nullptr;
+    QPushButton* BtnConfigSave = nullptr;
+    QPushButton* BtnConfigCompare = nullptr;
+    QPushButton* BtnConfigWrite = nullptr;
+    QPushButton* BtnConfigReport = nullptr;
+    QCheckBox* CheckConfigIdentity = nullptr;
+    QLineEdit* EditReportObject = nullptr;
+    QLineEdit* EditReportEngineer = nullptr;
+    QLabel* LabelConfigFile = nullptr;
+    QLabel* LabelConfigState = nullptr;
+    QTableWidget* TableConfig = nullptr;
+
+    Job job = Job::None;
+    ConfigRead read;
+    ConfigWrite write;
+    Then afterRead;
+    std::function<void(const QString&)> jobFailed;
+    std::optional<DeviceConfig> device;
+    std::optional<DeviceConfig> file;
+    QList<ConfigChange> plan;
+    ReportData report;
+};
