@@ -29,7 +29,7 @@ QList<QStringList> tableRows(ConfigWindow* w) {
 QStringList marked(ConfigWindow* w) {
     QStringList captions;
     for (const QStringList& r : tableRows(w))
-        if (r[3] == QStringLiteral("≠")) captions << r[0];
+        if (r[3].startsWith(QStringLiteral("≠"))) captions << r[0];
     return captions;
 }
 QString state(ConfigWindow* w) { return Find<QLabel>(*w, "LabelConfigState")->text(); }
@@ -102,6 +102,10 @@ private slots:
         Find<QPushButton>(*w, "BtnConfigCompare")->click();
         waitIdle(w);
         QCOMPARE(marked(w), (QStringList{"Номер прибора", "Яркость", "Строка 3"}));
+        QVERIFY(tableRows(w).contains(QStringList({"Номер прибора", "4321", "1234", "≠ не записывается"})));
+        Find<QCheckBox>(*w, "CheckConfigIdentity")->setChecked(true);
+        QVERIFY(tableRows(w).contains(QStringList({"Номер прибора", "4321", "1234", "≠"})));
+        Find<QCheckBox>(*w, "CheckConfigIdentity")->setChecked(false);
         QCOMPARE(state(w), QStringLiteral("Отличий, которые будут записаны: 2"));
         QVERIFY(tableRows(w).contains(QStringList({"Строка 3", "Частота  F", "Мощность активная  Pa", "≠"})));
 

@@ -22,7 +22,7 @@ QString row(const QStringList& cells, bool head = false) {
 
 QString table(const QStringList& heads, const QList<QStringList>& rows) {
     QString t = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">");
-    t += row(heads, true);
+    if (!heads.isEmpty()) t += row(heads, true);
     for (const QStringList& r : rows) t += row(r);
     return t + QStringLiteral("</table>");
 }
@@ -44,7 +44,7 @@ QString ReportHtml(const ReportData& d) {
         {QStringLiteral("Объект"), d.object},
         {QStringLiteral("Инженер"), d.engineer},
     };
-    h += table({QStringLiteral("Протокол"), QString()}, head);
+    h += table({}, head);
 
     h += QStringLiteral("<h3>Прибор и линия</h3>");
     const DeviceConfig& c = d.config;

@@ -34,6 +34,8 @@ const QString kObjectKey = QStringLiteral("Объект");
 const QString kEngineerKey = QStringLiteral("Инженер");
 const QString kFilter = QStringLiteral("Конфигурация (*.json)");
 const QString kDifferent = QStringLiteral("≠");
+// An identity that differs and is not to be written.
+const QString kDifferentKept = QStringLiteral("≠ не записывается");
 } // namespace
 
 ConfigWindow::ConfigWindow(PageHost& host) : QDialog(&host.Window()), host(host) {
@@ -59,6 +61,7 @@ ConfigWindow::ConfigWindow(PageHost& host) : QDialog(&host.Window()), host(host)
     CheckConfigIdentity = Named(new QCheckBox(QStringLiteral("Записывать номер прибора, год выпуска и логический номер"), this),
                                 "CheckConfigIdentity");
     column->addWidget(CheckConfigIdentity);
+    On(CheckConfigIdentity, &QCheckBox::toggled, this, [this] { showRows(); });
     LabelConfigFile = NewValueLabel(this, "LabelConfigFile", QStringLiteral("Файл не открыт"));
     column->addWidget(LabelConfigFile);
     TableConfig = NewRowTable(this, "TableConfig", QStringLiteral("Параметры конфигурации"),
@@ -73,7 +76,7 @@ ConfigWindow::ConfigWindow(PageHost& host) : QDialog(&host.Window()), host(host)
     column->addLayout(form);
     LabelConfigState = NewValueLabel(this, "LabelConfigState");
     column->addWidget(LabelConfigState);
-    resize(680, 560);
+    resize(720, 680);
 
     // The object and the engineer are remembered in the settings file.
     EditReportObject->setText(host.Ini().ReadString(kReportSection, kObjectKey, {}));
@@ -243,8 +246,9 @@ void ConfigWindow::showRows() {
         const auto text = [&r](const std::optional<double>& v) {
             return v ? SettingValueText(*r.setting, *v) : QStringLiteral("—");
         };
+        const bool kept = r.setting->identity && !CheckConfigIdentity->isChecked();
         const QStringList cells = {QString::fromUtf8(r.setting->caption), text(r.device), text(r.file),
-                                   r.differs ? kDifferent : QString()};
+                                   r.differs ? (kept ? kDifferentKept : kDifferent) : QString()};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (r.differs) {
