@@ -5,6 +5,7 @@
 #include "SimFixture.h"
 #include "device/ConfigFile.h"
 #include "device/Registers.h"
+#include "pages/LineTarget.h"
 #include "pages/config/ConfigWindow.h"
 #include "platform/Settings.h"
 #include "platform/TComPort.h"
@@ -169,6 +170,12 @@ private slots:
         QVERIFY(!Find<QPushButton>(*w, "BtnConfigWrite")->isEnabled());
         QVERIFY(!w->WriteToDevice());
         QCOMPARE(requests.size(), 0);
+        // No address to send to: refused, the window not left busy.
+        f.w->Target().SetDeviceAddressText(QString());
+        QVERIFY(!w->ReadFromDevice());
+        QCOMPARE(f.log.texts.last(), QStringLiteral("Логический номер прибора не задан"));
+        QVERIFY(!w->busy());
+        f.w->Target().SetDeviceAddressText(QStringLiteral("1"));
 
         // The auto poll has the line: the window refuses.
         Find<QLineEdit>(*f.poll, "EditAuto")->setText("200");

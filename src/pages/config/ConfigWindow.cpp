@@ -7,6 +7,7 @@
 #include "pages/LineTarget.h"
 #include "pages/PageHost.h"
 #include "platform/Controls.h"
+#include "platform/Conversions.h"
 #include "platform/FileWriting.h"
 #include "platform/Handlers.h"
 #include "platform/MessageBoxes.h"
@@ -121,6 +122,12 @@ bool ConfigWindow::begin(Job j) {
     const QString use = host.LineInUse();
     if (!use.isEmpty()) {
         ShowMessage(QStringLiteral("Обмен с прибором сейчас невозможен: %1. \rОстановите обмен и повторите.").arg(use));
+        return false;
+    }
+    // A job starts only with an address to send to: a failure half way would leave it hanging.
+    int address = 0;
+    if (!TryStrToInt(host.Target().DeviceAddressText(), address)) {
+        ShowMessage(QStringLiteral("Логический номер прибора не задан"));
         return false;
     }
     job = j;
