@@ -213,6 +213,78 @@ private slots:
         QCOMPARE(w.unwritten(), (QStringList{"Импульсный выход", "Строка 1"}));
         QCOMPARE(w.failure().status, ReplyStatus::Exception);
     }
+
+    // A device may hold values the lists do not have (a row without a quantity, a pulse
+    // mode or variant the tool does not know, a year never set): the file saved from it
+    // must open again, or the engineer cannot compare the device with its own file.
+    void fileFromADeviceWithUnlistedValuesOpens_data() {
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<int>("value");
+        QTest::newRow("row 0x00FF") << int(reg::DisplayRows) << 0xFF;
+        QTest::newRow("pulse output 7") << int(reg::PulseOutput) << 7;
+        QTest::newRow("variant 2") << int(reg::CurrentVariant) << 2;
+        QTest::newRow("year 0") << int(reg::Year) << 0;
+        QTest::newRow("channel-2 speed 0") << int(reg::Channel2Speed) << 0;
+    }
+    void fileFromADeviceWithUnlistedValuesOpens() {
+        QFETCH(int, reg);
+        QFETCH(int, value);
+        sim->device().setWord(reg, uint16_t(value));
+        const auto c = readConfig(*m, 1);
+        QVERIFY(c);
+        const ConfigParse parsed = ParseConfigJson(ConfigJson(*c));
+        QVERIFY2(parsed.config, qPrintable(parsed.error));
+        QVERIFY(PlanChanges(*c, *parsed.config, true).isEmpty());
+    }
+
+    // Ratios as engineers use them take and compare clean after a write: the device keeps
+    // the primaries times 1.3 in single precision.
+    void ratiosRoundTrip_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<double>("value");
+        QTest::newRow("10500 V") << "voltagePrimary" << 10500.0;
+        QTest::newRow("57.735 V") << "voltageSecondary" << 57.735;
+        QTest::newRow("20207.259 V") << "voltagePrimary" << 20207.259;
+        QTest::newRow("7500 A") << "currentPrimary" << 7500.0;
+    }
+    void ratiosRoundTrip() {
+        QFETCH(QString, key);
+        QFETCH(double, value);
+        const auto before = readConfig(*m, 1);
+        QVERIFY(before);
+        DeviceConfig file;
+        file.values[key] = value;
+        const QList<ConfigChange> plan = PlanChanges(*before, file, false);
+        QCOMPARE(plan.size(), 1);
+        ConfigWrite w;
+        w.start(1, *before, plan);
+        runWrite(*m, w, address);
+        QCOMPARE(w.step(), ConfigWrite::Step::Done);
+        const auto back = readConfig(*m, 1);
+        QVERIFY(back);
+        QVERIFY2(NotTaken(plan, *back).isEmpty(), qPrintable(QString::number(back->values.value(key), 'f', 6)));
+        QVERIFY(PlanChanges(*back, file, false).isEmpty());
+    }
+
+    // A save of the scheme and ratios that breaks off after the scheme took: the report
+    // must not call the scheme unwritten.
+    void ratioSaveBrokenAfterTheScheme() {
+        const auto c = readConfig(*m, 1);
+        QVERIFY(c);
+        DeviceConfig file;
+        file.values["scheme"] = 1;
+        file.values["voltagePrimary"] = 6000;
+        ConfigWrite w;
+        w.start(1, *c, PlanChanges(*c, file, false));
+        sim::Fault refusal;
+        refusal.kind = sim::Fault::Exception;
+        refusal.code = 4;
+        sim->failAfterRequests(3, refusal); // the scheme and the first ratio answered
+        runWrite(*m, w, address);
+        QCOMPARE(w.step(), ConfigWrite::Step::Failed);
+        QCOMPARE(sim->device().word(reg::Scheme), 1); // the device did take the scheme
+        QVERIFY2(!w.unwritten().contains(QStringLiteral("Схема подключения")), qPrintable(w.unwritten().join(", ")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConfig)
