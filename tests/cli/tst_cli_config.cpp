@@ -172,6 +172,20 @@ private slots:
         QVERIFY2(r.err.contains("Записано: Яркость. Не записано: Импульсный выход."), qPrintable(r.err));
     }
 
+    void writeRefusedAtOnceSaysNothingWasWritten() {
+        QCOMPARE(run({"config", "read", path("a.json")}).status, 0);
+        sim->device().setWord(reg::Brightness, 1);
+        // The six reads of the configuration, then the brightness refused.
+        sim::Fault refusal;
+        refusal.kind = sim::Fault::Exception;
+        refusal.code = 4;
+        sim->failAfterRequests(7, refusal);
+        const CliResult r = run({"config", "write", path("a.json")});
+        QCOMPARE(r.status, 5);
+        QVERIFY2(r.err.contains("Не записано: Яркость."), qPrintable(r.err));
+        QVERIFY2(!r.err.contains("Записано: ."), qPrintable(r.err));
+    }
+
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no action") << QStringList{"config"};
