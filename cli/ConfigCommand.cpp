@@ -8,11 +8,13 @@
 #include "device/ConfigFile.h"
 #include "device/ConfigRead.h"
 #include "device/ConfigWrite.h"
+#include "device/LineSettings.h"
 #include "device/RequestKinds.h"
 #include "platform/FileWriting.h"
 #include "port/ModbusMaster.h"
 
 #include <QFile>
+#include <algorithm>
 #include <optional>
 #include <variant>
 #include <QTextStream>
@@ -57,6 +59,8 @@ QString valueOrDash(const ConfigSetting& s, const std::optional<double>& v) {
 int runRead(Line& line, const Options& o) {
     const auto device = readDevice(line, uint16_t(o.addresses.first()));
     if (const int* failed = std::get_if<int>(&device)) return *failed;
+    for (const QString& fault : UnsavedSettings(std::get<DeviceConfig>(device)))
+        Err(QStringLiteral("Не сохранено в файл: %1").arg(fault));
     const QByteArray json = ConfigJson(std::get<DeviceConfig>(device), QDateTime::currentDateTime());
     if (o.configFile.isEmpty() || o.configFile == QLatin1String("-")) {
         Out(QString::fromUtf8(json));
@@ -68,21 +72,39 @@ int runRead(Line& line, const Options& o) {
     return status::Failed;
 }
 
+// The settings of the file the device lacks, said once.
+void sayMissing(const DeviceConfig& device, const DeviceConfig& file) {
+    if (const QStringList missing = MissingOnDevice(device, file); !missing.isEmpty())
+        Out(QStringLiteral("Нет у прибора (не записываются): %1\n").arg(missing.join(QStringLiteral(", "))));
+}
+
 int runDiff(const DeviceConfig& device, const DeviceConfig& file, const Options& o) {
     QList<QStringList> rows{{QString(), QStringLiteral("Параметр"), QStringLiteral("Прибор"), QStringLiteral("Файл")}};
+    const QList<ConfigChange> plan = PlanChanges(device, file, o.identity);
     for (const ConfigRow& r : CompareConfigs(device, file)) {
-        // An identity that differs is shown; it counts only with --identity.
-        const bool counts = r.differs && (!r.setting->identity || o.identity);
+        // A difference a write would not send (an identity without --identity) is shown apart.
+        const bool counts =
+            std::any_of(plan.begin(), plan.end(), [&r](const ConfigChange& c) { return c.setting == r.setting; });
         rows << QStringList{counts ? QStringLiteral("*") : r.differs ? QStringLiteral("~") : QString(),
                             QString::fromUtf8(r.setting->caption), valueOrDash(*r.setting, r.device),
                             valueOrDash(*r.setting, r.file)};
     }
     Out(AlignedRows(rows));
-    return PlanChanges(device, file, o.identity).isEmpty() ? status::Done : status::Differs;
+    sayMissing(device, file);
+    return plan.isEmpty() ? status::Done : status::Differs;
+}
+
+// After a write broke off: what was written and what not, and whether the device may have
+// moved to the new line settings already.
+void sayBrokenOff(const ConfigWrite& write) {
+    Err(QStringLiteral("Запись прервана. ") + write.progressText());
+    if (write.failedOnLineStep())
+        Err(QStringLiteral("Ответ на запись настроек линии не получен: прибор мог уже перейти на новые настройки."));
 }
 
 int runWrite(Line& line, const DeviceConfig& device, const DeviceConfig& file, const Options& o) {
     const QList<ConfigChange> plan = PlanChanges(device, file, o.identity);
+    sayMissing(device, file);
     if (plan.isEmpty()) {
         Out(QStringLiteral("Прибор уже настроен по файлу: записывать нечего\n"));
         return status::Done;
@@ -92,13 +114,16 @@ int runWrite(Line& line, const DeviceConfig& device, const DeviceConfig& file, c
     ConfigWrite write;
     int address = o.addresses.first();
     write.start(uint16_t(address), device, plan);
+    const ScanLine before = line.settings();
     while (write.running()) {
-        if (!line.wait(write.pauseBefore())) return line.stopStatus();
+        if (!line.wait(write.pauseBefore())) {
+            sayBrokenOff(write);
+            return line.stopStatus();
+        }
         const Line::Result r = send(line, write.request());
         write.take(r.reply);
         if (!r.answered()) {
-            Err(QStringLiteral("Запись прервана. Записано: %1. Не записано: %2.")
-                    .arg(write.written().join(QStringLiteral(", ")), write.unwritten().join(QStringLiteral(", "))));
+            sayBrokenOff(write);
             return r.status;
         }
         const ConfigWrite::LineChange c = write.lineChange();
@@ -108,6 +133,13 @@ int runWrite(Line& line, const DeviceConfig& device, const DeviceConfig& file, c
         if (c.parity >= 0 || c.baud > 0) line.setSettings(settings);
         if (c.address > 0) line.setDeviceAddress(address = c.address);
     }
+    // The command line never writes the settings file: the next run needs to be told.
+    const ScanLine now = line.settings();
+    if (now.baud != before.baud || now.parity != before.parity || address != o.addresses.first())
+        Err(QStringLiteral("Прибор теперь на линии: адрес %1, %2 бит/с, паритет %3 (-a %1 -b %2 -P %4)")
+                .arg(address)
+                .arg(now.baud)
+                .arg(kParityItems.value(now.parity), QStringList{"none", "odd", "even"}.value(now.parity)));
     const auto back = readDevice(line, uint16_t(address));
     if (const int* failed = std::get_if<int>(&back)) {
         Err(QStringLiteral("Записано, но не прочитано обратно"));

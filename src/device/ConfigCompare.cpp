@@ -17,11 +17,23 @@ QList<ConfigRow> CompareConfigs(const DeviceConfig& device, const DeviceConfig& 
 
 QList<ConfigChange> PlanChanges(const DeviceConfig& device, const DeviceConfig& file, bool withIdentity) {
     QList<ConfigChange> changes;
+    const QString mode = QStringLiteral("channel2Mode");
+    const bool informationStream = file.values.value(mode, device.values.value(mode, 1)) == 0;
     for (const ConfigRow& row : CompareConfigs(device, file)) {
         if (!row.differs || (row.setting->identity && !withIdentity)) continue;
+        const QLatin1String key(row.setting->key);
+        if (informationStream && (key == QLatin1String("channel2Speed") || key == QLatin1String("channel2Parity")))
+            continue;
         changes << ConfigChange{row.setting, *row.device, *row.file};
     }
     return changes;
+}
+
+QStringList MissingOnDevice(const DeviceConfig& device, const DeviceConfig& file) {
+    QStringList missing;
+    for (const ConfigRow& row : CompareConfigs(device, file))
+        if (row.file && !row.device) missing << QString::fromUtf8(row.setting->caption);
+    return missing;
 }
 
 QList<ConfigChange> NotTaken(const QList<ConfigChange>& sent, const DeviceConfig& readBack) {

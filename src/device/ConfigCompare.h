@@ -21,8 +21,13 @@ struct ConfigChange {
     double to = 0;   // the file's
 };
 // What writing `file` to `device` sends: the settings both hold with different values; the
-// identity (device number, year, logical address) only `withIdentity`.
+// identity (device number, year, logical address) only `withIdentity`; the speed and parity
+// of channel 2 not while it is to carry the information stream (its mode "Информ."), as
+// the settings page does not write them then.
 QList<ConfigChange> PlanChanges(const DeviceConfig& device, const DeviceConfig& file, bool withIdentity);
+// The settings of the file the device does not have (the second channel's on a device
+// without it): their captions.
+QStringList MissingOnDevice(const DeviceConfig& device, const DeviceConfig& file);
 // The changes whose setting does not read back with its new value.
 QList<ConfigChange> NotTaken(const QList<ConfigChange>& sent, const DeviceConfig& readBack);
 // "Яркость: максим. → низкая".

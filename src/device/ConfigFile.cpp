@@ -104,13 +104,24 @@ QByteArray ConfigJson(const DeviceConfig& c, const QDateTime& readAt) {
     // In the order of the settings table, one per line.
     for (const ConfigSetting& s : ConfigSettings()) {
         const QString key = QString::fromLatin1(s.key);
-        if (!c.values.contains(key)) continue;
+        if (!c.values.contains(key) || !SettingValueFault(s, c.values.value(key)).isEmpty()) continue;
         out += first ? "\n" : ",\n";
         first = false;
         out += "    " + quoted(key) + ": " + compact(settingObject(s, c.values.value(key)));
     }
     out += first ? "}\n}\n" : "\n  }\n}\n";
     return out;
+}
+
+QStringList UnsavedSettings(const DeviceConfig& c) {
+    QStringList faults;
+    for (const ConfigSetting& s : ConfigSettings()) {
+        const QString key = QString::fromLatin1(s.key);
+        if (!c.values.contains(key)) continue;
+        if (const QString fault = SettingValueFault(s, c.values.value(key)); !fault.isEmpty())
+            faults << QStringLiteral("%1: %2").arg(QString::fromUtf8(s.caption), fault);
+    }
+    return faults;
 }
 
 ConfigParse ParseConfigJson(const QByteArray& text) {

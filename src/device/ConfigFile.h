@@ -24,8 +24,12 @@
 inline const QString kConfigFormatName = QStringLiteral("it4416-configuration");
 constexpr int kConfigFormatVersion = 1;
 
-// The file's text; `readAt` is when the configuration was read (invalid: not written).
+// The file's text; `readAt` is when the configuration was read (invalid: not written). A
+// value the file could not be read back with (a device may hold a row code or a mode
+// outside the lists, a year never set) is left out: UnsavedSettings names those.
 QByteArray ConfigJson(const DeviceConfig& config, const QDateTime& readAt = {});
+// "Строка 1: значения -1 нет в списке (0…28)" for each value ConfigJson leaves out.
+QStringList UnsavedSettings(const DeviceConfig& config);
 
 struct ConfigParse {
     std::optional<DeviceConfig> config;

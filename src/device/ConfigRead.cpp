@@ -77,10 +77,10 @@ ConfigRead::Step ConfigRead::take(const ModbusReply& reply) {
         if (reply.dataLength() < 16) return fail(reply);
         const TransformerRatios t = DecodeRatios(reply.data());
         auto& v = values.values;
-        v[setting::VoltagePrimary] = RoundedRatio(t.primaryU());
-        v[setting::VoltageSecondary] = RoundedRatio(t.secondaryU);
-        v[setting::CurrentPrimary] = RoundedRatio(t.primaryI());
-        v[setting::CurrentSecondary] = RoundedRatio(t.secondaryI);
+        v[setting::VoltagePrimary] = RatioFromDevice(t.maxValU, true);
+        v[setting::VoltageSecondary] = RatioFromDevice(t.secondaryU, false);
+        v[setting::CurrentPrimary] = RatioFromDevice(t.maxValI, true);
+        v[setting::CurrentSecondary] = RatioFromDevice(t.secondaryI, false);
         return current = Step::Done;
     }
     default:

@@ -13,6 +13,7 @@ const QStringList& schemeByValue() {
     static const QStringList items = {kSchemeItems[1], kSchemeItems[0]};
     return items;
 }
+constexpr double kMinRatio = 0.001;
 constexpr double kMaxRatio = 1e6;
 
 std::vector<ConfigSetting> buildSettings() {
@@ -27,7 +28,7 @@ std::vector<ConfigSetting> buildSettings() {
         return ConfigSetting{key, caption, T::Rate, &kSpeedItems, "бит/с", 0, 0, false, second};
     };
     auto ratio = [](const char* key, const char* caption, const char* unit) {
-        return ConfigSetting{key, caption, T::Ratio, nullptr, unit, 0, kMaxRatio, false, false};
+        return ConfigSetting{key, caption, T::Ratio, nullptr, unit, kMinRatio, kMaxRatio, false, false};
     };
     return {
         number("logicalAddress", "Логический номер", 1, 247, true),
@@ -53,10 +54,11 @@ std::vector<ConfigSetting> buildSettings() {
 }
 
 QString numberText(double v) {
-    // Up to three decimals, no trailing zeros, the dot as the decimal point.
-    QString t = QString::number(v, 'f', 3);
-    while (t.endsWith(u'0')) t.chop(1);
-    if (t.endsWith(u'.')) t.chop(1);
+    // Up to nine significant digits, without an exponent, the dot as the decimal point.
+    if (std::abs(v) >= 1e9 || !std::isfinite(v)) return QString::number(v, 'g', 9);
+    QString t = QString::number(v, 'f', 6);
+    t = QString::number(t.toDouble(), 'g', 9);
+    if (t.contains(u'e')) t = QString::number(v, 'f', 3);
     return t;
 }
 } // namespace
@@ -88,16 +90,28 @@ QString SettingValueText(const ConfigSetting& s, double value) {
     return numberText(value);
 }
 
-double RoundedRatio(double value) { return std::round(value * 1000) / 1000; }
+double RatioFromDevice(float stored, bool primary) {
+    constexpr float kPrimaryFactor = 1.3f;
+    const double exact = primary ? double(stored) / double(kPrimaryFactor) : double(stored);
+    const auto held = [primary](double v) { return primary ? float(float(v) * kPrimaryFactor) : float(v); };
+    for (int digits = 1; digits <= 9; ++digits) {
+        const double shorter = QString::number(exact, 'g', digits).toDouble();
+        if (held(shorter) == stored) return shorter;
+    }
+    return QString::number(exact, 'g', 9).toDouble();
+}
 
 bool SettingValuesEqual(const ConfigSetting& s, double a, double b) {
-    if (s.type == SettingType::Ratio) return RoundedRatio(a) == RoundedRatio(b);
+    // Two roundings to single precision (the value, then times 1.3) stay within 3e-7.
+    if (s.type == SettingType::Ratio) return std::abs(a - b) <= 1e-6 * std::max(std::abs(a), std::abs(b));
     return a == b;
 }
 
 QString SettingValueFault(const ConfigSetting& s, double value) {
     if (!std::isfinite(value)) return QStringLiteral("значение не является числом");
     const QString shown = numberText(value);
+    // Far outside every range: said before any conversion to an integer.
+    if (std::abs(value) > 1e9) return QStringLiteral("значение %1 вне диапазона").arg(shown);
     if (s.type != SettingType::Ratio && value != std::floor(value))
         return QStringLiteral("значение %1 не целое").arg(shown);
     switch (s.type) {
@@ -110,8 +124,8 @@ QString SettingValueFault(const ConfigSetting& s, double value) {
             return QStringLiteral("значения %1 нет в списке (0…%2)").arg(shown).arg(s.items->size() - 1);
         return {};
     case SettingType::Ratio:
-        if (value <= 0 || value > s.max)
-            return QStringLiteral("значение %1 вне диапазона (больше 0, не больше %2)").arg(shown, numberText(s.max));
+        if (value < s.min || value > s.max)
+            return QStringLiteral("значение %1 вне диапазона %2…%3").arg(shown, numberText(s.min), numberText(s.max));
         return {};
     case SettingType::Number:
         break;

@@ -52,10 +52,12 @@ struct DeviceConfig {
 
 // The value as the tables show it: the item text, the number with its unit.
 QString SettingValueText(const ConfigSetting& s, double value);
-// A ratio's value as kept and compared: the device keeps the primaries times 1.3 in single
-// precision, so what it reads back is rounded to thousandths.
-double RoundedRatio(double value);
-// Whether two values of the setting are the same on the device.
+// A ratio as the device holds it: a single-precision float, the primaries times 1.3. The
+// value read is the shortest decimal number that the device would hold as the same float,
+// so 10500 V, kept as 13649.999, reads as 10500 and writing it back changes nothing.
+double RatioFromDevice(float stored, bool primary);
+// Whether two values of the setting are the same on the device (ratios within the
+// precision of the device's floats).
 bool SettingValuesEqual(const ConfigSetting& s, double a, double b);
 // What is wrong with a value for the setting (out of its range, not in its list, not a
 // whole number), or an empty text.

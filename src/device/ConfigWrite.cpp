@@ -5,6 +5,9 @@
 #include "device/RequestKinds.h"
 #include "platform/FloatBits.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 // The single-register settings and their write registers, in the order they are written:
 // those of the line last.
@@ -84,6 +87,8 @@ void ConfigWrite::advance() {
         current = Step::Done;
         return;
     }
+    schemeSent = false;
+    ratiosSent = 0;
     if (steps[at].kind == WriteStep::Kind::Ratios) save.start(address, steps[at].value);
 }
 
@@ -120,6 +125,8 @@ ConfigWrite::Step ConfigWrite::take(const ModbusReply& reply) {
     changed = {};
     const WriteStep& s = steps[at];
     if (s.kind == WriteStep::Kind::Ratios) {
+        if (reply.answered() && save.step() == RatioSave::Step::Scheme) schemeSent = true;
+        if (reply.answered() && save.step() == RatioSave::Step::Ratio) ratiosSent = save.ratio() + 1;
         save.take(reply);
         if (save.step() == RatioSave::Step::Failed) {
             failed = save.failure();
@@ -143,6 +150,43 @@ QStringList ConfigWrite::captions(size_t from, size_t to) const {
     return names;
 }
 
-QStringList ConfigWrite::written() const { return captions(0, at); }
+QStringList ConfigWrite::sentInSave() const {
+    QStringList sent;
+    if (at >= steps.size() || steps[at].kind != WriteStep::Kind::Ratios) return sent;
+    for (const QString& key : steps[at].keys) {
+        const int ratio = int(std::find(std::begin(kRatioKeys), std::end(kRatioKeys), key) - std::begin(kRatioKeys));
+        if (key == setting::Scheme ? schemeSent : ratio < ratiosSent) sent << key;
+    }
+    return sent;
+}
 
-QStringList ConfigWrite::unwritten() const { return captions(at, steps.size()); }
+QStringList ConfigWrite::written() const {
+    QStringList names = captions(0, at);
+    for (const QString& key : sentInSave())
+        names << QString::fromUtf8(FindSetting(key)->caption) + QStringLiteral(" (без сохранения)");
+    return names;
+}
+
+QStringList ConfigWrite::unwritten() const {
+    QStringList names;
+    if (at < steps.size()) {
+        const QStringList sent = sentInSave();
+        for (const QString& key : steps[at].keys)
+            if (!sent.contains(key)) names << QString::fromUtf8(FindSetting(key)->caption);
+        if (!sent.isEmpty()) names << QStringLiteral("сохранение схемы и коэффициентов");
+    }
+    return names + captions(at + 1, steps.size());
+}
+
+QString ConfigWrite::progressText() const {
+    const auto list = [](const QStringList& names) {
+        return names.isEmpty() ? QStringLiteral("ничего") : names.join(QStringLiteral(", "));
+    };
+    return QStringLiteral("Записано: %1. Не записано: %2.").arg(list(written()), list(unwritten()));
+}
+
+bool ConfigWrite::failedOnLineStep() const {
+    if (current != Step::Failed || at >= steps.size()) return false;
+    const LineChange& f = steps[at].follow;
+    return f.address > 0 || f.baud > 0 || f.parity >= 0;
+}

@@ -39,9 +39,16 @@ public:
     Step take(const ModbusReply& reply);
     LineChange lineChange() const { return changed; }
 
-    // The captions of the settings written so far, and of those not (yet) written.
+    // The captions of the settings written so far, and of those not (yet) written. Within a
+    // save of the scheme and ratios that broke off, those sent are written "без сохранения"
+    // and the store is among the unwritten.
     QStringList written() const;
     QStringList unwritten() const;
+    // "Записано: …. Не записано: …." for a write that ended early.
+    QString progressText() const;
+    // The step that failed wrote the line's parity, speed or the address: its answer may be
+    // lost while the device took the new setting.
+    bool failedOnLineStep() const;
     int stepCount() const { return int(steps.size()); }
     int stepIndex() const { return int(at); }
     const ModbusReply& failure() const { return failed; }
@@ -57,6 +64,8 @@ private:
     };
     void advance();
     QStringList captions(size_t from, size_t to) const;
+    // The keys of the present ratio step sent so far (the scheme, the ratios answered).
+    QStringList sentInSave() const;
 
     Step current = Step::Idle;
     uint16_t address = 0;
@@ -64,6 +73,8 @@ private:
     size_t at = 0;
     RatioSave save;
     std::array<float, RatioSave::kRatios> ratios{};
+    bool schemeSent = false; // of the present ratio step
+    int ratiosSent = 0;
     LineChange changed;
     ModbusReply failed;
 };

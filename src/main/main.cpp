@@ -92,6 +92,10 @@ int main(int argc, char* argv[]) {
         QStringLiteral("n"));
     cli.addOption(address);
     cli.process(app);
+    if (cli.isSet(address) && !cli.isSet(report)) {
+        std::fprintf(stderr, "it4416: --address is for --report\n");
+        return 2;
+    }
     try {
         TForm1 Form1(cli.value(settingsFile));
         if (cli.isSet(report)) return writeReport(Form1, cli.value(report), cli.value(address));

@@ -128,6 +128,8 @@ private slots:
         QCOMPARE(written, (QList<int>{reg::Brightness, reg::Channel1Speed, reg::LogicalAddress}));
         QCOMPARE(sim->device().address(), 4);
         QCOMPARE(sim->device().writtenSpeed(), 19200); // and the read-back reached it there
+        QVERIFY2(write.err.contains("Прибор теперь на линии: адрес 4, 19200 бит/с, паритет отключен (-a 4 -b 19200 -P none)"),
+                 qPrintable(write.err));
         QCOMPARE(uint8_t(frames.last()[0]), 4);
     }
 
@@ -162,7 +164,7 @@ private slots:
         QCOMPARE(run({"config", "read", path("a.json")}).status, 0);
         sim->device().setWord(reg::Brightness, 1);
         sim->device().setWord(reg::PulseOutput, 2);
-        // The nine reads of the configuration, the brightness, then the pulse output refused.
+        // The six reads of the configuration, the brightness, then the pulse output refused.
         sim::Fault refusal;
         refusal.kind = sim::Fault::Exception;
         refusal.code = 4;
@@ -184,6 +186,37 @@ private slots:
         QCOMPARE(r.status, 5);
         QVERIFY2(r.err.contains("Не записано: Яркость."), qPrintable(r.err));
         QVERIFY2(!r.err.contains("Записано: ."), qPrintable(r.err));
+    }
+
+    void stoppedInTheRatioSaveSaysWhatWasWritten() {
+        QCOMPARE(run({"config", "read", path("a.json")}).status, 0);
+        sim->device().setWord(reg::Scheme, 1);
+        sim->device().setFloat(reg::Ratios, 6000 * 1.3f);
+        auto p = cli.start(CliRunner::on(*sim, {"config", "write", path("a.json")}));
+        // SIGTERM once the scheme is written, in the pause before the first ratio.
+        connect(sim.get(), &sim::Simulator::requestReceived, p.get(), [&p](const QByteArray& f) {
+            if (uint8_t(f[1]) == 0x06 && (uint8_t(f[2]) << 8 | uint8_t(f[3])) == reg::Scheme) p->terminate();
+        });
+        const CliResult r = CliRunner::finish(*p);
+        QCOMPARE(r.status, 143);
+        QVERIFY2(r.err.contains("Запись прервана. Записано: Схема подключения (без сохранения). Не записано: "
+                                "Напряжение первичное, сохранение схемы и коэффициентов."),
+                 qPrintable(r.err));
+    }
+
+    void unusualDeviceValuesAndMissingSettings() {
+        // A row code outside the list is said and left out of the file, which still opens.
+        sim->device().setWord(reg::DisplayRows, 0xFF);
+        const CliResult read = run({"config", "read", path("a.json")});
+        QCOMPARE(read.status, 0);
+        QVERIFY2(read.err.contains("Не сохранено в файл: Строка 1: значения -1 нет в списке"), qPrintable(read.err));
+        QCOMPARE(run({"config", "diff", path("a.json")}).status, 0);
+        // A device without the second channel: its settings in the file are named, not sent.
+        sim->device().setVersion(199);
+        const CliResult diff = run({"config", "diff", path("a.json")});
+        QCOMPARE(diff.status, 0);
+        QVERIFY(diff.out.contains("Нет у прибора (не записываются): Конфигурация Rs485_2, Скорость  (Rs485_2), "
+                                  "Паритет (Rs485_2)"));
     }
 
     void usage_data() {

@@ -50,6 +50,7 @@ void checkProtocol(const QString& text) {
                                 QStringLiteral("it4416 " IT4416_VERSION),
                                 QStringLiteral("Подстанция 7"), QStringLiteral("Иванов И. И."),
                                 QStringLiteral("Номер прибора"), QStringLiteral("Скорость"), QStringLiteral("9600 бит/с"),
+                                QStringLiteral("1234"), QStringLiteral("2008"), QStringLiteral("Мощность активная Pa"),
                                 QStringLiteral("Конфигурация"), QStringLiteral("Напряжение первичное"),
                                 QStringLiteral("Импульсный выход"), QStringLiteral("Наладку выполнил"),
                                 QStringLiteral("Представитель заказчика")})

@@ -144,10 +144,11 @@ private slots:
         QVERIFY(c);
         const ConfigParse parsed = ParseConfigJson(ConfigJson(*c));
         QVERIFY2(parsed.config, qPrintable(parsed.error));
-        QVERIFY(PlanChanges(*c, *parsed.config, true).isEmpty());
+        const QList<ConfigChange> plan = PlanChanges(*c, *parsed.config, true);
+        QVERIFY(plan.isEmpty());
         const int before = sim->requestCount();
         ConfigWrite w;
-        w.start(1, *c, {});
+        w.start(1, *c, plan);
         QCOMPARE(w.step(), ConfigWrite::Step::Done);
         QCOMPARE(sim->requestCount(), before);
     }
@@ -284,6 +285,8 @@ private slots:
         QCOMPARE(w.step(), ConfigWrite::Step::Failed);
         QCOMPARE(sim->device().word(reg::Scheme), 1); // the device did take the scheme
         QVERIFY2(!w.unwritten().contains(QStringLiteral("Схема подключения")), qPrintable(w.unwritten().join(", ")));
+        QCOMPARE(w.progressText(), QStringLiteral("Записано: Схема подключения (без сохранения), Напряжение первичное "
+                                                  "(без сохранения). Не записано: сохранение схемы и коэффициентов."));
     }
 };
 

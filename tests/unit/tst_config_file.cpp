@@ -98,6 +98,23 @@ private slots:
         QCOMPARE(plan.size(), 1);
         QCOMPARE(ChangeText(plan[0]), QStringLiteral("Яркость: максим. → низкая"));
     }
+
+    void channel2LineIsNotSentForTheInformationStream() {
+        DeviceConfig device, file;
+        device.values = {{"channel2Mode", 1}, {"channel2Speed", 9600}, {"channel2Parity", 0}};
+        file.values = {{"channel2Mode", 0}, {"channel2Speed", 19200}, {"channel2Parity", 2}};
+        QStringList keys;
+        for (const ConfigChange& c : PlanChanges(device, file, false)) keys << c.setting->key;
+        QCOMPARE(keys, QStringList{"channel2Mode"});
+        // In Modbus mode the line of channel 2 is written.
+        file.values["channel2Mode"] = 1;
+        keys.clear();
+        for (const ConfigChange& c : PlanChanges(device, file, false)) keys << c.setting->key;
+        QCOMPARE(keys, (QStringList{"channel2Speed", "channel2Parity"}));
+        // Settings the device lacks are named.
+        device.values.remove("channel2Parity");
+        QCOMPARE(MissingOnDevice(device, file), QStringList{"Паритет (Rs485_2)"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConfigFile)

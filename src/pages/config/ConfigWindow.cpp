@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,7 +36,8 @@ const QString kObjectKey = QStringLiteral("Объект");
 const QString kEngineerKey = QStringLiteral("Инженер");
 const QString kFilter = QStringLiteral("Конфигурация (*.json)");
 const QString kDifferent = QStringLiteral("≠");
-// An identity that differs and is not to be written.
+// A difference that is not to be written (an identity, channel 2's line while it carries
+// the information stream).
 const QString kDifferentKept = QStringLiteral("≠ не записывается");
 } // namespace
 
@@ -232,6 +234,8 @@ bool ConfigWindow::SaveToFile(const QString& path) {
         return false;
     }
     finish(QStringLiteral("Конфигурация сохранена в файл %1").arg(path));
+    if (const QStringList unsaved = UnsavedSettings(*device); !unsaved.isEmpty())
+        ShowMessage(QStringLiteral("Не сохранены в файл значения вне допустимых:\r%1").arg(unsaved.join(u'\r')));
     return true;
 }
 
@@ -246,16 +250,21 @@ bool ConfigWindow::Compare() {
 }
 
 void ConfigWindow::showRows() {
-    const QList<ConfigRow> rows = CompareConfigs(device.value_or(DeviceConfig{}), file.value_or(DeviceConfig{}));
+    const DeviceConfig none;
+    const QList<ConfigRow> rows = CompareConfigs(device.value_or(none), file.value_or(none));
+    const QList<ConfigChange> planned =
+        device && file ? PlanChanges(*device, *file, CheckConfigIdentity->isChecked()) : QList<ConfigChange>{};
     TableConfig->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         const ConfigRow& r = rows[i];
         const auto text = [&r](const std::optional<double>& v) {
             return v ? SettingValueText(*r.setting, *v) : QStringLiteral("—");
         };
-        const bool kept = r.setting->identity && !CheckConfigIdentity->isChecked();
-        const QStringList cells = {QString::fromUtf8(r.setting->caption), text(r.device), text(r.file),
-                                   r.differs ? (kept ? kDifferentKept : kDifferent) : QString()};
+        const bool sent = std::any_of(planned.begin(), planned.end(),
+                                      [&r](const ConfigChange& c) { return c.setting == r.setting; });
+        QString mark = r.differs ? (sent ? kDifferent : kDifferentKept) : QString();
+        if (device && r.file && !r.device) mark = QStringLiteral("нет у прибора");
+        const QStringList cells = {QString::fromUtf8(r.setting->caption), text(r.device), text(r.file), mark};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (r.differs) {
@@ -290,6 +299,8 @@ bool ConfigWindow::WriteToDevice() {
 
 void ConfigWindow::writeStep() {
     if (!write.running()) return writeEnded();
+    // A port that fails on the way ends the write with what was written.
+    jobFailed = [this](const QString& state) { ShowMessage(state + QStringLiteral(". \r") + write.progressText()); };
     LabelConfigState->setText(QStringLiteral("Запись: шаг %1 из %2").arg(write.stepIndex() + 1).arg(write.stepCount()));
     send(write.request(), [this](const ModbusReply& r) {
         write.take(r);
@@ -305,15 +316,19 @@ void ConfigWindow::writeStep() {
 }
 
 void ConfigWindow::writeEnded() {
+    jobFailed = {};
     if (write.step() == ConfigWrite::Step::Failed) {
-        const QString text = QStringLiteral("Запись прервана: %1. \rЗаписано: %2. \rНе записано: %3.")
-                                 .arg(failureText(write.failure()),
-                                      write.written().isEmpty() ? QStringLiteral("ничего") : write.written().join(QStringLiteral(", ")),
-                                      write.unwritten().join(QStringLiteral(", ")));
+        QString text = QStringLiteral("Запись прервана: %1. \r%2").arg(failureText(write.failure()), write.progressText());
+        if (write.failedOnLineStep())
+            text += QStringLiteral(" \rОтвет на запись настроек линии не получен: прибор мог уже перейти на новые настройки.");
         finish(QStringLiteral("Запись прервана"));
         ShowMessage(text);
         return;
     }
+    // The settings went out: a read-back that fails says they are not checked.
+    jobFailed = [this](const QString& state) {
+        ShowMessage(QStringLiteral("Параметры записаны (%1), но не проверены: %2").arg(plan.size()).arg(state));
+    };
     readDevice([this] {
         const QList<ConfigChange> left = NotTaken(plan, *device);
         if (left.isEmpty()) {
