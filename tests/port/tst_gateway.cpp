@@ -5,6 +5,7 @@
 #include "PortTestKit.h"
 #include "Simulator.h"
 #include "TcpGateway.h"
+#include "device/DeviceScan.h"
 #include "device/MeasuredValues.h"
 #include "platform/SerialDevices.h"
 #include "platform/TComPort.h"
@@ -85,6 +86,26 @@ private slots:
         sim->setInfoStream(true);
         QVERIFY(frames.wait(5000));
         QCOMPARE(frames.first().first().toByteArray().size(), 134);
+    }
+
+    void deviceSearchOverTheGateway() {
+        // The gateway's line has its own speed: a search of three speeds finds the device
+        // once, at the first speed and parity of the plan.
+        sim->device().setAddress(5);
+        DeviceScan scan(gateway->url());
+        ScanPlan plan = ScanPlan::Full({9600, 0}, {9600, 19200, 38400}, {0});
+        plan.firstAddress = 1;
+        plan.lastAddress = 8;
+        plan.marginMs = 100;
+        QSignalSpy finished(&scan, &DeviceScan::finished);
+        QVERIFY(scan.start(plan));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(scan.total(), 8);
+        QCOMPARE(scan.found().size(), 1);
+        QCOMPARE(scan.found().first().address, 5);
+        QCOMPARE(scan.found().first().line, (ScanLine{9600, 0}));
+        QCOMPARE(scan.found().first().type >= 0, true);
     }
 
     void networkFaults_data() {
