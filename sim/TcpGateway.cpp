@@ -70,7 +70,6 @@ void TcpGateway::accept() {
         client = next;
         ++accepted;
         request.clear();
-        cutAfter = -1;
         next->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(next, &QTcpSocket::readyRead, this, &TcpGateway::fromClient);
         connect(next, &QTcpSocket::disconnected, this, [this, next] {
