@@ -52,6 +52,23 @@ private slots:
         QCOMPARE(f.gateway.connectionsAccepted(), 1);
     }
 
+    void streamAndIndicatorThroughTheGateway() {
+        GatewayFixture f;
+        // The information channel: the device's own frames come over the connection.
+        f.sim.setInfoStream(true);
+        f.w->PageControl1->setCurrentIndex(3);
+        QVERIFY(f.m->InfoChannelMode());
+        QTRY_VERIFY_WITH_TIMEOUT(!Find<QLineEdit>(*f.info, "EditChanUa")->text().isEmpty(), 5000);
+        // The external indicator's frames.
+        f.w->PageControl1->setCurrentIndex(2);
+        QSignalSpy handled(f.m, &ModbusMaster::answerHandled);
+        Find<QPushButton>(*f.extDev, "BitBtnRead")->click();
+        QVERIFY(handled.wait(4000));
+        QTRY_VERIFY(!f.m->AwaitingAnswer());
+        QCOMPARE(f.status(), QStringLiteral("  Операция завершена успешно"));
+        QVERIFY(f.log.texts.isEmpty());
+    }
+
     void connectionBrokenMidAnswer() {
         GatewayFixture f;
         f.sim.device().setMeasured(25, 49.5f);
