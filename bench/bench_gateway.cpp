@@ -25,7 +25,10 @@
 namespace {
 QStringList simArgs(bool tcp, int baud) {
     QStringList args{QStringLiteral("--wire-timing")};
-    if (tcp) args << "--tcp" << "0" << "--tcp-speed" << QString::number(baud);
+    if (tcp)
+        args << "--tcp"
+             << "0"
+             << "--tcp-speed" << QString::number(baud);
     return args;
 }
 
@@ -33,8 +36,9 @@ QStringList simArgs(bool tcp, int baud) {
 double windowRate(bool tcp, int baud, int seconds) {
     SimProcess sim(simArgs(tcp, baud));
     TempConfig cfg;
-    cfg.write(EncodeCp1251(
-        QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n").arg(sim.tty).arg(baud)));
+    cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n")
+                               .arg(sim.tty)
+                               .arg(baud)));
     MessageLog log;
     TForm1 w(cfg.ini());
     bench::WaitBlocking(300);
@@ -53,8 +57,8 @@ double windowRate(bool tcp, int baud, int seconds) {
     const double rate = (exchanges - start) / (t.elapsed() / 1000.0);
     Find<QPushButton>(poll, "BitBtnStart")->click();
     if (m.NoAnswerCount || m.CrcErrorCount || !log.texts.isEmpty())
-        std::printf("  (time-outs %d, CRC errors %d, messages %lld)\n", m.NoAnswerCount, m.CrcErrorCount,
-                    static_cast<long long>(log.texts.size()));
+        std::printf("  (time-outs %d, CRC errors %d, messages %lld)\n", m.NoAnswerCount,
+                    m.CrcErrorCount, static_cast<long long>(log.texts.size()));
     return rate;
 }
 
@@ -62,8 +66,8 @@ double windowRate(bool tcp, int baud, int seconds) {
 double cliRate(bool tcp, int baud, int seconds) {
     SimProcess sim(simArgs(tcp, baud));
     QProcess p;
-    p.start(QStringLiteral(CLI_PATH), {"-p", sim.tty, "-b", QString::number(baud), "-P", "none", "values", "--count",
-                                       "0", "--interval", "0", "--csv"});
+    p.start(QStringLiteral(CLI_PATH), {"-p", sim.tty, "-b", QString::number(baud), "-P", "none",
+                                       "values", "--count", "0", "--interval", "0", "--csv"});
     if (!p.waitForStarted(3000)) return -1;
     const auto [out, wall] = bench::ReadFor(p, seconds);
     // Never pid 0: that would be this whole process group.
@@ -77,17 +81,21 @@ double cliRate(bool tcp, int baud, int seconds) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    std::printf("pty against gateway on 127.0.0.1, %d s per case; simulator with wire timing, 8N1;\n"
-                "limit = 1 / wire time of one exchange (8 + 121 bytes, two silences)\n",
-                seconds);
-    std::printf("%-8s %6s %9s %9s %9s %7s\n", "poll", "baud", "limit /s", "pty /s", "tcp /s", "tcp/pty");
+    std::printf(
+        "pty against gateway on 127.0.0.1, %d s per case; simulator with wire timing, 8N1;\n"
+        "limit = 1 / wire time of one exchange (8 + 121 bytes, two silences)\n",
+        seconds);
+    std::printf("%-8s %6s %9s %9s %9s %7s\n", "poll", "baud", "limit /s", "pty /s", "tcp /s",
+                "tcp/pty");
     for (const char* which : {"window", "cli"}) {
         for (int baud : {9600, 19200, 38400}) {
             const bool window = which[0] == 'w';
-            const double pty = window ? windowRate(false, baud, seconds) : cliRate(false, baud, seconds);
-            const double tcp = window ? windowRate(true, baud, seconds) : cliRate(true, baud, seconds);
-            std::printf("%-8s %6d %9.2f %9.2f %9.2f %7.3f\n", which, baud, 1000.0 / bench::WireMs(baud), pty, tcp,
-                        pty > 0 ? tcp / pty : 0.0);
+            const double pty =
+                window ? windowRate(false, baud, seconds) : cliRate(false, baud, seconds);
+            const double tcp =
+                window ? windowRate(true, baud, seconds) : cliRate(true, baud, seconds);
+            std::printf("%-8s %6d %9.2f %9.2f %9.2f %7.3f\n", which, baud,
+                        1000.0 / bench::WireMs(baud), pty, tcp, pty > 0 ? tcp / pty : 0.0);
             std::fflush(stdout);
         }
     }

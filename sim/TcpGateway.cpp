@@ -32,7 +32,8 @@ TcpGateway::~TcpGateway() {
     qDeleteAll(fillers);
 }
 
-bool TcpGateway::start(const QString& serialDevice, quint16 port, const QHostAddress& address, QString* error) {
+bool TcpGateway::start(const QString& serialDevice, quint16 port, const QHostAddress& address,
+                       QString* error) {
     serial->setPortName(serialDevice);
     if (!serial->open(QIODevice::ReadWrite) || !setLine(baud, parityCode)) {
         if (error) *error = serial->errorString();
@@ -45,13 +46,17 @@ bool TcpGateway::start(const QString& serialDevice, quint16 port, const QHostAdd
     listenAddress = address;
     listenPort = server->serverPort();
     host = address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
-                                                                : address.toString();
+                                                               : address.toString();
     return true;
 }
 
-quint16 TcpGateway::port() const { return listenPort; }
+quint16 TcpGateway::port() const {
+    return listenPort;
+}
 
-QString TcpGateway::url() const { return QStringLiteral("tcp://%1:%2").arg(host).arg(port()); }
+QString TcpGateway::url() const {
+    return QStringLiteral("tcp://%1:%2").arg(host).arg(port());
+}
 
 bool TcpGateway::setLine(int b, int parity) {
     baud = b;
@@ -60,8 +65,9 @@ bool TcpGateway::setLine(int b, int parity) {
     const QSerialPort::Parity p = parity == 1   ? QSerialPort::OddParity
                                   : parity == 2 ? QSerialPort::EvenParity
                                                 : QSerialPort::NoParity;
-    return serial->setBaudRate(b) && serial->setDataBits(QSerialPort::Data8) && serial->setParity(p) &&
-           serial->setStopBits(QSerialPort::OneStop) && serial->setFlowControl(QSerialPort::NoFlowControl);
+    return serial->setBaudRate(b) && serial->setDataBits(QSerialPort::Data8) &&
+           serial->setParity(p) && serial->setStopBits(QSerialPort::OneStop) &&
+           serial->setFlowControl(QSerialPort::NoFlowControl);
 }
 
 void TcpGateway::accept() {
@@ -86,13 +92,16 @@ void TcpGateway::fromClient() {
     if (!silenceWait->isActive()) toLine();
 }
 
-double TcpGateway::silenceMs() const { return SilenceMs(baud, parityCode != 0); }
+double TcpGateway::silenceMs() const {
+    return SilenceMs(baud, parityCode != 0);
+}
 
 void TcpGateway::toLine() {
     if (request.isEmpty()) return;
     // The line keeps its silence after the last byte it carried before the next request.
     if (lineQuiet.isValid()) {
-        const qint64 leftUs = qint64(std::ceil(1000 * silenceMs())) - lineQuiet.nsecsElapsed() / 1000;
+        const qint64 leftUs =
+            qint64(std::ceil(1000 * silenceMs())) - lineQuiet.nsecsElapsed() / 1000;
         if (leftUs >= kTimedSilenceUs) {
             silenceWait->start(int((leftUs + 999) / 1000));
             return;
@@ -107,7 +116,8 @@ void TcpGateway::toLine() {
 void TcpGateway::fromLine() {
     QByteArray bytes = serial->readAll();
     lineQuiet.start();
-    if (!client || client->state() != QAbstractSocket::ConnectedState) return; // dropped, as a gateway does
+    if (!client || client->state() != QAbstractSocket::ConnectedState)
+        return; // dropped, as a gateway does
     if (cutAfter >= 0) {
         client->write(bytes.left(cutAfter));
         client->flush();

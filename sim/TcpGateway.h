@@ -23,7 +23,7 @@ namespace sim {
 
 class TcpGateway : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TcpGateway(QObject* parent = nullptr);
     ~TcpGateway() override;
 
@@ -52,11 +52,11 @@ public:
     bool clientConnected() const;
     int connectionsAccepted() const { return accepted; }
 
-signals:
+  signals:
     void clientArrived();
     void clientGone();
 
-private:
+  private:
     void accept();
     void fromClient();
     void toLine();

@@ -10,22 +10,22 @@
 // Why a link cannot be used. The first six are a serial device's; the rest a gateway's.
 enum class LinkFailure {
     None,
-    DeviceLost,     // the device went away while the port was open
-    DeviceMissing,  // the device does not exist
-    InUse,          // another program holds it
-    AccessDenied,   // the user may not use it
-    Other,          // another reason, in errorText()
-    ConnectTimeout, // the gateway did not accept the connection within the connect limit
-    Refused,        // nothing listens at the gateway's address and port
-    HostNotFound,   // the gateway's host name is not known
-    Closed,         // the gateway closed the connection while an answer was awaited
+    DeviceLost,      // the device went away while the port was open
+    DeviceMissing,   // the device does not exist
+    InUse,           // another program holds it
+    AccessDenied,    // the user may not use it
+    Other,           // another reason, in errorText()
+    ConnectTimeout,  // the gateway did not accept the connection within the connect limit
+    Refused,         // nothing listens at the gateway's address and port
+    HostNotFound,    // the gateway's host name is not known
+    Closed,          // the gateway closed the connection while an answer was awaited
     ClosedMidAnswer, // ... after part of an answer had come
-    NetworkError,   // the connection failed otherwise, in errorText()
+    NetworkError,    // the connection failed otherwise, in errorText()
 };
 
 class LineLink : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
     // Opens the device or starts the connection named `target`; false when that failed at
@@ -63,14 +63,14 @@ public:
     }
     virtual QString errorText() const = 0;
 
-signals:
+  signals:
     void readyRead();
     // A connection made in the background is ready; what was written has gone out.
     void opened();
     // The open link failed (failure() says why) and is closed; it opens again when next used.
     void lost();
 
-protected:
+  protected:
     LinkFailure why = LinkFailure::None;
     bool gone = false; // lost while open, and not opened since
 };

@@ -13,10 +13,13 @@ SerialLink::SerialLink(QObject* parent) : LineLink(parent) {
     connect(&port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (lossToSettle || !port.isOpen() || !lostDevice(error)) return;
         lossToSettle = true;
-        QMetaObject::invokeMethod(this, [this] {
-            // Unless the port was closed or opened anew meanwhile.
-            if (settleLoss()) emit lost();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Unless the port was closed or opened anew meanwhile.
+                if (settleLoss()) emit lost();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -51,7 +54,8 @@ bool SerialLink::setLine(int baud, int parity) {
                                                    QSerialPort::EvenParity};
     const auto p = parity >= 0 && parity <= 2 ? parities[parity] : QSerialPort::NoParity;
     return port.setBaudRate(baud) && port.setDataBits(QSerialPort::Data8) && port.setParity(p) &&
-           port.setStopBits(QSerialPort::OneStop) && port.setFlowControl(QSerialPort::NoFlowControl);
+           port.setStopBits(QSerialPort::OneStop) &&
+           port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
 bool SerialLink::open(const QString& device) {
@@ -77,7 +81,8 @@ bool SerialLink::open(const QString& device) {
 
 LinkFailure SerialLink::openFailure() const {
     switch (port.error()) {
-    case QSerialPort::DeviceNotFoundError: return LinkFailure::DeviceMissing;
+    case QSerialPort::DeviceNotFoundError:
+        return LinkFailure::DeviceMissing;
     case QSerialPort::PermissionError:
 #ifdef Q_OS_WIN
         return LinkFailure::InUse; // Windows says "access denied" for a port another program holds
@@ -88,7 +93,8 @@ LinkFailure SerialLink::openFailure() const {
                    ? LinkFailure::AccessDenied
                    : LinkFailure::InUse;
 #endif
-    default: return LinkFailure::Other;
+    default:
+        return LinkFailure::Other;
     }
 }
 

@@ -13,7 +13,7 @@
 
 class SerialLink : public LineLink {
     Q_OBJECT
-public:
+  public:
     explicit SerialLink(QObject* parent = nullptr);
 
     bool open(const QString& device) override;
@@ -31,7 +31,7 @@ public:
     bool settleLoss() override;
     QString errorText() const override { return port.errorString(); }
 
-private:
+  private:
     // Whether an error of the open port means that its device is gone.
     bool lostDevice(QSerialPort::SerialPortError error) const;
     LinkFailure openFailure() const;

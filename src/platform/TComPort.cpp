@@ -29,17 +29,22 @@ LineLink& TComPort::linkForDevice() {
     connect(link, &LineLink::readyRead, this, [this] {
         if (notificationQueued) return;
         notificationQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            notificationQueued = false;
-            emit triggerAvail(inBuffer());
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                notificationQueued = false;
+                emit triggerAvail(inBuffer());
+            },
+            Qt::QueuedConnection);
     });
     connect(link, &LineLink::opened, this, &TComPort::opened);
     connect(link, &LineLink::lost, this, &TComPort::deviceLost);
     return *link;
 }
 
-bool TComPort::deviceGone() { return link && link->settleLoss(); }
+bool TComPort::deviceGone() {
+    return link && link->settleLoss();
+}
 
 QString DefaultComDevice(int n) {
 #ifdef Q_OS_WIN
@@ -112,9 +117,13 @@ void TComPort::close() {
     if (link) link->close();
 }
 
-bool TComPort::flushInput() { return open() && link->clearInput(); }
+bool TComPort::flushInput() {
+    return open() && link->clearInput();
+}
 
-bool TComPort::flushOutput() { return open() && link->pushOutput(); }
+bool TComPort::flushOutput() {
+    return open() && link->pushOutput();
+}
 
 void TComPort::dropPendingOutput() {
     if (link) link->dropPendingOutput();

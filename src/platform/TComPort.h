@@ -20,7 +20,7 @@
 
 class TComPort : public QObject {
     Q_OBJECT
-public:
+  public:
     using Resolver = std::function<QString(int portNumber)>;
     explicit TComPort(Resolver resolver, QObject* parent = nullptr);
 
@@ -78,7 +78,7 @@ public:
     // Reads up to `length` bytes; returns how many, or -1 on failure.
     int read(uint8_t* data, int length);
 
-signals:
+  signals:
     // Data arrived; `count` is every unread byte, not only the new ones. Emitted from the
     // event loop, never from inside the device's own signal.
     void triggerAvail(int count);
@@ -89,7 +89,7 @@ signals:
     // The port number, the speed or the parity was set to another value.
     void lineChanged();
 
-private:
+  private:
     // The link for the current device's kind, made anew when the kind changes.
     LineLink& linkForDevice();
 

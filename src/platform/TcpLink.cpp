@@ -7,8 +7,8 @@ std::optional<GatewayAddress> ParseGateway(const QString& text) {
     const QString t = text.trimmed();
     if (!IsGateway(t)) return std::nullopt;
     const QUrl url(t, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty() ||
-        url.hasQuery() || url.hasFragment())
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        !url.path().isEmpty() || url.hasQuery() || url.hasFragment())
         return std::nullopt;
     const int port = url.port(0);
     if (port < 1 || port > 65535) return std::nullopt;
@@ -42,15 +42,19 @@ TcpLink::TcpLink(QObject* parent) : LineLink(parent) {
     });
     connect(&socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         switch (e) {
-        case QAbstractSocket::ConnectionRefusedError: return failed(LinkFailure::Refused, socket.errorString());
-        case QAbstractSocket::HostNotFoundError: return failed(LinkFailure::HostNotFound, socket.errorString());
+        case QAbstractSocket::ConnectionRefusedError:
+            return failed(LinkFailure::Refused, socket.errorString());
+        case QAbstractSocket::HostNotFoundError:
+            return failed(LinkFailure::HostNotFound, socket.errorString());
         case QAbstractSocket::SocketTimeoutError:
             return failed(LinkFailure::ConnectTimeout, socket.errorString());
         case QAbstractSocket::RemoteHostClosedError:
             // Unread bytes are a part of an answer: the rest will not come.
-            return failed(socket.bytesAvailable() > 0 ? LinkFailure::ClosedMidAnswer : LinkFailure::Closed,
+            return failed(socket.bytesAvailable() > 0 ? LinkFailure::ClosedMidAnswer
+                                                      : LinkFailure::Closed,
                           socket.errorString());
-        default: return failed(LinkFailure::NetworkError, socket.errorString());
+        default:
+            return failed(LinkFailure::NetworkError, socket.errorString());
         }
     });
 }
@@ -63,9 +67,12 @@ void TcpLink::failed(LinkFailure failure, const QString& text) {
     lossToSettle = true;
     // Errors come from inside the socket's own calls too (a write): the link is closed and
     // the loss told from the event loop, never from inside the caller.
-    QMetaObject::invokeMethod(this, [this] {
-        if (settleLoss()) emit lost();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (settleLoss()) emit lost();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TcpLink::settleLoss() {

@@ -28,7 +28,7 @@ QString GatewayUrl(const QString& host, int port);
 
 class TcpLink : public LineLink {
     Q_OBJECT
-public:
+  public:
     static constexpr int kConnectLimitMs = 3000;
     explicit TcpLink(QObject* parent = nullptr);
 
@@ -52,7 +52,7 @@ public:
     bool settleLoss() override;
     QString errorText() const override { return error; }
 
-private:
+  private:
     void failed(LinkFailure failure, const QString& text);
 
     mutable QTcpSocket socket;

@@ -25,7 +25,8 @@ class TestCliGateway : public QObject {
         QVERIFY(sim);
         gateway = std::make_unique<sim::TcpGateway>();
         QString error;
-        QVERIFY2(gateway->start(sim->devicePath(), 0, QHostAddress::LocalHost, &error), qPrintable(error));
+        QVERIFY2(gateway->start(sim->devicePath(), 0, QHostAddress::LocalHost, &error),
+                 qPrintable(error));
     }
     void cleanup() {
         gateway.reset();
@@ -64,9 +65,12 @@ class TestCliGateway : public QObject {
     void networkFaults_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("refused") << "refused" << "отказал в соединении";
-        QTest::newRow("connect time-out") << "stalled" << "не отвечает: соединение не установлено за 300 мс";
-        QTest::newRow("closed mid-answer") << "half answer" << "оборвалось посреди ответа";
+        QTest::newRow("refused") << "refused"
+                                 << "отказал в соединении";
+        QTest::newRow("connect time-out") << "stalled"
+                                          << "не отвечает: соединение не установлено за 300 мс";
+        QTest::newRow("closed mid-answer") << "half answer"
+                                           << "оборвалось посреди ответа";
     }
     void networkFaults() {
         QFETCH(QString, fault);

@@ -19,8 +19,10 @@ struct GatewayFixture : SimFixture {
     sim::TcpGateway gateway;
     GatewayFixture() {
         QString error;
-        if (!gateway.start(sim.devicePath(), 0, QHostAddress::LocalHost, &error)) qFatal("%s", qPrintable(error));
-        if (!w->Ini().WriteString(settings::kPorts, "COM1", gateway.url())) qFatal("cannot map COM1");
+        if (!gateway.start(sim.devicePath(), 0, QHostAddress::LocalHost, &error))
+            qFatal("%s", qPrintable(error));
+        if (!w->Ini().WriteString(settings::kPorts, "COM1", gateway.url()))
+            qFatal("cannot map COM1");
         m->Port().close();
         w->ShowPortDevices();
         shortTimeOut();
@@ -35,7 +37,7 @@ struct GatewayFixture : SimFixture {
 
 class TestGatewayWindow : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void pollThroughTheGateway() {
         GatewayFixture f;
         QCOMPARE(f.m->Port().deviceName(), f.gateway.url());
@@ -82,7 +84,8 @@ private slots:
         QTRY_COMPARE(f.log.texts.size(), 1);
         QCOMPARE(f.log.texts[0],
                  QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
-                                "Соединение со шлюзом %1 оборвалось посреди ответа: принятая часть ответа отброшена. \r"
+                                "Соединение со шлюзом %1 оборвалось посреди ответа: принятая часть "
+                                "ответа отброшена. \r"
                                 "Соединение будет установлено снова при следующем запросе.")
                      .arg(f.gateway.url()));
         QVERIFY(!f.poll->AutoPollRunning());
@@ -116,7 +119,8 @@ private slots:
         // A read while it is away says so once.
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.log.texts.size(), 2);
-        QVERIFY2(f.log.texts[1].contains(QStringLiteral("отказал в соединении")), qPrintable(f.log.texts[1]));
+        QVERIFY2(f.log.texts[1].contains(QStringLiteral("отказал в соединении")),
+                 qPrintable(f.log.texts[1]));
         QTRY_VERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
         // Back: the next read connects again.
         QVERIFY(f.gateway.listenAgain());
@@ -145,11 +149,13 @@ private slots:
         Find<QLineEdit>(*d, "EditGatewayHost")->setText(QStringLiteral("192.0.2.10"));
         Find<QSpinBox>(*d, "SpinGatewayPort")->setValue(4001);
         Find<QPushButton>(*d, "BtnAssignGateway")->click();
-        QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM5", {}), QStringLiteral("tcp://192.0.2.10:4001"));
+        QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM5", {}),
+                 QStringLiteral("tcp://192.0.2.10:4001"));
         QCOMPARE(f.w->Ini().ReadString(settings::kGateways, "COM5", {}), QStringLiteral("Шкаф 3"));
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Шкаф 3"));
-        QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(), QStringLiteral("Comm5 — tcp://192.0.2.10:4001"));
+        QCOMPARE(Find<QLabel>(*d, "LabelPortMap")->text(),
+                 QStringLiteral("Comm5 — tcp://192.0.2.10:4001"));
         QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxPort1")->itemData(4, Qt::ToolTipRole).toString(),
                  QStringLiteral("tcp://192.0.2.10:4001"));
 
@@ -159,14 +165,16 @@ private slots:
         QCOMPARE(Find<QComboBox>(*d, "ComboComNumber")->currentIndex(), 4);
         Find<QSpinBox>(*d, "SpinGatewayPort")->setValue(4002);
         Find<QPushButton>(*d, "BtnAssignGateway")->click();
-        QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM5", {}), QStringLiteral("tcp://192.0.2.10:4002"));
+        QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM5", {}),
+                 QStringLiteral("tcp://192.0.2.10:4002"));
         QCOMPARE(table->rowCount(), 2);
 
         // A host that is none is refused with a message, and nothing is stored.
         Find<QLineEdit>(*d, "EditGatewayHost")->setText(QStringLiteral("bad host/x"));
         Find<QPushButton>(*d, "BtnAssignGateway")->click();
         QCOMPARE(f.log.texts.size(), 1);
-        QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM5", {}), QStringLiteral("tcp://192.0.2.10:4002"));
+        QCOMPARE(f.w->Ini().ReadString(settings::kPorts, "COM5", {}),
+                 QStringLiteral("tcp://192.0.2.10:4002"));
 
         // Given back to its device: the entry and its name go.
         Find<QPushButton>(*d, "BtnClearPort")->click();

@@ -24,17 +24,19 @@ class TestGateway : public QObject {
     std::unique_ptr<ModbusMaster> m;
 
     Outcome readValues() {
-        return Exchange(*m, [&](ReplyHandler h) { return m->SendInquiry(measuredValues(), std::move(h)); });
+        return Exchange(
+            *m, [&](ReplyHandler h) { return m->SendInquiry(measuredValues(), std::move(h)); });
     }
 
-private slots:
+  private slots:
     void init() {
         sim = std::make_unique<sim::Simulator>();
         QString error;
         QVERIFY2(sim->start(&error), qPrintable(error));
         sim->device().setDrift(false);
         gateway = std::make_unique<sim::TcpGateway>();
-        QVERIFY2(gateway->start(sim->devicePath(), 0, QHostAddress::LocalHost, &error), qPrintable(error));
+        QVERIFY2(gateway->start(sim->devicePath(), 0, QHostAddress::LocalHost, &error),
+                 qPrintable(error));
         const QString url = gateway->url();
         m = std::make_unique<ModbusMaster>([url](int) { return url; });
         m->setAnswerTimeout(kTimeoutMs);
@@ -76,7 +78,8 @@ private slots:
         uint8_t rq[kIndicatorReadLength];
         BuildIndicatorRead(rq);
         const Outcome o = Exchange(*m, [&](ReplyHandler h) {
-            return m->SendIndicatorFrame(12, rq, kIndicatorReadLength, kIndicatorFrameLength, std::move(h));
+            return m->SendIndicatorFrame(12, rq, kIndicatorReadLength, kIndicatorFrameLength,
+                                         std::move(h));
         });
         QCOMPARE(o.answer.size(), kIndicatorFrameLength);
         QVERIFY(crcOk(o.answer));
@@ -112,13 +115,15 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("refused") << "refused" << int(TComPort::Failure::Refused) << "отказал в соединении";
+        QTest::newRow("refused") << "refused" << int(TComPort::Failure::Refused)
+                                 << "отказал в соединении";
         QTest::newRow("no answer to connect") << "stalled" << int(TComPort::Failure::ConnectTimeout)
                                               << "соединение не установлено за 500 мс";
-        QTest::newRow("closed while awaited") << "closed" << int(TComPort::Failure::Closed)
-                                              << "закрыл соединение, ответ не получен";
-        QTest::newRow("closed mid-answer") << "half answer" << int(TComPort::Failure::ClosedMidAnswer)
-                                           << "оборвалось посреди ответа";
+        QTest::newRow("closed while awaited")
+            << "closed" << int(TComPort::Failure::Closed) << "закрыл соединение, ответ не получен";
+        QTest::newRow("closed mid-answer")
+            << "half answer" << int(TComPort::Failure::ClosedMidAnswer)
+            << "оборвалось посреди ответа";
     }
     void networkFaults() {
         QFETCH(QString, fault);

@@ -17,18 +17,20 @@
 
 namespace {
 constexpr int kDefaultGatewayPort = 4001; // a common raw-TCP port of such gateways
-QString comKey(int n) { return QStringLiteral("COM%1").arg(n); }
+QString comKey(int n) {
+    return QStringLiteral("COM%1").arg(n);
+}
 } // namespace
 
-GatewayGroup::GatewayGroup(PageHost& host, QComboBox* number, std::function<bool(int, const QString&)> store,
-                           QWidget* parent)
+GatewayGroup::GatewayGroup(PageHost& host, QComboBox* number,
+                           std::function<bool(int, const QString&)> store, QWidget* parent)
     : QGroupBox(QStringLiteral("Шлюзы RS-485 — Ethernet (RTU поверх TCP)"), parent), host(host),
       ComboComNumber(number), store(std::move(store)) {
     Named(this, "GroupGateways", title());
     auto* column = new QVBoxLayout(this);
     TableGateways = NewRowTable(this, "TableGateways", QStringLiteral("Шлюзы"),
-                                {QStringLiteral("Порт программы"), QStringLiteral("Имя"), QStringLiteral("Узел"),
-                                 QStringLiteral("Порт TCP")});
+                                {QStringLiteral("Порт программы"), QStringLiteral("Имя"),
+                                 QStringLiteral("Узел"), QStringLiteral("Порт TCP")});
     column->addWidget(TableGateways, 1);
 
     auto* fields = new QHBoxLayout;
@@ -64,8 +66,9 @@ void GatewayGroup::Refresh() {
         const int row = TableGateways->rowCount();
         TableGateways->insertRow(row);
         shownNumbers << n;
-        const QString cells[] = {QStringLiteral("Comm%1").arg(n), ini.ReadString(settings::kGateways, comKey(n), {}),
-                                 gateway->host, QString::number(gateway->port)};
+        const QString cells[] = {QStringLiteral("Comm%1").arg(n),
+                                 ini.ReadString(settings::kGateways, comKey(n), {}), gateway->host,
+                                 QString::number(gateway->port)};
         for (int col = 0; col < int(std::size(cells)); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
             item->setToolTip(cells[col]);

@@ -16,7 +16,7 @@ class PageHost;
 
 class GatewayGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     // `number`: the dialog's port-number list, which the entry goes to. `store` maps a port
     // number to a device the dialog's way (refused while the port is busy).
     GatewayGroup(PageHost& host, QComboBox* number, std::function<bool(int, const QString&)> store,
@@ -27,7 +27,7 @@ public:
     // with a message when the host or the name is not usable or the store was refused.
     bool AssignGateway();
 
-private:
+  private:
     // The selected entry into the fields and the port-number list.
     void ShowSelected();
 
