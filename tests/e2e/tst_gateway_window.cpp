@@ -132,6 +132,25 @@ class TestGatewayWindow : public QObject {
         QCOMPARE(f.log.texts.size(), 2);
     }
 
+    void timeOutsFromTheSettingsFile_data() {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("connect");
+        QTest::newRow("none") << "" << 3000 << 3000;
+        QTest::newRow("both") << "ОжиданиеОтвета=4500\r\nОжиданиеСоединения=800\r\n" << 4500 << 800;
+        QTest::newRow("out of range") << "ОжиданиеОтвета=0\r\nОжиданиеСоединения=9999999\r\n" << 3000 << 3000;
+        QTest::newRow("no number") << "ОжиданиеОтвета=abc\r\n" << 3000 << 3000;
+    }
+    void timeOutsFromTheSettingsFile() {
+        // A gateway adds the network's delay: both waits can be set.
+        QFETCH(QString, connection);
+        QFETCH(int, answer);
+        QFETCH(int, connect);
+        SimFixture f(connection);
+        QCOMPARE(f.m->answerTimeout(), answer);
+        QCOMPARE(f.m->Port().connectLimit(), connect);
+    }
+
     void gatewayEntriesOfPorts() {
         GatewayFixture f;
         auto* d = Find<PortsDialog>(*f.w, "PortsDialog");
