@@ -1,10 +1,12 @@
 // The real window with its port behind a serial-to-Ethernet gateway (the simulator's own, on
 // 127.0.0.1): the values polled as over a serial line, the speed left to the gateway, one
 // message naming the gateway and the cause when the connection fails, nothing decoded from
-// half an answer, the next read connecting again; and the gateways of "Порты".
+// half an answer, the next read connecting again; the device search, the information
+// stream and the indicator through it; and the gateways of "Порты".
 #include "SimFixture.h"
 #include "TcpGateway.h"
 #include "pages/ports/PortsDialog.h"
+#include "pages/scan/DeviceScanDialog.h"
 #include "platform/Settings.h"
 #include "platform/TComPort.h"
 
@@ -132,13 +134,29 @@ class TestGatewayWindow : public QObject {
         QCOMPARE(f.log.texts.size(), 2);
     }
 
+    void quickSearchThroughTheGateway() {
+        GatewayFixture f;
+        f.sim.device().setAddress(7);
+        auto* d = Find<DeviceScanDialog>(*f.w, "DeviceScanDialog");
+        Find<QPushButton>(*f.w, "BtnFindDevice")->click();
+        Find<QPushButton>(*d, "BtnQuickScan")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!d->Scan()->running(), 20000);
+        QCOMPARE(Find<QTableWidget>(*d, "TableFound")->rowCount(), 1);
+        QCOMPARE(Find<QTableWidget>(*d, "TableFound")->item(0, 0)->text(), QStringLiteral("7"));
+        QCOMPARE(Find<QTableWidget>(*d, "TableFound")->item(0, 4)->text(),
+                 QStringLiteral("ИТ4416"));
+        QCOMPARE(f.sim.requestCount(), 10 + 1); // ten probes and the identity read
+        QVERIFY(f.log.texts.isEmpty());
+    }
+
     void timeOutsFromTheSettingsFile_data() {
         QTest::addColumn<QString>("connection");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("connect");
         QTest::newRow("none") << "" << 3000 << 3000;
         QTest::newRow("both") << "ОжиданиеОтвета=4500\r\nОжиданиеСоединения=800\r\n" << 4500 << 800;
-        QTest::newRow("out of range") << "ОжиданиеОтвета=0\r\nОжиданиеСоединения=9999999\r\n" << 3000 << 3000;
+        QTest::newRow("out of range") << "ОжиданиеОтвета=0\r\nОжиданиеСоединения=9999999\r\n"
+                                      << 3000 << 3000;
         QTest::newRow("no number") << "ОжиданиеОтвета=abc\r\n" << 3000 << 3000;
     }
     void timeOutsFromTheSettingsFile() {
