@@ -8,6 +8,7 @@
 #include "platform/StopSignals.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
+#include "platform/TcpLink.h"
 #include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
 #include "port/StatusTexts.h"
@@ -46,7 +47,10 @@ Line::Line(const Options& o, StopSignals& stop)
                    ? settingsFile->ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {})
                    : device;
     });
-    master->setAnswerTimeout(o.timeoutMs);
+    master->setAnswerTimeout(o.timeoutMs.value_or(
+        settings::TimeoutSetting(*ini, settings::kAnswerTimeout, ModbusMaster::kAnswerTimeoutMs)));
+    master->Port().setConnectLimit(o.connectTimeoutMs.value_or(
+        settings::TimeoutSetting(*ini, settings::kConnectTimeout, TcpLink::kConnectLimitMs)));
     // The senders that take the address from the settings page take the one address given.
     deviceAddress = o.addresses.first();
     master->setAddressSource([this] { return QString::number(deviceAddress); });
@@ -115,8 +119,8 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
     };
     // The frames on the line keep their silence between them; the master sends at once. A
     // silence of a few milliseconds (at 9600 baud and above) is kept to the microsecond
-    // rather than rounded up to the timer's whole milliseconds.
-    if (sinceReply.isValid()) {
+    // rather than rounded up to the timer's whole milliseconds. A gateway keeps it itself.
+    if (sinceReply.isValid() && master->Port().setsLine()) {
         const qint64 gapUs = qint64(std::ceil(1000 * SilenceMs(baud, parity != 0))) -
                              sinceReply.nsecsElapsed() / 1000;
         if (gapUs >= kTimedSilenceUs) {
@@ -164,6 +168,12 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
         break;
     }
     case ReplyStatus::NoAnswer:
+        // The port's device went away or a gateway's connection failed: that is the cause.
+        if (portFailure == int(PortFailure::Lost)) {
+            sayPort();
+            result.status = status::Port;
+            break;
+        }
         if (result.reply.crcErrors > 0) say(kStatusBadCrc);
         say(kStatusNoAnswer);
         result.status = status::NoAnswer;

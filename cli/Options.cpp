@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "device/LineSettings.h"
+#include "platform/TcpLink.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -16,11 +17,12 @@ struct OptionDef {
 };
 
 // Every option; the help lists them in this order.
-const std::array<OptionDef, 21> kOptions = {{
+const std::array<OptionDef, 22> kOptions = {{
     {{"p", "port"},
      "port",
-     "Port: COM1..COM16 or 1..16 (mapped by the settings file's [Порты] as in the window) or a "
-     "device path. Default: the settings file's port.",
+     "Port: COM1..COM16 or 1..16 (mapped by the settings file's [Порты] as in the window), a "
+     "device path, or a serial-to-Ethernet gateway tcp://HOST:PORT (RTU over TCP; speed and "
+     "parity are the gateway's). Default: the settings file's port.",
      nullptr},
     {{"b", "speed"},
      "baud",
@@ -34,7 +36,15 @@ const std::array<OptionDef, 21> kOptions = {{
      "n[,n...]",
      "Device address 1..247 (default 1); several for values, polled in turn.",
      nullptr},
-    {{"t", "timeout"}, "ms", "Answer time-out in milliseconds (default 3000).", nullptr},
+    {{"t", "timeout"},
+     "ms",
+     "Answer time-out in milliseconds. Default: the settings file's, else 3000.",
+     nullptr},
+    {{"connect-timeout"},
+     "ms",
+     "Longest wait for a gateway's connection in milliseconds. Default: the settings file's, "
+     "else 3000.",
+     nullptr},
     {{"settings"}, "file", "Settings file instead of the user's 4416.ini.", nullptr},
     {{"h", "help"}, nullptr, "Print this help and exit.", nullptr},
     {{"version"}, nullptr, "Print the version and exit.", nullptr},
@@ -159,6 +169,10 @@ void parsePort(const QString& text, Options& o) {
         o.portNumber = toInt(m.captured(1), 1, 16, QStringLiteral("the port number"));
     } else if (text.trimmed().isEmpty()) {
         throw Usage{QStringLiteral("no port given")};
+    } else if (IsGateway(text)) {
+        if (!ParseGateway(text))
+            throw Usage{QStringLiteral("no gateway '%1': tcp://HOST:PORT, PORT 1 to 65535").arg(text)};
+        o.portDevice = text.trimmed();
     } else {
         o.portDevice = text;
     }
@@ -268,6 +282,9 @@ void parseLine(const QCommandLineParser& p, Options& o) {
     if (p.isSet(QStringLiteral("timeout")))
         o.timeoutMs =
             toInt(p.value(QStringLiteral("timeout")), 1, 600000, QStringLiteral("the time-out"));
+    if (p.isSet(QStringLiteral("connect-timeout")))
+        o.connectTimeoutMs = toInt(p.value(QStringLiteral("connect-timeout")), 1, 600000,
+                                   QStringLiteral("the connect time-out"));
     o.settingsFile = p.value(QStringLiteral("settings"));
     if (p.isSet(QStringLiteral("settings")) && o.settingsFile.isEmpty())
         throw Usage{QStringLiteral("--settings takes a file name")};

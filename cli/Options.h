@@ -12,11 +12,12 @@
 struct Options {
     // The line.
     int portNumber = 0; // 1..16 when the port was given by number, else 0
-    QString portDevice; // the device when the port was given by its path
+    QString portDevice; // the device when the port was given by its path or as tcp://HOST:PORT
     std::optional<int> baud;
     std::optional<int> parity; // 0 none, 1 odd, 2 even
     QList<int> addresses{1};
-    int timeoutMs = 3000;
+    std::optional<int> timeoutMs;        // default: the settings file's, else 3000
+    std::optional<int> connectTimeoutMs; // default: the settings file's, else 3000
     QString settingsFile; // empty: the user's 4416.ini
 
     QString command;

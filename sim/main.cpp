@@ -1,6 +1,7 @@
 // it4416-sim: the simulated transducer on a pseudo-terminal, for the demo and for manual
-// tests with any Modbus master.
+// tests with any Modbus master; with --tcp behind a serial-to-Ethernet gateway of its own.
 #include "Simulator.h"
+#include "TcpGateway.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,6 +29,10 @@ int main(int argc, char* argv[]) {
         {"fault-rate", "Probability 0..1 of a random fault on an answer.", "p", "0"},
         {"seed", "Seed of the random faults.", "n", "1"},
         {"info-stream", "Start with channel 2 in mode \"Информ.\": the information stream runs."},
+        {"tcp", "Serve the line through a serial-to-Ethernet gateway listening on TCP <port> of "
+                "127.0.0.1 (0: a free port); prints tcp://127.0.0.1:PORT instead of the device.", "port"},
+        {"tcp-speed", "The gateway's serial speed with --tcp (default 9600).", "baud", "9600"},
+        {"tcp-parity", "The gateway's serial parity with --tcp: none, odd or even (default none).", "parity", "none"},
         {"cleared", "Date the energy information was last cleared, local time "
                     "\"yyyy-MM-dd hh:mm:ss\" (default: 2 days and 3 hours before the start).", "date"},
     });
@@ -86,7 +91,22 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
-    std::printf("%s\n", qPrintable(s.devicePath()));
+    sim::TcpGateway gateway;
+    if (cli.isSet("tcp")) {
+        bool ok = false;
+        const uint port = cli.value("tcp").toUInt(&ok);
+        const int parity = QStringList{"none", "odd", "even"}.indexOf(cli.value("tcp-parity"));
+        if (!ok || port > 65535 || parity < 0 || cli.value("tcp-speed").toInt() <= 0) {
+            std::fprintf(stderr, "it4416-sim: wrong --tcp, --tcp-speed or --tcp-parity\n");
+            return 2;
+        }
+        gateway.setLine(cli.value("tcp-speed").toInt(), parity);
+        if (!gateway.start(s.devicePath(), quint16(port), QHostAddress::LocalHost, &error)) {
+            std::fprintf(stderr, "it4416-sim: cannot listen on TCP port %u: %s\n", port, qPrintable(error));
+            return 1;
+        }
+    }
+    std::printf("%s\n", qPrintable(cli.isSet("tcp") ? gateway.url() : s.devicePath()));
     std::fflush(stdout);
     auto quit = [](int) { QCoreApplication::quit(); };
     std::signal(SIGINT, quit);

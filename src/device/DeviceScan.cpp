@@ -114,6 +114,9 @@ DeviceScan::~DeviceScan() = default;
 bool DeviceScan::start(const ScanPlan& p) {
     if (active) return false;
     plan = p;
+    // A port that cannot set the line's speed and parity (a gateway keeps its own) reaches
+    // the devices at one speed and parity only: the plan's first, the likeliest.
+    if (!master->Port().setsLine() && plan.lines.size() > 1) plan.lines = {plan.lines.first()};
     devices.clear();
     probesDone = 0;
     lineIndex = 0;

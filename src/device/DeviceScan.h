@@ -73,7 +73,9 @@ public:
 
     // The device the next start opens.
     void setDevice(const QString& device) { deviceName = device; }
-    // Starts the plan; false (and `failed`) when the port cannot be opened.
+    // Starts the plan; false (and `failed`) when the port cannot be opened. On a port whose
+    // speed and parity are not the tool's to set (a gateway's), only the plan's first speed
+    // and parity are searched.
     bool start(const ScanPlan& plan);
     // Stops at once; nothing more is sent and `finished(true)` follows.
     void cancel();

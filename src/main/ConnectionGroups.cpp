@@ -104,6 +104,12 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
     auto* parityText = new QLabel(kParityItems[0], portGroup);
     rows->addRow(parityCaption, parityText);
     if (d.parity) parityLabels << parityText;
+    // Over a gateway the line's speed and parity are the gateway's own settings.
+    QLabel* note = NewValueLabel(portGroup, "LabelGatewayLine", QStringLiteral("Скорость и паритет задаются в шлюзе"));
+    note->setWordWrap(true);
+    note->hide();
+    rows->addRow(note);
+    gatewayNotes[size_t(page)] = note;
     if (d.speedAsField) {
         // The parity as a read-only field like the speed's, kept hidden.
         auto* field = Named(new QLineEdit(QStringLiteral("        нет"), portGroup), "sEdit2", parityCaption);
@@ -162,6 +168,7 @@ void ConnectionGroups::Wire() {
     auto keep = [this, &port] { form.Target().SetLine(port.portNumber(), SpeedItemOfRate(port.baud()), port.parity()); };
     connect(&port, &TComPort::lineChanged, this, keep);
     keep();
+    connect(&port, &TComPort::lineChanged, this, [this] { ShowLineOwner(); });
     On(ComboBoxPort1, &QComboBox::activated, this, [this] { ComboBoxPort1Change(); });
     On(ComboBoxPort2, &QComboBox::activated, this, [this] { ComboBoxPort2Change(); });
     On(ComboBoxPort3, &QComboBox::activated, this, [this] { ComboBoxPort3Change(); });
@@ -207,6 +214,12 @@ void ConnectionGroups::SpeedSelected(QComboBox* chosen) {
 void ConnectionGroups::ComboBoxBaud1Change() { SpeedSelected(ComboBoxBaud1); }
 void ConnectionGroups::ComboBoxBaud2Change() { SpeedSelected(ComboBoxBaud2); }
 void ConnectionGroups::ComboBoxBaud4Change() { SpeedSelected(ComboBoxBaud4); }
+
+void ConnectionGroups::ShowLineOwner() {
+    const bool gateway = !form.Master().Port().setsLine();
+    for (QLabel* note : gatewayNotes) note->setVisible(gateway);
+    for (QComboBox* speed : {ComboBoxBaud1, ComboBoxBaud2, ComboBoxBaud4}) speed->setEnabled(!gateway);
+}
 
 void ConnectionGroups::ShowParity() {
     for (QLabel* l : parityLabels)

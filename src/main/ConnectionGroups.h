@@ -55,6 +55,9 @@ public:
     QString PortErrorText() const;
     // Shows in each port list's drop-down which device each item stands for.
     void ShowPortDevices();
+    // Over a gateway the speed selectors are off and each group says that the gateway sets
+    // the line's speed and parity.
+    void ShowLineOwner();
 
 private:
     QGroupBox* BuildGroup(int page);
@@ -70,6 +73,7 @@ private:
     TForm1& form;
     std::array<QGroupBox*, 5> groups{};
     std::array<QComboBox*, 5> portSelectors{}; // ComboBoxPort1, 3, 2, 4, 5 by page 0..4
+    std::array<QLabel*, 5> gatewayNotes{};      // LabelGatewayLine by page 0..4
     QComboBox* ComboBoxPort1 = nullptr;
     QComboBox* ComboBoxPort2 = nullptr;
     QComboBox* ComboBoxPort3 = nullptr;

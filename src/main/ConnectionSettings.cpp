@@ -36,6 +36,7 @@ void ConnectionGroups::ShowPortDevices() {
         // The drop-down is as wide as its longest item with its device.
         combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
     }
+    ShowLineOwner(); // the port's device may have become a gateway, or stopped being one
 }
 
 int ConnectionGroups::ReadPortNumber() {

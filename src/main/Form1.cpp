@@ -21,6 +21,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TIniFile.h"
 #include "platform/TPageControl.h"
+#include "platform/TComPort.h"
+#include "platform/TcpLink.h"
 #include "platform/TTimer.h"
 #include "device/DeviceErrors.h"
 #include "port/ModbusMaster.h"
@@ -62,6 +64,11 @@ TForm1::TForm1(const QString& iniPath, QWidget* parent)
     master = new ModbusMaster(
         [this](int n) { return ini->ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {}); },
         this);
+    // A gateway adds the network's delay: both waits can be set in the settings file.
+    master->setAnswerTimeout(
+        settings::TimeoutSetting(*ini, settings::kAnswerTimeout, ModbusMaster::kAnswerTimeoutMs));
+    master->Port().setConnectLimit(
+        settings::TimeoutSetting(*ini, settings::kConnectTimeout, TcpLink::kConnectLimitMs));
     TimerMess = new TTimer(this, 3000);
     TimerMess->setObjectName(QStringLiteral("TimerMess"));
     On(TimerMess, &TTimer::timeout, this, [this] { TimerMessTimer(); });

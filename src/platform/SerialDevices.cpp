@@ -41,6 +41,13 @@ QString PortAccessText(int number, const QString& device) {
         .arg(port, group);
 }
 
+namespace {
+// A gateway's failure is over once said: the next request connects again.
+QString GatewayFailure(const QString& cause) {
+    return cause + QStringLiteral(" \rСоединение будет установлено снова при следующем запросе.");
+}
+} // namespace
+
 QString PortFailureText(const TComPort& port) {
     const QString device = port.deviceName();
     switch (port.failure()) {
@@ -53,6 +60,22 @@ QString PortFailureText(const TComPort& port) {
     case TComPort::Failure::InUse: return QStringLiteral("Порт (%1) занят другой программой.").arg(device);
     case TComPort::Failure::AccessDenied: return QStringLiteral("Нет доступа к порту (%1).").arg(device);
     case TComPort::Failure::Other: break;
+    case TComPort::Failure::ConnectTimeout:
+        return GatewayFailure(QStringLiteral("Шлюз %1 не отвечает: соединение не установлено за %2 мс.")
+                                  .arg(device)
+                                  .arg(port.connectLimit()));
+    case TComPort::Failure::Refused:
+        return GatewayFailure(QStringLiteral("Шлюз %1 отказал в соединении: на этом адресе и порту "
+                                             "соединений не ждут.").arg(device));
+    case TComPort::Failure::HostNotFound:
+        return GatewayFailure(QStringLiteral("Шлюз %1: узел не найден.").arg(device));
+    case TComPort::Failure::Closed:
+        return GatewayFailure(QStringLiteral("Шлюз %1 закрыл соединение, ответ не получен.").arg(device));
+    case TComPort::Failure::ClosedMidAnswer:
+        return GatewayFailure(QStringLiteral("Соединение со шлюзом %1 оборвалось посреди ответа: "
+                                             "принятая часть ответа отброшена.").arg(device));
+    case TComPort::Failure::NetworkError:
+        return GatewayFailure(QStringLiteral("Соединение со шлюзом %1 прервано: %2").arg(device, port.lastErrorText()));
     }
     return QStringLiteral("Порт (%1): %2").arg(device, port.lastErrorText());
 }

@@ -10,12 +10,23 @@ inline const QString kConnection = QStringLiteral("Соединение");
 inline const QString kPort = QStringLiteral("Порт");
 inline const QString kSpeed = QStringLiteral("Скорость");
 inline const QString kParity = QStringLiteral("Паритет");
+// Milliseconds: the wait for an answer, and for a gateway's TCP connection.
+inline const QString kAnswerTimeout = QStringLiteral("ОжиданиеОтвета");
+inline const QString kConnectTimeout = QStringLiteral("ОжиданиеСоединения");
 inline const QString kSkins = QStringLiteral("Скины");
 inline const QString kSkinName = QStringLiteral("SkinName");
 // AllPages=1 shows the tabs that are hidden by default.
 inline const QString kPages = QStringLiteral("Страницы");
 inline const QString kAllPages = QStringLiteral("AllPages");
-inline const QString kPorts = QStringLiteral("Порты"); // COMn=device
+inline const QString kPorts = QStringLiteral("Порты"); // COMn=device or tcp://HOST:PORT
+inline const QString kGateways = QStringLiteral("Шлюзы"); // COMn=the name of its gateway
+
+// A time-out of section "Соединение" (kAnswerTimeout, kConnectTimeout) in milliseconds,
+// 1 to 600000; `fallback` when the file has none or one out of range.
+template <class Ini> int TimeoutSetting(const Ini& ini, const QString& key, int fallback) {
+    const int ms = ini.ReadInteger(kConnection, key, fallback);
+    return ms >= 1 && ms <= 600000 ? ms : fallback;
+}
 
 // The user's settings file: 4416.ini in the application's configuration folder (the
 // application name is "it4416" for every program that shares the file).

@@ -1,32 +1,32 @@
 #pragma once
-// The one serial port of the tool, over QSerialPort. Port numbers 1 to 16 (0 = none) map to
-// devices through a resolver (the settings file's "Порты" section). The port opens itself,
-// with its current settings, the first time it is used and stays open; speed and parity apply
-// to an open port at once; 8 data bits, 1 stop bit, no flow control.
+// The one port of the tool. Port numbers 1 to 16 (0 = none) map to devices through a
+// resolver (the settings file's "Порты" section); a device is a serial device, or a
+// serial-to-Ethernet gateway named "tcp://HOST:PORT" whose TCP connection carries the line's
+// bytes (TcpLink). The port opens itself, with its current settings, the first time it is
+// used and stays open; speed and parity apply to an open serial port at once (a gateway
+// keeps its own); 8 data bits, 1 stop bit, no flow control.
 //
-// The output flush never discards bytes already handed over for sending: it pushes Qt's
-// write buffer into the driver. The input flush drops both Qt's and the driver's received
-// bytes.
+// The output flush never discards bytes already handed over for sending. The input flush
+// drops every received byte.
 //
-// A device that goes away while the port is open (a USB adapter pulled out) is noticed by
-// the port's resource error or the line's hang-up: the port is closed, so a dead device
-// costs no processor time, deviceLost() is emitted once, and the port opens again when it
-// is next used.
+// A device that goes away while the port is open (a USB adapter pulled out, a gateway's
+// connection closed or broken) is closed, so it costs no processor time, deviceLost() is
+// emitted once, and the port opens again when it is next used.
+#include "platform/LineLink.h"
+
 #include <QObject>
-#include <QSerialPort>
 #include <cstdint>
 #include <functional>
 
 class TComPort : public QObject {
     Q_OBJECT
-public:
+  public:
     using Resolver = std::function<QString(int portNumber)>;
     explicit TComPort(Resolver resolver, QObject* parent = nullptr);
 
-    // Why the port cannot be used: its device went away while it was open, or why the last
-    // open failed (the device does not exist, another program holds it, the user may not
-    // use it, another reason in lastErrorText()).
-    enum class Failure { None, DeviceLost, DeviceMissing, InUse, AccessDenied, Other };
+    // Why the port cannot be used: its device went away while it was open, why the last
+    // open failed, or how a gateway's connection failed.
+    using Failure = LinkFailure;
 
     int portNumber() const { return number; }
     // Sets the number; an open port is closed and the new one opened. False if that failed
@@ -38,8 +38,16 @@ public:
     // 0 none, 1 odd, 2 even.
     int parity() const { return parityCode; }
     bool setParity(int parity);
+    // Whether the tool sets the speed and parity of this port's line and keeps its silences;
+    // false for a gateway, which keeps its own.
+    bool setsLine() const;
+    // The longest wait for a gateway's connection (TcpLink::kConnectLimitMs by default).
+    void setConnectLimit(int ms);
+    int connectLimit() const { return connectLimitMs; }
 
-    bool isOpen() const { return port.isOpen(); }
+    bool isOpen() const { return link && link->isOpen(); }
+    // A gateway's connection is still being made: what was written waits for it.
+    bool opening() const { return link && link->opening(); }
     QString deviceName() const { return deviceOf(number); }
     // The device port number n stands for: the resolver's, else DefaultComDevice(n); empty
     // for 0 (no port).
@@ -48,53 +56,51 @@ public:
     bool open();
     // Closes the port; it opens itself again when next used.
     void close();
-    // Why the last open or transfer failed.
-    QSerialPort::SerialPortError lastError() const { return port.error(); }
-    QString lastErrorText() const { return port.errorString(); }
-    Failure failure() const { return why; }
+    // Why the last open or transfer failed, in the words of the device's driver.
+    QString lastErrorText() const { return link ? link->errorText() : QString(); }
+    Failure failure() const { return link ? link->failure() : Failure::None; }
     // The last open failed because the user may not use the device (not because another
     // program holds it).
-    bool accessDenied() const { return why == Failure::AccessDenied; }
+    bool accessDenied() const { return failure() == Failure::AccessDenied; }
     // The device went away while the port was open, and the port was not opened since.
     bool deviceGone();
     bool flushInput();
     bool flushOutput();
-    // Hands the bytes to the driver at once. False if the port cannot be used.
+    // Gives up a request that could not go out yet (a gateway's connection still being
+    // made), so that it never reaches the line after its exchange has ended.
+    void dropPendingOutput();
+    // Hands the bytes on at once. False if the port cannot be used.
     bool write(const uint8_t* data, int length);
     // Bytes received and not read yet.
-    int inBuffer() const { return int(port.bytesAvailable()); }
+    int inBuffer() const { return link ? int(link->bytesAvailable()) : 0; }
     // Byte `index` of the unread input (0-based), or -1 when there is none.
     int peek(int index) const;
     // Reads up to `length` bytes; returns how many, or -1 on failure.
     int read(uint8_t* data, int length);
 
-signals:
+  signals:
     // Data arrived; `count` is every unread byte, not only the new ones. Emitted from the
-    // event loop, never from inside the serial port's own signal.
+    // event loop, never from inside the device's own signal.
     void triggerAvail(int count);
+    // A gateway's connection made in the background is there; what waited has gone out.
+    void opened();
     // The device of the open port went away; the port is closed.
     void deviceLost();
     // The port number, the speed or the parity was set to another value.
     void lineChanged();
 
-private:
-    bool applySettings();
-    // Whether an error of the open port means that its device is gone.
-    bool lostDevice(QSerialPort::SerialPortError error) const;
-    // Closes the port after a loss noticed inside QSerialPort's own handling; every use of
-    // the port does this first.
-    void settleLoss();
-    Failure openFailure() const;
+  private:
+    // The link for the current device's kind, made anew when the kind changes.
+    LineLink& linkForDevice();
 
     Resolver resolve;
-    mutable QSerialPort port;
+    LineLink* link = nullptr;
+    bool linkIsGateway = false;
     int number = 1;
     int speed = 9600;
     int parityCode = 0;
+    int connectLimitMs;
     bool notificationQueued = false;
-    bool lossToSettle = false; // the device went away; the port is to be closed
-    bool gone = false;
-    Failure why = Failure::None;
 };
 
 // The device of port number n when the settings file names none: /dev/ttyS(n-1) on

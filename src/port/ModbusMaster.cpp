@@ -29,16 +29,34 @@ ModbusMaster::ModbusMaster(std::function<QString(int)> resolver, QObject* parent
     connect(TimerWaitAnsw, &TTimer::timeout, this, &ModbusMaster::TimerWaitAnswTimer);
     connect(ComPort, &TComPort::triggerAvail, this, &ModbusMaster::ComPortTriggerAvail);
     connect(ComPort, &TComPort::deviceLost, this, &ModbusMaster::portLost);
+    connect(ComPort, &TComPort::opened, this, &ModbusMaster::portOpened);
     silenceTimer.setSingleShot(true);
     silenceTimer.setTimerType(Qt::PreciseTimer);
     connect(&silenceTimer, &QTimer::timeout, this, &ModbusMaster::sendWaiting);
 }
 
 void ModbusMaster::portLost() {
+    const bool closed = ComPort->failure() == TComPort::Failure::Closed ||
+                        ComPort->failure() == TComPort::Failure::ClosedMidAnswer;
+    if (closed && !AwaitingAnswer() && !infoMode) {
+        // A gateway closes a connection that has been idle a while: nothing was lost, and
+        // the next request connects again.
+        qCDebug(lcModbus) << "the gateway of port" << ComPort->portNumber() << "closed the idle connection";
+        return;
+    }
     qCWarning(lcModbus) << "the device of port" << ComPort->portNumber() << "went away";
     // No answer can come now: the exchange ends at once, as by its time-out.
     if (AwaitingAnswer()) TimerWaitAnswTimer();
     emit portFailed(PortFailure::Lost);
+}
+
+void ModbusMaster::portOpened() {
+    // The request went out only now: its answer is awaited from here.
+    if (!answerTimerDeferred) return;
+    answerTimerDeferred = false;
+    if (!AwaitingAnswer()) return;
+    SendTime = QDateTime::currentMSecsSinceEpoch();
+    TimerWaitAnsw->setEnabled(true);
 }
 
 void ModbusMaster::setAnswerTimeout(int ms) {
@@ -164,7 +182,10 @@ bool ModbusMaster::transmit(Request& request) {
     inFlightReply = std::move(request.onReply);
     inFlightCrcErrors = 0;
     TimerWaitAnsw->setInterval(request.waitMs > 0 ? request.waitMs : timeoutMs);
-    TimerWaitAnsw->setEnabled(true);
+    // A gateway's connection still being made holds the request: the answer's wait begins
+    // when it goes out, and a connection that is not made ends the exchange as a lost port.
+    answerTimerDeferred = ComPort->opening();
+    TimerWaitAnsw->setEnabled(!answerTimerDeferred);
     SendTime = QDateTime::currentMSecsSinceEpoch();
     exchangeState = ExchangeState::AwaitingAnswer;
     qCDebug(lcModbus, "sent kind %d: %s", InquiryKind, request.frame.toHex(' ').constData());
@@ -193,8 +214,9 @@ void ModbusMaster::sendWaiting() {
     // A handler or a slot may have put a request on the line already; the waiting ones
     // follow it. Never re-entered: a send that fails here fails those behind it too.
     if (sendingWaiting || waiting.empty() || AwaitingAnswer()) return;
-    // After an answer the line keeps its silence before the next request.
-    const double silence = SilenceMs(ComPort->baud(), ComPort->parity() != 0);
+    // After an answer the line keeps its silence before the next request; a gateway keeps
+    // it itself.
+    const double silence = ComPort->setsLine() ? SilenceMs(ComPort->baud(), ComPort->parity() != 0) : 0.0;
     const double since = double(lineQuietSince.nsecsElapsed()) / 1e6;
     if (lineQuietSince.isValid() && since < silence) {
         if (!silenceTimer.isActive()) silenceTimer.start(int(std::ceil(silence - since)));
@@ -293,6 +315,8 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
 }
 
 void ModbusMaster::AbandonExchange() {
+    if (AwaitingAnswer() && ComPort->opening()) ComPort->dropPendingOutput();
+    answerTimerDeferred = false;
     TimerWaitAnsw->setEnabled(false);
     TimerWaitAnsw->setInterval(timeoutMs);
     exchangeState = ExchangeState::Idle;
@@ -302,6 +326,7 @@ void ModbusMaster::AbandonExchange() {
 
 void ModbusMaster::TimerWaitAnswTimer() {
     TimerWaitAnsw->setEnabled(false);
+    answerTimerDeferred = false;
     ++NoAnswerCount;
     qCDebug(lcModbus, "no answer to kind %d", InquiryKind);
     const unsigned exchange = sendCount;
@@ -310,7 +335,9 @@ void ModbusMaster::TimerWaitAnswTimer() {
     // The pages show the time-out before a failing flush can open its message box.
     reply(ReplyStatus::NoAnswer);
     emit timedOut(InquiryKind);
-    if (sendCount == exchange) FlushComPort();
+    // A request still waiting for a gateway's connection never goes out late.
+    if (sendCount == exchange && ComPort->opening()) ComPort->dropPendingOutput();
+    else if (sendCount == exchange) FlushComPort();
     emit exchangeEnded();
     sendWaiting();
 }

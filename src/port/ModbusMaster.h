@@ -1,7 +1,8 @@
 #pragma once
-// The Modbus RTU master: it owns the serial port, the transmit and receive buffers, the
-// answer timer, the counters and the state of the one request in flight. It knows no
-// widget. A sender hands it a request with a reply handler; the master puts one request on
+// The Modbus RTU master: it owns the port (a serial device or a gateway's TCP connection,
+// as the port's device says; no one above the master knows which), the transmit and
+// receive buffers, the answer timer, the counters and the state of the one request in
+// flight. It knows no widget. A sender hands it a request with a reply handler; the master puts one request on
 // the line at a time (a request sent while another is awaited waits its turn, whole) and
 // gives each outcome to that request's handler only. Its signals tell the line's events
 // to those who watch the line as a whole (the frame monitor, the log, the lamps, the
@@ -176,8 +177,10 @@ private:
     QElapsedTimer lineQuietSince;
     QTimer silenceTimer;
     bool sendingWaiting = false;
+    bool answerTimerDeferred = false; // the request waits for a gateway's connection
     uint8_t addressFromSource() const;
     void portLost();
+    void portOpened();
     void infoChannelReception(int count);
 
     std::function<QString()> addressText;

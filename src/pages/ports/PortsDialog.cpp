@@ -1,6 +1,7 @@
 #include "pages/ports/PortsDialog.h"
 
 #include "pages/PageHost.h"
+#include "pages/ports/GatewayGroup.h"
 #include "platform/Settings.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
@@ -55,6 +56,9 @@ PortsDialog::PortsDialog(PageHost& host) : QDialog(&host.Window()), host(host) {
     assign->addWidget(LabelPortMap, 1);
     column->addLayout(assign);
 
+    gateways = new GatewayGroup(host, ComboComNumber, [this](int n, const QString& url) { return Store(n, url); }, this);
+    column->addWidget(gateways, 1);
+
     auto* buttons = new QHBoxLayout;
     BtnAssignPort = NewButton(this, "BtnAssignPort", QStringLiteral("Назначить выбранное устройство"));
     BtnClearPort = NewButton(this, "BtnClearPort", QStringLiteral("Снять назначение"));
@@ -66,7 +70,7 @@ PortsDialog::PortsDialog(PageHost& host) : QDialog(&host.Window()), host(host) {
     buttons->addStretch(1);
     buttons->addWidget(close);
     column->addLayout(buttons);
-    resize(1000, 320);
+    resize(1000, 520);
 
     On(BtnAssignPort, &QPushButton::clicked, this, [this] { AssignSelected(); });
     On(BtnClearPort, &QPushButton::clicked, this, [this] { ClearAssignment(); });
@@ -106,6 +110,7 @@ void PortsDialog::Refresh() {
         }
     }
     if (!shown.isEmpty() && TablePorts->selectedItems().isEmpty()) TablePorts->selectRow(0);
+    gateways->Refresh();
     BtnAssignPort->setEnabled(!shown.isEmpty());
     ShowMapOfChosen();
 }
@@ -144,6 +149,9 @@ bool PortsDialog::Store(int number, const QString& device) {
     }
     // An empty value leaves the number to its default device.
     if (!host.Ini().WriteString(settings::kPorts, comKey(number), device)) return false;
+    // A number given back to its device keeps no gateway's name.
+    if (device.isEmpty() && !host.Ini().ReadString(settings::kGateways, comKey(number), {}).isEmpty())
+        host.Ini().WriteString(settings::kGateways, comKey(number), QString());
     // The open port is the old device: it opens the new one when next used.
     if (current) port.close();
     host.ShowPortDevices();

@@ -3,7 +3,8 @@
 // and which of the tool's ports Comm1…Comm16 stands for each. A device is assigned to a
 // port number in the settings file's section "Порты" (by its stable path where it has
 // one, so a USB adapter keeps its number when it is plugged in elsewhere); an assignment
-// can be removed, and the port then means its default device again. Reached from the
+// can be removed, and the port then means its default device again. Below them, the
+// serial-to-Ethernet gateways that port numbers stand for (GatewayGroup). Reached from the
 // window's top strip.
 #include "platform/SerialDevices.h"
 
@@ -14,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class GatewayGroup;
 class PageHost;
 
 class PortsDialog : public QDialog {
@@ -41,6 +43,7 @@ private:
     QPushButton* BtnClearPort = nullptr;
     QPushButton* BtnRefreshPorts = nullptr;
     QPushButton* openButton = nullptr; // BtnPorts in the main window's top strip
+    GatewayGroup* gateways = nullptr;  // the gateways, below the serial devices
     PageHost& host;
     std::function<QList<SerialDevice>()> devices = ListSerialDevices;
     QList<SerialDevice> shown;

@@ -1,0 +1,108 @@
+#include "pages/ports/GatewayGroup.h"
+
+#include "pages/PageHost.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Settings.h"
+#include "platform/TComPort.h"
+#include "platform/TIniFile.h"
+#include "platform/TcpLink.h"
+#include "port/ModbusMaster.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace {
+constexpr int kDefaultGatewayPort = 4001; // a common raw-TCP port of such gateways
+QString comKey(int n) {
+    return QStringLiteral("COM%1").arg(n);
+}
+} // namespace
+
+GatewayGroup::GatewayGroup(PageHost& host, QComboBox* number,
+                           std::function<bool(int, const QString&)> store, QWidget* parent)
+    : QGroupBox(QStringLiteral("Шлюзы RS-485 — Ethernet (RTU поверх TCP)"), parent), host(host),
+      ComboComNumber(number), store(std::move(store)) {
+    Named(this, "GroupGateways", title());
+    auto* column = new QVBoxLayout(this);
+    TableGateways = NewRowTable(this, "TableGateways", QStringLiteral("Шлюзы"),
+                                {QStringLiteral("Порт программы"), QStringLiteral("Имя"),
+                                 QStringLiteral("Узел"), QStringLiteral("Порт TCP")});
+    column->addWidget(TableGateways, 1);
+
+    auto* fields = new QHBoxLayout;
+    EditGatewayName = NewEdit(this, "EditGatewayName", QStringLiteral("Имя:"));
+    EditGatewayHost = NewEdit(this, "EditGatewayHost", QStringLiteral("Узел:"));
+    EditGatewayHost->setPlaceholderText(QStringLiteral("192.0.2.10"));
+    SpinGatewayPort = Named(new QSpinBox(this), "SpinGatewayPort", QStringLiteral("Порт TCP:"));
+    SpinGatewayPort->setRange(1, 65535);
+    SpinGatewayPort->setValue(kDefaultGatewayPort);
+    BtnAssignGateway = NewButton(this, "BtnAssignGateway", QStringLiteral("Назначить шлюз"));
+    fields->addWidget(NewCaption(this, QStringLiteral("Имя:"), EditGatewayName));
+    fields->addWidget(EditGatewayName, 2);
+    fields->addWidget(NewCaption(this, QStringLiteral("Узел:"), EditGatewayHost));
+    fields->addWidget(EditGatewayHost, 2);
+    fields->addWidget(NewCaption(this, QStringLiteral("Порт TCP:"), SpinGatewayPort));
+    fields->addWidget(SpinGatewayPort);
+    fields->addWidget(BtnAssignGateway);
+    column->addLayout(fields);
+
+    On(BtnAssignGateway, &QPushButton::clicked, this, [this] { AssignGateway(); });
+    On(TableGateways, &QTableWidget::itemSelectionChanged, this, [this] { ShowSelected(); });
+}
+
+void GatewayGroup::Refresh() {
+    const TIniFile& ini = host.Ini();
+    const TIniFile::Burst burst(ini);
+    const TComPort& port = host.Master().Port();
+    shownNumbers.clear();
+    TableGateways->setRowCount(0);
+    for (int n = 1; n <= 16; ++n) {
+        const std::optional<GatewayAddress> gateway = ParseGateway(port.deviceOf(n));
+        if (!gateway) continue;
+        const int row = TableGateways->rowCount();
+        TableGateways->insertRow(row);
+        shownNumbers << n;
+        const QString cells[] = {QStringLiteral("Comm%1").arg(n),
+                                 ini.ReadString(settings::kGateways, comKey(n), {}), gateway->host,
+                                 QString::number(gateway->port)};
+        for (int col = 0; col < int(std::size(cells)); ++col) {
+            auto* item = new QTableWidgetItem(cells[col]);
+            item->setToolTip(cells[col]);
+            TableGateways->setItem(row, col, item);
+        }
+    }
+}
+
+void GatewayGroup::ShowSelected() {
+    const QList<QTableWidgetItem*> selected = TableGateways->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = selected.first()->row();
+    ComboComNumber->setCurrentIndex(shownNumbers.value(row, 1) - 1);
+    EditGatewayName->setText(TableGateways->item(row, 1)->text());
+    EditGatewayHost->setText(TableGateways->item(row, 2)->text());
+    SpinGatewayPort->setValue(TableGateways->item(row, 3)->text().toInt());
+}
+
+bool GatewayGroup::AssignGateway() {
+    const QString hostName = EditGatewayHost->text().trimmed();
+    const QString url = GatewayUrl(hostName, SpinGatewayPort->value());
+    if (hostName.isEmpty() || !ParseGateway(url)) {
+        ShowMessage(QStringLiteral("Укажите узел шлюза: имя или IP-адрес (например 192.0.2.10)"));
+        return false;
+    }
+    const QString name = EditGatewayName->text().trimmed();
+    // The settings file is a line-oriented text: a line break would break it.
+    if (name.contains(u'\n') || name.contains(u'\r')) {
+        ShowMessage(QStringLiteral("Имя шлюза не может содержать перевод строки"));
+        return false;
+    }
+    const int n = ComboComNumber->currentIndex() + 1;
+    if (!store(n, url)) return false;
+    if (!host.Ini().WriteString(settings::kGateways, comKey(n), name)) return false;
+    Refresh();
+    return true;
+}

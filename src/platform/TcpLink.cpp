@@ -1,0 +1,149 @@
+#include "platform/TcpLink.h"
+
+#include <QHostAddress>
+#include <QUrl>
+
+std::optional<GatewayAddress> ParseGateway(const QString& text) {
+    const QString t = text.trimmed();
+    if (!IsGateway(t)) return std::nullopt;
+    const QUrl url(t, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        !url.path().isEmpty() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    const int port = url.port(0);
+    if (port < 1 || port > 65535) return std::nullopt;
+    return GatewayAddress{url.host(), quint16(port)};
+}
+
+bool IsGateway(const QString& device) {
+    return device.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+}
+
+QString GatewayUrl(const QString& host, int port) {
+    // An IPv6 address goes in brackets, as in a URL.
+    const bool v6 = host.contains(u':') && !host.startsWith(u'[');
+    return QStringLiteral("tcp://%1:%2").arg(v6 ? u'[' + host + u']' : host).arg(port);
+}
+
+TcpLink::TcpLink(QObject* parent) : LineLink(parent) {
+    connectTimer.setSingleShot(true);
+    connect(&socket, &QTcpSocket::readyRead, this, &LineLink::readyRead);
+    connect(&socket, &QTcpSocket::connected, this, [this] {
+        connectTimer.stop();
+        // Each request goes out as soon as it is written, not after Nagle's wait.
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        socket.flush();
+        emit opened();
+    });
+    connect(&connectTimer, &QTimer::timeout, this, [this] {
+        failed(LinkFailure::ConnectTimeout,
+               QStringLiteral("no connection within %1 ms").arg(connectLimitMs));
+    });
+    connect(&socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        switch (e) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return failed(LinkFailure::Refused, socket.errorString());
+        case QAbstractSocket::HostNotFoundError:
+            return failed(LinkFailure::HostNotFound, socket.errorString());
+        case QAbstractSocket::SocketTimeoutError:
+            return failed(LinkFailure::ConnectTimeout, socket.errorString());
+        case QAbstractSocket::RemoteHostClosedError:
+            // Unread bytes are a part of an answer: the rest will not come.
+            return failed(socket.bytesAvailable() > 0 ? LinkFailure::ClosedMidAnswer
+                                                      : LinkFailure::Closed,
+                          socket.errorString());
+        default:
+            return failed(LinkFailure::NetworkError, socket.errorString());
+        }
+    });
+}
+
+void TcpLink::failed(LinkFailure failure, const QString& text) {
+    // Reported once; the first cause stands (a refusal is followed by a closed socket).
+    if (lossToSettle || gone) return;
+    why = failure;
+    error = text;
+    lossToSettle = true;
+    // Errors come from inside the socket's own calls too (a write): the link is closed and
+    // the loss told from the event loop, never from inside the caller.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (settleLoss()) emit lost();
+        },
+        Qt::QueuedConnection);
+}
+
+bool TcpLink::settleLoss() {
+    if (lossToSettle) {
+        lossToSettle = false;
+        connectTimer.stop();
+        socket.abort();
+        gone = true;
+    }
+    return gone;
+}
+
+bool TcpLink::opening() const {
+    return socket.state() == QAbstractSocket::HostLookupState ||
+           socket.state() == QAbstractSocket::ConnectingState;
+}
+
+bool TcpLink::open(const QString& target) {
+    settleLoss();
+    if (isOpen()) return true;
+    const std::optional<GatewayAddress> gateway = ParseGateway(target);
+    gone = false;
+    why = LinkFailure::None;
+    error.clear();
+    if (!gateway) {
+        why = LinkFailure::Other;
+        error = QStringLiteral("not a gateway address (tcp://HOST:PORT)");
+        return false;
+    }
+    socket.connectToHost(gateway->host, gateway->port);
+    // A refusal may come at once, from inside the call.
+    if (lossToSettle) {
+        settleLoss();
+        gone = false;
+        return false;
+    }
+    if (socket.state() != QAbstractSocket::ConnectedState) connectTimer.start(connectLimitMs);
+    return true;
+}
+
+void TcpLink::close() {
+    lossToSettle = false;
+    connectTimer.stop();
+    socket.abort();
+}
+
+void TcpLink::dropPendingOutput() {
+    // A socket still connecting holds the request; nothing else can drop it.
+    if (opening()) close();
+}
+
+bool TcpLink::clearInput() {
+    if (settleLoss()) return false;
+    if (socket.bytesAvailable() > 0) socket.skip(socket.bytesAvailable());
+    return isOpen();
+}
+
+bool TcpLink::pushOutput() {
+    if (settleLoss()) return false;
+    if (socket.state() == QAbstractSocket::ConnectedState) socket.flush();
+    return isOpen() && !settleLoss();
+}
+
+bool TcpLink::write(const char* data, qint64 length) {
+    if (settleLoss() || !isOpen()) return false;
+    if (socket.write(data, length) != length) return false;
+    if (socket.state() == QAbstractSocket::ConnectedState) socket.flush();
+    return !settleLoss() && isOpen();
+}
+
+qint64 TcpLink::read(char* data, qint64 length) {
+    if (!isOpen()) return -1;
+    return socket.read(data, length);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A serial-to-Ethernet gateway as the port's link: a TCP connection that carries the RTU
+// bytes to the gateway's RS-485 line and back unchanged ("RTU over TCP", the raw-socket
+// mode gateways call TCP server). The gateway keeps the line's speed, parity and silences;
+// the tool sets none of them.
+//
+// The connection is made in the background when the link is opened: what is written
+// meanwhile waits for it, opened() says when it is there, and a connection not made within
+// the connect limit is given up (lost(), ConnectTimeout). A refused connection, an unknown
+// host, a connection the gateway closes (many close idle ones) or one that breaks off are
+// lost() with their cause; the link is then closed and connects again when next opened.
+#include "platform/LineLink.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <optional>
+
+struct GatewayAddress {
+    QString host;
+    quint16 port = 0;
+};
+// "tcp://HOST:PORT": a host name, an IPv4 address or an IPv6 address in brackets, and a TCP
+// port 1 to 65535; nothing else. Empty when `text` is no such address.
+std::optional<GatewayAddress> ParseGateway(const QString& text);
+// Whether `device` names a gateway (begins with "tcp://"), well formed or not.
+bool IsGateway(const QString& device);
+QString GatewayUrl(const QString& host, int port);
+
+class TcpLink : public LineLink {
+    Q_OBJECT
+  public:
+    static constexpr int kConnectLimitMs = 3000;
+    explicit TcpLink(QObject* parent = nullptr);
+
+    void setConnectLimit(int ms) { connectLimitMs = ms; }
+    int connectLimit() const { return connectLimitMs; }
+
+    bool open(const QString& target) override;
+    void close() override;
+    bool isOpen() const override { return socket.state() != QAbstractSocket::UnconnectedState; }
+    bool opening() const override;
+    bool setsLine() const override { return false; }
+    bool setLine(int, int) override { return true; }
+    bool healthy() const override { return !lossToSettle; }
+    bool clearInput() override;
+    bool pushOutput() override;
+    void dropPendingOutput() override;
+    bool write(const char* data, qint64 length) override;
+    qint64 bytesAvailable() const override { return socket.bytesAvailable(); }
+    QByteArray peek(qint64 length) const override { return socket.peek(length); }
+    qint64 read(char* data, qint64 length) override;
+    bool settleLoss() override;
+    QString errorText() const override { return error; }
+
+  private:
+    void failed(LinkFailure failure, const QString& text);
+
+    mutable QTcpSocket socket;
+    QTimer connectTimer;
+    int connectLimitMs = kConnectLimitMs;
+    QString error;
+    bool lossToSettle = false; // the connection failed; the socket is to be closed
+};

@@ -1,0 +1,108 @@
+// it4416-cli through a serial-to-Ethernet gateway: the simulator behind its own gateway on
+// 127.0.0.1, named by --port tcp://HOST:PORT or by a port number the settings file maps to
+// it; each network fault ends with the gateway and the cause named and the port status.
+#include "CliRun.h"
+#include "TcpGateway.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QtTest>
+
+class TestCliGateway : public QObject {
+    Q_OBJECT
+    CliRunner cli;
+    std::unique_ptr<sim::Simulator> sim;
+    std::unique_ptr<sim::TcpGateway> gateway;
+
+    QStringList on(const QStringList& args) const {
+        return QStringList{"-p", gateway->url(), "-t", "300", "--connect-timeout", "300"} + args;
+    }
+
+  private slots:
+    void init() {
+        sim = StartedSim();
+        QVERIFY(sim);
+        gateway = std::make_unique<sim::TcpGateway>();
+        QString error;
+        QVERIFY2(gateway->start(sim->devicePath(), 0, QHostAddress::LocalHost, &error),
+                 qPrintable(error));
+    }
+    void cleanup() {
+        gateway.reset();
+        sim.reset();
+    }
+
+    void valuesByAddressAndByPortNumber() {
+        CliResult r = cli.run(on({"values", "--count", "3", "--interval", "0", "--csv"}));
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.outLines().size(), 4); // the header and three rows
+        QCOMPARE(r.err, QString());
+        // A port number the settings file maps to the gateway.
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("4416.ini"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Порты]\nCOM7=%1\n").arg(gateway->url()).toUtf8());
+        f.close();
+        r = cli.run({"--settings", ini, "-p", "COM7", "-t", "300", "values"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Ua")), qPrintable(r.out));
+    }
+
+    void idleCloseBetweenPolls() {
+        // The gateway closes the connection between two polls: the next one connects again.
+        auto p = cli.start(on({"values", "--count", "3", "--interval", "400", "--csv"}));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->requestCount(), 1, 10000);
+        QTRY_VERIFY(sim->quiet());
+        gateway->closeClient();
+        const CliResult r = CliRunner::finish(*p, 20000);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.outLines().size(), 4);
+        QCOMPARE(gateway->connectionsAccepted(), 2);
+    }
+
+    void networkFaults_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("refused") << "refused"
+                                 << "отказал в соединении";
+        QTest::newRow("connect time-out") << "stalled"
+                                          << "не отвечает: соединение не установлено за 300 мс";
+        QTest::newRow("closed mid-answer") << "half answer"
+                                           << "оборвалось посреди ответа";
+    }
+    void networkFaults() {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        if (fault == "refused") gateway->stopListening();
+        if (fault == "stalled") QVERIFY(gateway->stall());
+        if (fault == "half answer") gateway->closeAfterBytes(60);
+        QElapsedTimer took;
+        took.start();
+        const CliResult r = cli.run(on({"values"}));
+        QVERIFY(took.elapsed() < 3000);
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains(gateway->url()) && r.err.contains(cause), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    }
+
+    void gatewayAddressChecked_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("no TCP port") << "tcp://192.0.2.10";
+        QTest::newRow("TCP port 0") << "tcp://192.0.2.10:0";
+        QTest::newRow("TCP port too high") << "tcp://192.0.2.10:70000";
+        QTest::newRow("no host") << "tcp://:4001";
+        QTest::newRow("a path") << "tcp://192.0.2.10:4001/x";
+    }
+    void gatewayAddressChecked() {
+        QFETCH(QString, port);
+        const CliResult r = cli.run({"-p", port, "values"});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("no gateway")), qPrintable(r.err));
+        QCOMPARE(sim->requestCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestCliGateway)
+#include "tst_cli_gateway.moc"
