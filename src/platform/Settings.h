@@ -16,6 +16,9 @@ inline const QString kSkinName = QStringLiteral("SkinName");
 inline const QString kPages = QStringLiteral("Страницы");
 inline const QString kAllPages = QStringLiteral("AllPages");
 inline const QString kPorts = QStringLiteral("Порты"); // COMn=device
+// The addresses of the line overview's devices, as "1-5, 9".
+inline const QString kLine = QStringLiteral("Линия");
+inline const QString kLineAddresses = QStringLiteral("Адреса");
 
 // The user's settings file: 4416.ini in the application's configuration folder (the
 // application name is "it4416" for every program that shares the file).
