@@ -32,22 +32,39 @@ Figures pollLine(const QStringList& simArgs, int baud, const QList<int>& address
     plan.baud = baud;
     plan.periodMs = 1;
     plan.skipRounds = skip;
+    // Counted between the ends of whole rounds, so that no part of a round is counted.
+    QElapsedTimer clock;
+    clock.start();
     QMap<int, int> answered;
     QObject::connect(&poll, &LinePoll::deviceRead, [&](int i) {
         const LineDevice& d = poll.devices()[i];
         if (d.last == LineExchange::Answered) ++answered[d.address];
     });
+    qint64 firstNs = -1, lastNs = -1;
+    int firstRound = 0, lastRound = 0;
+    QMap<int, int> answeredFirst, answeredLast;
+    bool measuring = false;
+    QObject::connect(&poll, &LinePoll::roundEnded, [&](int rounds) {
+        if (!measuring) return;
+        if (firstNs < 0) {
+            firstNs = clock.nsecsElapsed();
+            firstRound = rounds;
+            answeredFirst = answered;
+            return;
+        }
+        lastNs = clock.nsecsElapsed();
+        lastRound = rounds;
+        answeredLast = answered;
+    });
     if (!poll.start(plan)) return {};
     bench::WaitBlocking(1000); // the identity reads and settling
-    const int rounds0 = poll.rounds();
-    const QMap<int, int> answered0 = answered;
-    QElapsedTimer t;
-    t.start();
+    measuring = true;
     bench::WaitBlocking(seconds * 1000);
-    const double wall = t.nsecsElapsed() / 1e9;
     Figures f;
-    f.rounds = (poll.rounds() - rounds0) / wall;
-    for (int a : addresses) f.answers[a] = (answered.value(a) - answered0.value(a)) / wall;
+    if (lastNs <= firstNs) return f;
+    const double wall = (lastNs - firstNs) / 1e9;
+    f.rounds = (lastRound - firstRound) / wall;
+    for (int a : addresses) f.answers[a] = (answeredLast.value(a) - answeredFirst.value(a)) / wall;
     poll.stop();
     return f;
 }
