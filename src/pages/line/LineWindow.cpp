@@ -93,7 +93,7 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     column->addLayout(bottom);
     // Enter belongs to the table (it opens the device), not to a default button.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-    resize(900, 360);
+    resize(1000, 380);
 
     log = new RowLog(BtnLineLog, QStringLiteral("Запись опроса линии"), QStringLiteral("line.csv"),
                      MeasuredCsvHeader(true));
