@@ -182,6 +182,17 @@ private slots:
         QVERIFY(asked.isEmpty());
     }
 
+    void portLostWhilePolling() {
+        // The adapter pulled out during the poll: the poll ends with the port's reason.
+        QSignalSpy failed(poll.get(), &LinePoll::failed);
+        QVERIFY(poll->start(plan()));
+        QTRY_VERIFY(poll->rounds() >= 1);
+        sim->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!poll->running(), 5000);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    }
+
     void timeOutFollowsTheLine() {
         // 8 + 121 bytes at 9600 baud 8N1 and the silence: 134.4 + 4.0 ms, then the margin.
         QCOMPARE(LinePoll::AnswerTimeoutMs(9600, 0, 121, 50), 139 + 50);
