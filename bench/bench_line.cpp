@@ -20,11 +20,12 @@
 
 namespace {
 struct Figures {
-    double rounds = 0;        // rounds per second
+    double rounds = 0;         // rounds per second
     QMap<int, double> answers; // answers per second by address
 };
 
-Figures pollLine(const QStringList& simArgs, int baud, const QList<int>& addresses, int skip, int seconds) {
+Figures pollLine(const QStringList& simArgs, int baud, const QList<int>& addresses, int skip,
+                 int seconds) {
     SimProcess sim(QStringList{"--wire-timing"} + simArgs);
     LinePoll poll(sim.tty);
     LinePoll::Plan plan;
@@ -64,7 +65,8 @@ Figures pollLine(const QStringList& simArgs, int baud, const QList<int>& address
     if (lastNs <= firstNs) return f;
     const double wall = (lastNs - firstNs) / 1e9;
     f.rounds = (lastRound - firstRound) / wall;
-    for (int a : addresses) f.answers[a] = (answeredLast.value(a) - answeredFirst.value(a)) / wall;
+    for (int a : addresses)
+        f.answers[a] = (answeredLast.value(a) - answeredFirst.value(a)) / wall;
     poll.stop();
     return f;
 }
@@ -73,9 +75,9 @@ Figures pollLine(const QStringList& simArgs, int baud, const QList<int>& address
 double cliRows(const QStringList& simArgs, int baud, const QString& timeout, int seconds) {
     SimProcess sim(QStringList{"--wire-timing"} + simArgs);
     QProcess p;
-    p.start(QStringLiteral(CLI_PATH), {"-p", sim.tty, "-b", QString::number(baud), "-P", "none", "-t", timeout,
-                                       "--address", "1,2,5", "values", "--count", "0", "--interval", "0",
-                                       "--csv"});
+    p.start(QStringLiteral(CLI_PATH),
+            {"-p", sim.tty, "-b", QString::number(baud), "-P", "none", "-t", timeout, "--address",
+             "1,2,5", "values", "--count", "0", "--interval", "0", "--csv"});
     if (!p.waitForStarted(3000)) return -1;
     const auto [out, wall] = bench::ReadFor(p, seconds);
     if (p.processId() > 0) ::kill(pid_t(p.processId()), SIGINT);
@@ -100,15 +102,19 @@ int main(int argc, char* argv[]) {
 
     const int baud = 38400;
     const int timeoutIdentity = LinePoll::AnswerTimeoutMs(baud, 0, 25, 50);
-    std::printf("\nat %d baud, the device at 2 silent (its identity read's time-out %d ms):\n", baud, timeoutIdentity);
+    std::printf("\nat %d baud, the device at 2 silent (its identity read's time-out %d ms):\n",
+                baud, timeoutIdentity);
     const Figures two = pollLine({"--addresses", "1,5"}, baud, {1, 5}, 0, seconds);
-    const Figures silent = pollLine({"--addresses", "1,2,5", "--fault-at", "2:drop"}, baud, {1, 2, 5}, 0, seconds);
-    const Figures skipped = pollLine({"--addresses", "1,2,5", "--fault-at", "2:drop"}, baud, {1, 2, 5}, 3, seconds);
+    const Figures silent =
+        pollLine({"--addresses", "1,2,5", "--fault-at", "2:drop"}, baud, {1, 2, 5}, 0, seconds);
+    const Figures skipped =
+        pollLine({"--addresses", "1,2,5", "--fault-at", "2:drop"}, baud, {1, 2, 5}, 3, seconds);
     const double twoMs = 1000.0 / two.rounds;
-    std::printf("%-34s %9s %9s %12s %12s\n", "case", "rounds/s", "round ms", "answers/s 1", "answers/s 5");
+    std::printf("%-34s %9s %9s %12s %12s\n", "case", "rounds/s", "round ms", "answers/s 1",
+                "answers/s 5");
     const auto row = [](const char* name, const Figures& f) {
-        std::printf("%-34s %9.2f %9.2f %12.2f %12.2f\n", name, f.rounds, 1000.0 / f.rounds, f.answers.value(1),
-                    f.answers.value(5));
+        std::printf("%-34s %9.2f %9.2f %12.2f %12.2f\n", name, f.rounds, 1000.0 / f.rounds,
+                    f.answers.value(1), f.answers.value(5));
     };
     row("1, 5 answering (no device at 2)", two);
     row("1, 2, 5; 2 silent", silent);
@@ -116,11 +122,14 @@ int main(int argc, char* argv[]) {
     std::printf("silent round - two-device round = %.2f ms (allowed: its time-out, %d ms)\n",
                 1000.0 / silent.rounds - twoMs, timeoutIdentity);
 
-    std::printf("\nit4416-cli --address 1,2,5 values --count 0 --interval 0 --csv at %d baud:\n", baud);
+    std::printf("\nit4416-cli --address 1,2,5 values --count 0 --interval 0 --csv at %d baud:\n",
+                baud);
     const double all = cliRows({"--addresses", "1,2,5"}, baud, QStringLiteral("100"), seconds);
     const double limit = 1000.0 / (3 * bench::WireMs(baud));
-    std::printf("all answering: %.2f rows/s = %.2f rounds/s, ratio to the limit %.3f\n", all, all / 3, all / 3 / limit);
-    const double cliSilent = cliRows({"--addresses", "1,2,5", "--fault-at", "2:drop"}, baud, QStringLiteral("100"), seconds);
+    std::printf("all answering: %.2f rows/s = %.2f rounds/s, ratio to the limit %.3f\n", all,
+                all / 3, all / 3 / limit);
+    const double cliSilent = cliRows({"--addresses", "1,2,5", "--fault-at", "2:drop"}, baud,
+                                     QStringLiteral("100"), seconds);
     std::printf("2 silent (-t 100): %.2f rows/s = %.2f rounds/s\n", cliSilent, cliSilent / 2);
     return 0;
 }

@@ -130,7 +130,8 @@ void LinePoll::sendNext() {
         Prepare(q, kind::MeasuredValues);
     }
     const int answerBytes = step == Step::Identity ? kIdentityAnswerBytes : kValuesAnswerBytes;
-    master->setAnswerTimeout(AnswerTimeoutMs(current.baud, current.parity, answerBytes, current.marginMs));
+    master->setAnswerTimeout(
+        AnswerTimeoutMs(current.baud, current.parity, answerBytes, current.marginMs));
     // A port that cannot take the request ends the poll through portFailed.
     master->SendInquiry(q, [this](const ModbusReply& r) {
         if (active) take(r);
@@ -175,8 +176,10 @@ void LinePoll::take(const ModbusReply& r) {
 }
 
 void LinePoll::next(bool answered) {
-    if (answered) quietSince.start();
-    else quietSince.invalidate();
+    if (answered)
+        quietSince.start();
+    else
+        quietSince.invalidate();
     emit deviceRead(index++);
     if (!active) return;
     // Never from within the master's reply: the next request goes out from the event loop,

@@ -24,11 +24,11 @@ class ModbusMaster;
 
 class LinePoll : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Plan {
         QList<int> addresses;
         int baud = 9600;
-        int parity = 0;     // 0 none, 1 odd, 2 even
+        int parity = 0;      // 0 none, 1 odd, 2 even
         int periodMs = 1000; // from the start of one round to the next; shorter rounds wait
         int skipRounds = 0;  // rounds a device that did not answer is left out
         int marginMs = 50;   // the wait for an answer beyond its frames' time on the line
@@ -55,14 +55,14 @@ public:
     int rounds() const { return roundsDone; }
     ModbusMaster& Master() { return *master; }
 
-signals:
+  signals:
     // Device `index` was read (answer, refusal or no answer), or left out of this round.
     void deviceRead(int index);
     void roundEnded(int rounds);
     // The port could not be opened or failed; the poll has stopped. `reason` is the port's.
     void failed(const QString& reason);
 
-private:
+  private:
     enum class Step { Identity, Values };
     void sendNext();
     void take(const ModbusReply& reply);
@@ -73,7 +73,7 @@ private:
     std::unique_ptr<ModbusMaster> master;
     Plan current;
     QList<LineDevice> line;
-    QTimer pause; // the line's silence, or the rest of the period
+    QTimer pause;             // the line's silence, or the rest of the period
     QElapsedTimer quietSince; // since the last answer; invalid after a time-out
     QElapsedTimer roundClock; // since the present round started
     bool active = false;

@@ -11,7 +11,8 @@ RowLog::RowLog(QPushButton* button, QString title, QString fileName, QString hea
     button->setCheckable(true);
     On(button, &QPushButton::clicked, this, [this, title, fileName](bool on) {
         if (!on) return Stop();
-        const QString path = ChooseSaveFile(title, fileName, QStringLiteral("CSV (*.csv);;Все файлы (*)"));
+        const QString path =
+            ChooseSaveFile(title, fileName, QStringLiteral("CSV (*.csv);;Все файлы (*)"));
         if (path.isEmpty() || !Start(path)) this->button->setChecked(false);
     });
     fileWatch = new QTimer(this);
@@ -51,7 +52,8 @@ void RowLog::Write(const QString& row) {
 }
 
 void RowLog::Fail() {
-    const QString text = QStringLiteral("Запись в файл остановлена: \r%1 \r%2").arg(file.fileName(), file.error());
+    const QString text =
+        QStringLiteral("Запись в файл остановлена: \r%1 \r%2").arg(file.fileName(), file.error());
     Stop();
     ShowMessage(text);
 }

@@ -15,7 +15,7 @@ class QTimer;
 
 class RowLog : public QObject {
     Q_OBJECT
-public:
+  public:
     // `button`: the checkable button that starts and stops the log; `title` and `fileName`:
     // the save dialog's title and proposed name; `header`: the file's first row.
     RowLog(QPushButton* button, QString title, QString fileName, QString header);
@@ -28,7 +28,7 @@ public:
     // A row with its line end; nothing while the log is off.
     void Write(const QString& row);
 
-private:
+  private:
     void Fail();
 
     QPushButton* button = nullptr;

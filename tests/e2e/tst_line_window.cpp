@@ -6,10 +6,10 @@
 #include "device/CsvFormats.h"
 #include "device/DeviceScan.h"
 #include "device/LineDevices.h"
+#include "pages/LineTarget.h"
 #include "pages/RowLog.h"
 #include "pages/line/LineWindow.h"
 #include "pages/scan/DeviceScanDialog.h"
-#include "pages/LineTarget.h"
 #include "platform/Settings.h"
 #include "platform/TComPort.h"
 
@@ -48,7 +48,7 @@ constexpr int kExchangeColumn = 11;
 
 class TestLineWindow : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void tableShowsEachDevice() {
         LineFixture f;
         QVERIFY(f.line->isVisible());
@@ -66,9 +66,12 @@ private slots:
         QCOMPARE(f.cell(0, 6), QStringLiteral("5.0000"));
         QCOMPARE(f.cell(1, 6), QStringLiteral("5.5000"));
         QCOMPARE(f.cell(2, 6), QStringLiteral("6.2500"));
-        QVERIFY(Find<QLabel>(*f.line, "LabelLineState")->text().contains(QStringLiteral("отвечают 3 из 3")));
+        QVERIFY(Find<QLabel>(*f.line, "LabelLineState")
+                    ->text()
+                    .contains(QStringLiteral("отвечают 3 из 3")));
         // The list is kept in the settings file, and the pages' port is left closed.
-        QCOMPARE(f.w->Ini().ReadString(settings::kLine, settings::kLineAddresses, {}), QStringLiteral("1, 2, 5"));
+        QCOMPARE(f.w->Ini().ReadString(settings::kLine, settings::kLineAddresses, {}),
+                 QStringLiteral("1, 2, 5"));
         QVERIFY(!f.m->Port().isOpen());
         Find<QPushButton>(*f.line, "BtnLineStop")->click();
         QVERIFY(!f.line->Poll()->running());
@@ -84,8 +87,11 @@ private slots:
         QCOMPARE(f.cell(1, kExchangeColumn), QStringLiteral("нет ответа"));
         QCOMPARE(f.cell(1, 3), QString());
         QCOMPARE(f.cell(1, kExchangeColumn + 1), QString());
-        QCOMPARE(f.cell(2, kExchangeColumn), QStringLiteral("исключение: Невосстанавливаемая ошибка"));
-        QVERIFY(Find<QLabel>(*f.line, "LabelLineState")->text().contains(QStringLiteral("отвечают 1 из 3")));
+        QCOMPARE(f.cell(2, kExchangeColumn),
+                 QStringLiteral("исключение: Невосстанавливаемая ошибка"));
+        QVERIFY(Find<QLabel>(*f.line, "LabelLineState")
+                    ->text()
+                    .contains(QStringLiteral("отвечают 1 из 3")));
         // A device's failure is shown in its row, never as a message box per round.
         QVERIFY(f.log.texts.isEmpty());
         // Back on the line, the silent device is read again in the next round.
@@ -148,7 +154,8 @@ private slots:
             const QStringList fields = lines[i].split(u',');
             QCOMPARE(fields.size(), 2 + kMeasuredValueCount);
             QCOMPARE(fields[1], i % 2 ? QStringLiteral("1") : QStringLiteral("5"));
-            QCOMPARE(fields[2 + 3], fields[1] == u"1" ? QStringLiteral("5.0000") : QStringLiteral("6.2500")); // Ia
+            QCOMPARE(fields[2 + 3],
+                     fields[1] == u"1" ? QStringLiteral("5.0000") : QStringLiteral("6.2500")); // Ia
             QVERIFY(QDateTime::fromString(fields[0], Qt::ISODateWithMs).isValid());
         }
         QCOMPARE(f.line->Log()->LinesWritten(), int(lines.size()) - 1);
@@ -170,7 +177,8 @@ private slots:
         Find<QPushButton>(*f.w, "BtnLine")->click();
         Find<QPushButton>(*f.line, "BtnLineFromScan")->click();
         QCOMPARE(Find<QLineEdit>(*f.line, "EditLineAddresses")->text(), QStringLiteral("1, 2, 5"));
-        QCOMPARE(f.w->Ini().ReadString(settings::kLine, settings::kLineAddresses, {}), QStringLiteral("1, 2, 5"));
+        QCOMPARE(f.w->Ini().ReadString(settings::kLine, settings::kLineAddresses, {}),
+                 QStringLiteral("1, 2, 5"));
         QCOMPARE(f.log.texts.size(), 1);
     }
 
@@ -180,7 +188,8 @@ private slots:
         QTest::addColumn<QString>("message"); // a part of it
         QTest::newRow("no list") << "1-x" << false << "«x» — не адрес";
         QTest::newRow("above 247") << "5, 300" << false << "Адрес 300 вне пределов";
-        QTest::newRow("auto poll on") << "1, 2" << true << "Опрос линии сейчас невозможен: включен автоопрос";
+        QTest::newRow("auto poll on")
+            << "1, 2" << true << "Опрос линии сейчас невозможен: включен автоопрос";
     }
     void refusals() {
         QFETCH(QString, list);

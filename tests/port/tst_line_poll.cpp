@@ -37,7 +37,7 @@ class TestLinePoll : public QObject {
     }
     QList<int> askedIn(int from, int count) const { return asked.mid(from, count); }
 
-private slots:
+  private slots:
     void init() {
         sim = std::make_unique<sim::Simulator>();
         QString error;
@@ -82,8 +82,10 @@ private slots:
             return;
         }
         QCOMPARE(list.error, QString());
-        if (text == u"1-247") QCOMPARE(list.addresses.size(), 247);
-        else QCOMPARE(list.addresses, addresses);
+        if (text == u"1-247")
+            QCOMPARE(list.addresses.size(), 247);
+        else
+            QCOMPARE(list.addresses, addresses);
         // Written back and read again it is the same list.
         QCOMPARE(ParseAddressList(AddressListText(list.addresses)).addresses, list.addresses);
     }
@@ -111,13 +113,13 @@ private slots:
         QCOMPARE(cells.size(), kLineColumns.size());
         QCOMPARE(cells.mid(0, 3), (QStringList{"2", "ИТ4416", "200"}));
         QCOMPARE(cells[3], FormatMeasured(3, 222.0 * std::sqrt(3.0), false)); // Uab
-        QCOMPARE(cells[6], QStringLiteral("5.5000"));                           // Ia
-        QCOMPARE(cells[10], QStringLiteral("50.000"));                          // F
+        QCOMPARE(cells[6], QStringLiteral("5.5000"));                         // Ia
+        QCOMPARE(cells[10], QStringLiteral("50.000"));                        // F
         QCOMPARE(cells[11], QStringLiteral("ответ"));
         QCOMPARE(LineDeviceCells(d[0])[6], QStringLiteral("5.0000"));
         QCOMPARE(LineDeviceCells(d[2])[6], QStringLiteral("6.2500"));
-        QCOMPARE(kLineColumns.mid(3, 8),
-                 (QStringList{"Uab, B", "Ubc, B", "Uca, B", "Ia, A", "Ib, A", "Ic, A", "P, Bт", "F, Гц"}));
+        QCOMPARE(kLineColumns.mid(3, 8), (QStringList{"Uab, B", "Ubc, B", "Uca, B", "Ia, A",
+                                                      "Ib, A", "Ic, A", "P, Bт", "F, Гц"}));
     }
 
     void silentDeviceCostsItsOneTimeOut() {
@@ -166,7 +168,8 @@ private slots:
         QCOMPARE(refusing.identityException, 4);
         QCOMPARE(refusing.exceptionCode, 4);
         QCOMPARE(LineDeviceCells(refusing).mid(1, 3), (QStringList{"", "", ""}));
-        QCOMPARE(LineExchangeText(refusing), QStringLiteral("исключение: Невосстанавливаемая ошибка"));
+        QCOMPARE(LineExchangeText(refusing),
+                 QStringLiteral("исключение: Невосстанавливаемая ошибка"));
         QCOMPARE(poll->devices()[1].last, LineExchange::Answered);
     }
 

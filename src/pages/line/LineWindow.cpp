@@ -23,7 +23,8 @@
 #include <algorithm>
 
 namespace {
-QSpinBox* newSpin(QWidget* parent, const char* name, const QString& caption, int min, int max, int value) {
+QSpinBox* newSpin(QWidget* parent, const char* name, const QString& caption, int min, int max,
+                  int value) {
     auto* spin = Named(new QSpinBox(parent), name, caption);
     spin->setRange(min, max);
     spin->setValue(value);
@@ -40,8 +41,9 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
 
     auto* grid = new QGridLayout;
     const QString listCaption = QStringLiteral("Адреса приборов");
-    EditLineAddresses = NewEdit(this, "EditLineAddresses", listCaption,
-                                host.Ini().ReadString(settings::kLine, settings::kLineAddresses, QStringLiteral("1")));
+    EditLineAddresses = NewEdit(
+        this, "EditLineAddresses", listCaption,
+        host.Ini().ReadString(settings::kLine, settings::kLineAddresses, QStringLiteral("1")));
     EditLineAddresses->setPlaceholderText(QStringLiteral("например 1-5, 9"));
     grid->addWidget(NewCaption(this, listCaption, EditLineAddresses), 0, 0);
     grid->addWidget(EditLineAddresses, 0, 1, 1, 3);
@@ -73,7 +75,8 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     BtnLineStop = NewButton(this, "BtnLineStop", QStringLiteral("Остановить"));
     BtnLineStop->setEnabled(false);
     BtnLineLog = NewButton(this, "BtnLineLog", QStringLiteral("Запись в CSV…"));
-    for (QPushButton* b : {BtnLineStart, BtnLineStop, BtnLineLog}) buttons->addWidget(b);
+    for (QPushButton* b : {BtnLineStart, BtnLineStop, BtnLineLog})
+        buttons->addWidget(b);
     buttons->addStretch(1);
     column->addLayout(buttons);
     LabelLineState = NewValueLabel(this, "LabelLineState");
@@ -92,7 +95,8 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     bottom->addWidget(close);
     column->addLayout(bottom);
     // Enter belongs to the table (it opens the device), not to a default button.
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     resize(1000, 380);
 
     log = new RowLog(BtnLineLog, QStringLiteral("Запись опроса линии"), QStringLiteral("line.csv"),
@@ -104,13 +108,16 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
         SetPolling(false);
         const QString device = poll->Master().Port().deviceName();
         if (starting) {
-            LabelLineState->setText(QStringLiteral("Опрос не начат: порт %1 недоступен").arg(device));
-            ShowMessage(poll->Master().Port().accessDenied()
-                            ? PortAccessText(this->host.Master().Port().portNumber(), device)
-                            : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
+            LabelLineState->setText(
+                QStringLiteral("Опрос не начат: порт %1 недоступен").arg(device));
+            ShowMessage(
+                poll->Master().Port().accessDenied()
+                    ? PortAccessText(this->host.Master().Port().portNumber(), device)
+                    : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
         } else {
             LabelLineState->setText(QStringLiteral("Опрос прерван: ошибка порта %1").arg(device));
-            ShowMessage(QStringLiteral("Ошибка порта %1 во время опроса линии \r%2").arg(device, reason));
+            ShowMessage(
+                QStringLiteral("Ошибка порта %1 во время опроса линии \r%2").arg(device, reason));
         }
     });
 
@@ -145,7 +152,9 @@ bool LineWindow::StartPoll() {
     }
     const QString busy = host.LineInUse();
     if (!busy.isEmpty()) {
-        ShowMessage(QStringLiteral("Опрос линии сейчас невозможен: %1. \rОстановите обмен и повторите опрос.").arg(busy));
+        ShowMessage(QStringLiteral(
+                        "Опрос линии сейчас невозможен: %1. \rОстановите обмен и повторите опрос.")
+                        .arg(busy));
         return false;
     }
     TComPort& port = host.Master().Port();
@@ -153,7 +162,8 @@ bool LineWindow::StartPoll() {
         ShowMessage(QStringLiteral("Порт не выбран"));
         return false;
     }
-    host.Ini().WriteString(settings::kLine, settings::kLineAddresses, AddressListText(list.addresses));
+    host.Ini().WriteString(settings::kLine, settings::kLineAddresses,
+                           AddressListText(list.addresses));
     // The window's port gives the line to the poll and opens itself again when next used.
     port.close();
     poll->setDevice(port.deviceName());
@@ -161,7 +171,9 @@ bool LineWindow::StartPoll() {
     TableLine->setRowCount(int(list.addresses.size()));
     for (int row = 0; row < list.addresses.size(); ++row)
         for (int c = 0; c < kLineColumns.size(); ++c)
-            TableLine->setItem(row, c, new QTableWidgetItem(c == 0 ? QString::number(list.addresses[row]) : QString()));
+            TableLine->setItem(
+                row, c,
+                new QTableWidgetItem(c == 0 ? QString::number(list.addresses[row]) : QString()));
     LinePoll::Plan plan;
     plan.addresses = list.addresses;
     plan.baud = CurrentBaud();
@@ -169,8 +181,9 @@ bool LineWindow::StartPoll() {
     plan.periodMs = SpinLinePeriod->value();
     plan.skipRounds = SpinLineSkip->value();
     plan.marginMs = SpinLineMargin->value();
-    LabelLineState->setText(
-        QStringLiteral("Опрос линии: %1, паритет %2").arg(plan.baud).arg(kParityItems.value(plan.parity)));
+    LabelLineState->setText(QStringLiteral("Опрос линии: %1, паритет %2")
+                                .arg(plan.baud)
+                                .arg(kParityItems.value(plan.parity)));
     SetPolling(true);
     starting = true;
     const bool started = poll->start(plan);
@@ -189,7 +202,8 @@ void LineWindow::SetPolling(bool on) {
     BtnLineStop->setEnabled(on);
     BtnLineFromScan->setEnabled(!on);
     EditLineAddresses->setEnabled(!on);
-    for (QSpinBox* s : {SpinLinePeriod, SpinLineSkip, SpinLineMargin}) s->setEnabled(!on);
+    for (QSpinBox* s : {SpinLinePeriod, SpinLineSkip, SpinLineMargin})
+        s->setEnabled(!on);
 }
 
 void LineWindow::ShowDevice(int index) {
@@ -204,7 +218,8 @@ void LineWindow::ShowDevice(int index) {
 
 void LineWindow::ShowRound(int rounds) {
     int answering = 0;
-    for (const LineDevice& d : poll->devices()) answering += d.last == LineExchange::Answered ? 1 : 0;
+    for (const LineDevice& d : poll->devices())
+        answering += d.last == LineExchange::Answered ? 1 : 0;
     LabelLineState->setText(QStringLiteral("Циклов опроса: %1; отвечают %2 из %3")
                                 .arg(rounds)
                                 .arg(answering)
@@ -214,7 +229,8 @@ void LineWindow::ShowRound(int rounds) {
 void LineWindow::TakeFromScan() {
     const QList<FoundDevice>& found = scan.found();
     if (found.isEmpty()) {
-        ShowMessage(QStringLiteral("Последний поиск не нашел приборов. \rНайдите их кнопкой «Поиск прибора» или введите адреса."));
+        ShowMessage(QStringLiteral("Последний поиск не нашел приборов. \rНайдите их кнопкой «Поиск "
+                                   "прибора» или введите адреса."));
         return;
     }
     const ScanLine here{CurrentBaud(), CurrentParity()};
@@ -224,15 +240,18 @@ void LineWindow::TakeFromScan() {
     std::sort(addresses.begin(), addresses.end());
     const qsizetype elsewhere = found.size() - addresses.size();
     if (addresses.isEmpty()) {
-        ShowMessage(QStringLiteral("Приборы последнего поиска работают на другой скорости или с другим паритетом, "
-                                   "чем окно (%1). \rВыберите их скорость и паритет.")
-                        .arg(here.baud));
+        ShowMessage(
+            QStringLiteral(
+                "Приборы последнего поиска работают на другой скорости или с другим паритетом, "
+                "чем окно (%1). \rВыберите их скорость и паритет.")
+                .arg(here.baud));
         return;
     }
     EditLineAddresses->setText(AddressListText(addresses));
     host.Ini().WriteString(settings::kLine, settings::kLineAddresses, EditLineAddresses->text());
     if (elsewhere > 0)
-        ShowMessage(QStringLiteral("Приборы на другой скорости или с другим паритетом не взяты: %1").arg(elsewhere));
+        ShowMessage(QStringLiteral("Приборы на другой скорости или с другим паритетом не взяты: %1")
+                        .arg(elsewhere));
 }
 
 void LineWindow::OpenSelected() {

@@ -24,7 +24,7 @@ class RowLog;
 
 class LineWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Creates the window (hidden) and its button "Линия" in the main window's top strip;
     // `scan` is the device search whose last finds the window can take.
     LineWindow(PageHost& host, const DeviceScan& scan);
@@ -40,11 +40,11 @@ public:
     // Makes the device of the selected row the one the pages talk to, and closes.
     void OpenSelected();
 
-protected:
+  protected:
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void ShowDevice(int index);
     void ShowRound(int rounds);
     void SetPolling(bool on);

@@ -14,18 +14,26 @@ ValueLogger::ValueLogger(MeasurePage& page, PollGroup& poll) : QObject(&poll) {
     QPushButton* button = NewButton(&poll, "BtnLogCsv", QStringLiteral("Запись в CSV…"));
     auto* grid = static_cast<QGridLayout*>(poll.layout());
     grid->addWidget(button, grid->rowCount(), 0, 1, 2);
-    log = new RowLog(button, QStringLiteral("Запись измеряемых величин"), QStringLiteral("values.csv"),
-                     MeasuredCsvHeader());
+    log = new RowLog(button, QStringLiteral("Запись измеряемых величин"),
+                     QStringLiteral("values.csv"), MeasuredCsvHeader());
     connect(&page, &MeasurePage::valuesDecoded, this, &ValueLogger::Write);
 }
 
-bool ValueLogger::Logging() const { return log->Logging(); }
+bool ValueLogger::Logging() const {
+    return log->Logging();
+}
 
-int ValueLogger::LinesWritten() const { return log->LinesWritten(); }
+int ValueLogger::LinesWritten() const {
+    return log->LinesWritten();
+}
 
-bool ValueLogger::Start(const QString& path) { return log->Start(path); }
+bool ValueLogger::Start(const QString& path) {
+    return log->Start(path);
+}
 
-void ValueLogger::Stop() { log->Stop(); }
+void ValueLogger::Stop() {
+    log->Stop();
+}
 
 void ValueLogger::Write(const std::array<float, kMeasuredValueCount>& values,
                         const std::array<bool, kMeasuredValueCount>& noInfo) {

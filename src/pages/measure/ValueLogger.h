@@ -15,7 +15,7 @@ class RowLog;
 
 class ValueLogger : public QObject {
     Q_OBJECT
-public:
+  public:
     ValueLogger(MeasurePage& page, PollGroup& poll);
 
     bool Logging() const;
@@ -24,8 +24,9 @@ public:
     bool Start(const QString& path);
     void Stop();
 
-private:
-    void Write(const std::array<float, kMeasuredValueCount>& values, const std::array<bool, kMeasuredValueCount>& noInfo);
+  private:
+    void Write(const std::array<float, kMeasuredValueCount>& values,
+               const std::array<bool, kMeasuredValueCount>& noInfo);
 
     RowLog* log = nullptr;
 };
