@@ -131,6 +131,25 @@ class TestLineWindow : public QObject {
         QVERIFY(f.log.texts.isEmpty());
     }
 
+    // A device is not opened under a running auto poll: the poll keeps its address.
+    void openRefusedWhileLineInUse() {
+        LineFixture f;
+        f.runPoll(1);
+        Find<QPushButton>(*f.line, "BtnLineClose")->click();
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        Find<QPushButton>(*f.w, "BtnLine")->click();
+        f.table->selectRow(2);
+        QTest::keyClick(f.table, Qt::Key_Return);
+        QVERIFY(f.line->isVisible());
+        QCOMPARE(f.log.texts.size(), 1);
+        QVERIFY2(f.log.texts[0].startsWith(
+                     QStringLiteral("Прибор сейчас нельзя открыть: включен автоопрос")),
+                 qPrintable(f.log.texts[0]));
+        QCOMPARE(f.conn->Edit1->text(), QStringLiteral("1"));
+        QCOMPARE(f.w->Target().DeviceAddressText(), QStringLiteral("1"));
+    }
+
     void csvLogOfTheLine() {
         QLocale::setDefault(QLocale::c());
         LineFixture f;

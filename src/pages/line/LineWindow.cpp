@@ -260,6 +260,14 @@ void LineWindow::OpenSelected() {
     const QTableWidgetItem* cell = TableLine->item(selected.first()->row(), 0);
     if (!cell) return;
     const QString address = cell->text();
+    // A running auto poll, link or reading keeps its device: the address is not changed
+    // under it.
+    if (const QString busy = host.LineInUse(); !busy.isEmpty()) {
+        ShowMessage(
+            QStringLiteral("Прибор сейчас нельзя открыть: %1. \rОстановите обмен и повторите.")
+                .arg(busy));
+        return;
+    }
     poll->stop();
     log->Stop();
     SetPolling(false);

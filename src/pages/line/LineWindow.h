@@ -37,7 +37,8 @@ class LineWindow : public QDialog {
     void StopPoll();
     // Takes the devices the last search found at the window's speed and parity into the list.
     void TakeFromScan();
-    // Makes the device of the selected row the one the pages talk to, and closes.
+    // Makes the device of the selected row the one the pages talk to, and closes; refused,
+    // with a message, while the line is in use.
     void OpenSelected();
 
   protected:
