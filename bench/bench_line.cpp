@@ -119,8 +119,9 @@ int main(int argc, char* argv[]) {
     row("1, 5 answering (no device at 2)", two);
     row("1, 2, 5; 2 silent", silent);
     row("1, 2, 5; 2 silent, left out 3 rounds", skipped);
-    std::printf("silent round - two-device round = %.2f ms (allowed: its time-out, %d ms)\n",
-                1000.0 / silent.rounds - twoMs, timeoutIdentity);
+    std::printf("silent round - two-device round = %.2f ms (its time-out %d ms, and the line's "
+                "silence before its request %.2f ms)\n",
+                1000.0 / silent.rounds - twoMs, timeoutIdentity, SilenceMs(baud, false));
 
     std::printf("\nit4416-cli --address 1,2,5 values --count 0 --interval 0 --csv at %d baud:\n",
                 baud);
