@@ -162,8 +162,7 @@ bool LineWindow::StartPoll() {
         ShowMessage(QStringLiteral("Порт не выбран"));
         return false;
     }
-    host.Ini().WriteString(settings::kLine, settings::kLineAddresses,
-                           AddressListText(list.addresses));
+    KeepList(AddressListText(list.addresses));
     // The window's port gives the line to the poll and opens itself again when next used.
     port.close();
     poll->setDevice(port.deviceName());
@@ -189,6 +188,13 @@ bool LineWindow::StartPoll() {
     const bool started = poll->start(plan);
     starting = false;
     return started;
+}
+
+void LineWindow::KeepList(const QString& text) {
+    // The settings file is written only when what it holds changes.
+    const TIniFile& ini = host.Ini();
+    if (ini.ReadString(settings::kLine, settings::kLineAddresses, {}) != text)
+        ini.WriteString(settings::kLine, settings::kLineAddresses, text);
 }
 
 void LineWindow::StopPoll() {
@@ -248,7 +254,7 @@ void LineWindow::TakeFromScan() {
         return;
     }
     EditLineAddresses->setText(AddressListText(addresses));
-    host.Ini().WriteString(settings::kLine, settings::kLineAddresses, EditLineAddresses->text());
+    KeepList(EditLineAddresses->text());
     if (elsewhere > 0)
         ShowMessage(QStringLiteral("Приборы на другой скорости или с другим паритетом не взяты: %1")
                         .arg(elsewhere));
