@@ -123,6 +123,7 @@ class CliCommandsTest : public QObject {
     // Three transducers on one line, the one at 5 refusing: each answer is the row the
     // line window logs (the value log's row with the address), in the order of the list.
     void valuesOfTheLine() {
+        fixValues(); // before the others: they keep still as the first does
         sim->addDevice(2);
         sim->addDevice(5);
         sim->setAddressFault(5, *sim::Fault::parse("exc:4"));
