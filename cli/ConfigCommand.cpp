@@ -124,6 +124,8 @@ int runWrite(Line& line, const DeviceConfig& device, const DeviceConfig& file, c
         write.take(r.reply);
         if (!r.answered()) {
             sayBrokenOff(write);
+            // Stopped while the answer was awaited: the device may have taken the request.
+            if (line.stopped()) Err(QStringLiteral("Ответа на последний запрос не дождались: прибор мог его принять."));
             return r.status;
         }
         const ConfigWrite::LineChange c = write.lineChange();

@@ -17,9 +17,9 @@ void put16(QByteArray& b, uint16_t v) {
     b.append(char(v & 0xFF));
 }
 
-// Nominal three-phase values: 220 V phases, 5 A, cos 0.9 lagging, 50 Hz.
-void nominalValues(float* v) {
-    const float u = 220.0f, i = 5.0f, cosf = 0.9f, sinf = std::sqrt(1 - cosf * cosf);
+// Nominal three-phase values: u volts and i amperes per phase, cos 0.9 lagging, 50 Hz.
+void nominalValues(float* v, float u = 220.0f, float i = 5.0f) {
+    const float cosf = 0.9f, sinf = std::sqrt(1 - cosf * cosf);
     for (int p = 0; p < 3; ++p) {
         v[p] = u;                     // Ua..Uc
         v[3 + p] = i;                 // Ia..Ic
@@ -99,6 +99,11 @@ float DeviceModel::readFloat(int number) const {
 
 void DeviceModel::setMeasured(int n, float value) {
     base[n] = value;
+    refreshMeasured();
+}
+
+void DeviceModel::setNominal(float volts, float amps) {
+    nominalValues(base, volts, amps);
     refreshMeasured();
 }
 

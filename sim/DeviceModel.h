@@ -40,6 +40,9 @@ public:
 
     // Measured value n (0..28); `noInfo` sends FF FF FF FF for it instead.
     void setMeasured(int n, float value);
+    // Nominal three-phase values of `volts` per phase and `amps` per phase (cos 0.9, 50 Hz);
+    // a new model has 220 V and 5 A.
+    void setNominal(float volts, float amps);
     void setNoInfo(int n, bool on);
     bool isNoInfo(int n) const { return noInfo.contains(n); }
     // The 29 values as a read of the measured block would give them now (drift included);
@@ -48,6 +51,7 @@ public:
     // Program version: 200 and above has the second RS-485 channel (17-word block).
     void setVersion(uint16_t v) { words[512] = v; }
     void setDrift(bool on) { drift = on; }
+    bool drifts() const { return drift; }
     // The channel-1 speed once the PC has written one: the device then answers only a line
     // at that speed.
     // How often the calibration was stored (767 := 0).

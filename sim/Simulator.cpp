@@ -124,6 +124,30 @@ void Simulator::stop() {
     masterFd = -1;
 }
 
+DeviceModel& Simulator::addDevice(uint8_t address) {
+    if (DeviceModel* there = deviceAt(address)) return *there;
+    auto d = std::make_unique<DeviceModel>();
+    d->setAddress(address);
+    d->setWord(reg::LogicalAddress, address);
+    d->setWord(reg::DeviceNumber, uint16_t(1234 + address));
+    d->setNominal(220.0f + address, 5.0f + 0.25f * address);
+    d->setDrift(model.drifts());
+    others.push_back(std::move(d));
+    return *others.back();
+}
+
+DeviceModel* Simulator::deviceAt(uint8_t address) {
+    if (model.address() == address) return &model;
+    for (const auto& d : others)
+        if (d->address() == address) return d.get();
+    return nullptr;
+}
+
+void Simulator::setAddressFault(uint8_t address, const Fault& f) {
+    if (f.kind == Fault::None) addressFaults.remove(address);
+    else addressFaults[address] = f;
+}
+
 void Simulator::setInfoStream(bool on) { model.setWord(reg::Channel2Mode, on ? 0 : 1); }
 
 int Simulator::lineSpeed() const {
@@ -224,7 +248,10 @@ std::optional<QByteArray> Simulator::replyTo(const QByteArray& request) {
     // So is a request with another parity: the device sees parity errors.
     const int deviceParity = requiredParity >= 0 ? requiredParity : model.writtenParity();
     if (deviceParity >= 0 && lineOddParity() != (deviceParity == 1)) return std::nullopt;
-    return model.handle(request);
+    if (auto reply = model.handle(request)) return reply;
+    for (const auto& d : others)
+        if (auto reply = d->handle(request)) return reply;
+    return std::nullopt;
 }
 
 void Simulator::answer(const QByteArray& request) {
@@ -233,7 +260,7 @@ void Simulator::answer(const QByteArray& request) {
     if (!answering) return;
     const std::optional<QByteArray> reply = replyTo(request);
     if (!reply) return;
-    Fault fault = persistent;
+    Fault fault = addressFaults.value(uint8_t(request[0]), persistent);
     if (plan) fault = *plan;
     else if (!oneShot.isEmpty()) fault = oneShot.dequeue();
     else if (fault.kind == Fault::None && faultRate > 0 && rng.generateDouble() < faultRate) {

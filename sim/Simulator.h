@@ -16,6 +16,8 @@
 #include <QQueue>
 #include <QRandomGenerator>
 #include <QString>
+#include <memory>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -48,6 +50,12 @@ public:
     QString devicePath() const { return slavePath; }
 
     DeviceModel& device() { return model; }
+    // Another transducer on the same line at `address`, with values of its own (220 V + the
+    // address per phase, 5 A + a quarter of the address); the one there already when one
+    // answers at that address. The line's faults, speed and parity apply to every device.
+    DeviceModel& addDevice(uint8_t address);
+    // The device that answers at `address`, or nullptr.
+    DeviceModel* deviceAt(uint8_t address);
     // The external indicator: it answers its own frames, at 9600 baud only.
     IndicatorModel& indicator() { return indicatorModel; }
 
@@ -83,6 +91,10 @@ public:
     // example a download that breaks off after its fifth record: failAfterRequests(6, drop).
     void failAfterRequests(int n, const Fault& f) { planned[requests + n] = f; }
     void setPersistentFault(const Fault& f) { persistent = f; }
+    // Every answer of the device at `address` gets fault f (Drop: the device is silent;
+    // Exception: it refuses every request); Fault::None clears it. One-shot and planned
+    // faults come first.
+    void setAddressFault(uint8_t address, const Fault& f);
     // Probability 0..1 that an answer gets a random fault of any kind: drop, CRC, split,
     // a short delay, a late answer, noise, another address, repeat, exception 2.
     void setFaultRate(double p, quint32 seed = 1);
@@ -127,6 +139,8 @@ private:
     QTimer* silence = nullptr;
     QByteArray pending;
     DeviceModel model;
+    std::vector<std::unique_ptr<DeviceModel>> others; // the other devices on the line
+    QMap<int, Fault> addressFaults;
     IndicatorModel indicatorModel;
     InfoStream* stream = nullptr;
     QQueue<Fault> oneShot;

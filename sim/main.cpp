@@ -20,6 +20,10 @@ int main(int argc, char* argv[]) {
     cli.addOptions({
         {"link", "Keep a symbolic link to the device at <path>.", "path"},
         {"address", "Modbus address (default 1).", "n", "1"},
+        {"addresses", "Several transducers on the line, each with values of its own, at these "
+                      "addresses (comma-separated; the first replaces --address).", "list"},
+        {"fault-at", "Disturb every answer of the device at one address, as --fault does: "
+                     "2:drop (silent), 5:exc:4 (refuses). May be repeated.", "address:fault"},
         {"speed", "Answer only while the PC's side runs at this baud rate (default: any).", "baud"},
         {"parity", "Answer only while the PC's side has this parity: none, odd or even (default: any; on the pseudo-terminal none and even look alike).", "parity"},
         {"version", "Program version register (199: one RS-485 channel, 200: two).", "n", "200"},
@@ -46,6 +50,31 @@ int main(int argc, char* argv[]) {
     }
     s.device().setAddress(uint8_t(cli.value("address").toInt()));
     s.device().setVersion(uint16_t(cli.value("version").toInt()));
+    if (cli.isSet("addresses")) {
+        const QStringList list = cli.value("addresses").split(u',');
+        for (int i = 0; i < list.size(); ++i) {
+            bool ok = false;
+            const int a = list[i].trimmed().toInt(&ok);
+            if (!ok || a < 1 || a > 247) {
+                std::fprintf(stderr, "it4416-sim: no address '%s' (1 to 247)\n", qPrintable(list[i]));
+                return 2;
+            }
+            sim::DeviceModel& d = i == 0 ? s.device() : s.addDevice(uint8_t(a));
+            d.setAddress(uint8_t(a));
+            d.setVersion(uint16_t(cli.value("version").toInt()));
+        }
+    }
+    for (const QString& item : cli.values("fault-at")) {
+        const qsizetype colon = item.indexOf(u':');
+        bool ok = false;
+        const int a = item.left(colon).toInt(&ok);
+        const auto f = colon > 0 ? sim::Fault::parse(item.mid(colon + 1)) : std::nullopt;
+        if (!ok || a < 1 || a > 247 || !f) {
+            std::fprintf(stderr, "it4416-sim: no address and fault '%s'\n", qPrintable(item));
+            return 2;
+        }
+        s.setAddressFault(uint8_t(a), *f);
+    }
     if (cli.isSet("speed")) {
         const int baud = cli.value("speed").toInt();
         if (baud <= 0) {

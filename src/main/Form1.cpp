@@ -10,6 +10,7 @@
 #include "pages/config/ConfigWindow.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/extdev/ExtDevPage.h"
+#include "pages/line/LineWindow.h"
 #include "pages/measure/InfoChannelPage.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/monitor/FrameMonitor.h"
@@ -115,7 +116,8 @@ void TForm1::BuildWindow() {
     master->setHandlerGuard(RunGuarded);
     BuildPages();
     new FrameMonitor(*this); // a window of its own, opened from the top strip
-    new DeviceScanDialog(*this); // the same
+    auto* scanDialog = new DeviceScanDialog(*this); // the same
+    new LineWindow(*this, *scanDialog->Scan());    // the same, with the search's finds
     new PortsDialog(*this);
     new ConfigWindow(*this);
     On(PageControl1, &QTabWidget::currentChanged, this, [this] {

@@ -27,6 +27,9 @@ template <class Ini> int TimeoutSetting(const Ini& ini, const QString& key, int 
     const int ms = ini.ReadInteger(kConnection, key, fallback);
     return ms >= 1 && ms <= 600000 ? ms : fallback;
 }
+// The addresses of the line overview's devices, as "1-5, 9".
+inline const QString kLine = QStringLiteral("Линия");
+inline const QString kLineAddresses = QStringLiteral("Адреса");
 
 // The user's settings file: 4416.ini in the application's configuration folder (the
 // application name is "it4416" for every program that shares the file).

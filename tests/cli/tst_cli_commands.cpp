@@ -120,6 +120,32 @@ class CliCommandsTest : public QObject {
         QCOMPARE(uint8_t(requests[1][0]), uint8_t(2));
     }
 
+    // Three transducers on one line, the one at 5 refusing: each answer is the row the
+    // line window logs (the value log's row with the address), in the order of the list.
+    void valuesOfTheLine() {
+        fixValues(); // before the others: they keep still as the first does
+        sim->addDevice(2);
+        sim->addDevice(5);
+        sim->setAddressFault(5, *sim::Fault::parse("exc:4"));
+        const CliResult r =
+            run({"--address", "1,2,5", "values", "--count", "2", "--interval", "0", "--csv"});
+        QCOMPARE(r.status, 5);
+        const QStringList lines = r.outLines();
+        QCOMPARE(lines.size(), 1 + 2 * 2);
+        QCOMPARE(lines[0] + u'\n', MeasuredCsvHeader(true));
+        for (int row = 1; row < lines.size(); ++row) {
+            const int address = row % 2 ? 1 : 2;
+            sim::DeviceModel& d = *sim->deviceAt(uint8_t(address));
+            std::array<bool, kMeasuredValueCount> noInfo{};
+            for (int n = 0; n < kMeasuredValueCount; ++n) noInfo[size_t(n)] = d.isNoInfo(n);
+            const QString expected =
+                MeasuredCsvRow(QDateTime::currentDateTime(), d.measuredNow(), noInfo, address);
+            QCOMPARE(lines[row].section(u',', 1), expected.section(u',', 1).trimmed());
+        }
+        QCOMPARE(r.errLines(), QStringList(2, QStringLiteral("Адрес 5:Невосстанавливаемая ошибка")));
+        QCOMPARE(requests.size(), 6);
+    }
+
     // Back-to-back polls keep the line's 3.5 characters of silence after each answer before
     // the next request.
     void pollsKeepTheSilence_data() {

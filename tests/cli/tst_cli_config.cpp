@@ -193,9 +193,10 @@ private slots:
         sim->device().setWord(reg::Scheme, 1);
         sim->device().setFloat(reg::Ratios, 6000 * 1.3f);
         auto p = cli.start(CliRunner::on(*sim, {"config", "write", path("a.json")}));
-        // SIGTERM once the scheme is written, in the pause before the first ratio.
-        connect(sim.get(), &sim::Simulator::requestReceived, p.get(), [&p](const QByteArray& f) {
-            if (uint8_t(f[1]) == 0x06 && (uint8_t(f[2]) << 8 | uint8_t(f[3])) == reg::Scheme) p->terminate();
+        // SIGTERM in the pause of a second before the first ratio, once the scheme is answered.
+        connect(sim.get(), &sim::Simulator::answerSent, p.get(), [&p](const QByteArray& f) {
+            if (uint8_t(f[1]) == 0x06 && (uint8_t(f[2]) << 8 | uint8_t(f[3])) == reg::Scheme)
+                QTimer::singleShot(300, p.get(), [&p] { p->terminate(); });
         });
         const CliResult r = CliRunner::finish(*p);
         QCOMPARE(r.status, 143);

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextDocumentFragment>
 #include <QTranslator>
 #include <QValueAxis>
@@ -213,6 +214,34 @@ private slots:
                      QStringLiteral("Старт"));
     }
 
+    // The line window reads as it shows: its captions are related to their values, and each
+    // cell of its table reads its text.
+    void lineWindowReadsAsShown() {
+        ShownWindow f;
+        f.sim.addDevice(2);
+        f.sim.setAddressFault(2, *sim::Fault::parse("drop"));
+        QWidget* line = Find(*f.w, "LineWindow");
+        Find<QPushButton>(*f.w, "BtnLine")->click();
+        Find<QLineEdit>(*line, "EditLineAddresses")->setText(QStringLiteral("1, 2"));
+        Find<QPushButton>(*line, "BtnLineStart")->click();
+        auto* table = Find<QTableWidget>(*line, "TableLine");
+        QTRY_VERIFY(table->item(1, 11) && table->item(1, 11)->text() == QStringLiteral("нет ответа"));
+        const QStringList faults = unreadable(line);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(captionsOf(Find(*line, "EditLineAddresses")).contains(QStringLiteral("Адреса приборов")));
+        QVERIFY(captionsOf(Find(*line, "SpinLineSkip")).contains(QStringLiteral("Пропускать молчащий прибор, циклов")));
+        QAccessibleTableInterface* cells = accessible(table)->tableInterface();
+        QVERIFY(cells);
+        QCOMPARE(cells->columnCount(), table->columnCount());
+        for (int c : {0, 11}) {
+            QAccessibleInterface* cell = cells->cellAt(1, c);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name), table->item(1, c)->text());
+        }
+        QCOMPARE(cells->columnDescription(11), QStringLiteral("Обмен"));
+        Find<QPushButton>(*line, "BtnLineClose")->click();
+    }
+
     // At the default size every tab row shows all its tabs without scroll arrows, "Выход"
     // sits within the window and the tab row, and the energy counters keep their size apart.
     // The tab rows draw their captions themselves; a tab row with the keyboard's focus still
@@ -311,6 +340,7 @@ private slots:
                  Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")->tabBar()},
                 {"trend window", trend},
                 {"scan dialog", Find(w, "DeviceScanDialog")},
+                {"line window", Find(w, "LineWindow")},
                 {"ports dialog", Find(w, "PortsDialog")},
                 {"frame monitor", Find(w, "FrameMonitor")},
             };

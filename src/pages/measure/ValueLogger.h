@@ -2,38 +2,31 @@
 // Logging the measured values to a CSV file the user picks: a header row, then one line per
 // answer shown, with its time (ISO 8601 with milliseconds and offset) and the 29 values as
 // plain numbers with the decimals shown on the page (empty without information). Started and
-// stopped by the checkable button "Запись в CSV…" of the poll group. Each line goes to the
-// file whole or not at all, so what was written stays readable. A line that cannot be
-// written, or a file that is no longer at its path (looked at before each line and once a
-// second), stops the logging with a message naming the file and the reason.
+// stopped by the checkable button "Запись в CSV…" of the poll group, as a RowLog (each line
+// whole or not at all; a failure stops the logging with a message).
 #include "device/MeasuredValues.h"
-#include "platform/TextFiles.h"
 
 #include <QObject>
 #include <array>
 
 class MeasurePage;
 class PollGroup;
-class QPushButton;
-class QTimer;
+class RowLog;
 
 class ValueLogger : public QObject {
     Q_OBJECT
-public:
+  public:
     ValueLogger(MeasurePage& page, PollGroup& poll);
 
-    bool Logging() const { return file.isOpen(); }
-    int LinesWritten() const { return lines; }
+    bool Logging() const;
+    int LinesWritten() const;
 
     bool Start(const QString& path);
     void Stop();
 
-private:
-    void Write(const std::array<float, kMeasuredValueCount>& values, const std::array<bool, kMeasuredValueCount>& noInfo);
-    void Fail();
+  private:
+    void Write(const std::array<float, kMeasuredValueCount>& values,
+               const std::array<bool, kMeasuredValueCount>& noInfo);
 
-    QPushButton* BtnLogCsv = nullptr;
-    QTimer* fileWatch = nullptr; // looks once a second whether the file is still there
-    RowFile file;
-    int lines = 0;
+    RowLog* log = nullptr;
 };

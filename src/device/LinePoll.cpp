@@ -1,0 +1,188 @@
+#include "device/LinePoll.h"
+
+#include "device/MainParamRead.h"
+#include "device/Registers.h"
+#include "device/RequestKinds.h"
+#include "platform/TComPort.h"
+#include "port/Inquiry.h"
+#include "port/LineTiming.h"
+#include "port/ModbusMaster.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kRequestBytes = 8;
+constexpr int kIdentityRegisters = 10;
+constexpr int kIdentityAnswerBytes = 5 + 2 * kIdentityRegisters;
+constexpr int kValuesAnswerBytes = 5 + 2 * reg::MeasuredCount;
+} // namespace
+
+int LinePoll::AnswerTimeoutMs(int baud, int parity, int answerBytes, int marginMs) {
+    const bool odd = parity != 0;
+    const double wire = (kRequestBytes + answerBytes) * CharMs(baud, odd) + SilenceMs(baud, odd);
+    return int(std::ceil(wire)) + std::max(0, marginMs);
+}
+
+LinePoll::LinePoll(QString device, QObject* parent)
+    : QObject(parent), deviceName(std::move(device)),
+      master(std::make_unique<ModbusMaster>([this](int) { return deviceName; })) {
+    pause.setSingleShot(true);
+    pause.setTimerType(Qt::PreciseTimer);
+    connect(&pause, &QTimer::timeout, this, &LinePoll::sendNext);
+    connect(master.get(), &ModbusMaster::portFailed, this, [this] {
+        if (!active) return;
+        const QString reason = master->Port().lastErrorText();
+        halt();
+        emit failed(reason);
+    });
+}
+
+LinePoll::~LinePoll() = default;
+
+bool LinePoll::start(const Plan& plan) {
+    if (active) return false;
+    if (plan.addresses.isEmpty()) {
+        emit failed(QStringLiteral("нет адресов"));
+        return false;
+    }
+    current = plan;
+    line.clear();
+    for (int a : plan.addresses) {
+        LineDevice d;
+        d.address = a;
+        line << d;
+    }
+    index = 0;
+    roundsDone = 0;
+    roundStarted = false;
+    step = Step::Values;
+    quietSince.invalidate();
+    TComPort& port = master->Port();
+    port.setBaud(plan.baud);
+    port.setParity(plan.parity);
+    if (!port.open()) {
+        emit failed(port.lastErrorText());
+        return false;
+    }
+    active = true;
+    sendNext();
+    return true;
+}
+
+void LinePoll::stop() {
+    if (active) halt();
+}
+
+void LinePoll::halt() {
+    active = false;
+    pause.stop();
+    master->AbandonExchange();
+    master->Port().close();
+}
+
+void LinePoll::sendNext() {
+    if (!active) return;
+    if (!roundStarted) {
+        roundStarted = true;
+        roundClock.start();
+    }
+    // Devices left out this round are passed over without a word on the line.
+    while (index < line.size() && line[index].skipLeft > 0) {
+        --line[index].skipLeft;
+        emit deviceRead(index++);
+        if (!active) return;
+    }
+    if (index >= line.size()) {
+        ++roundsDone;
+        index = 0;
+        roundStarted = false;
+        emit roundEnded(roundsDone);
+        if (!active) return;
+        const qint64 rest = current.periodMs - roundClock.elapsed();
+        if (rest > 0) {
+            pause.start(int(rest));
+            return;
+        }
+        roundStarted = true;
+        roundClock.start();
+    }
+    // After an answer the line keeps its silence; after a time-out it has been silent.
+    if (quietSince.isValid()) {
+        const double silence = SilenceMs(current.baud, current.parity != 0);
+        const double since = double(quietSince.nsecsElapsed()) / 1e6;
+        if (since < silence) {
+            pause.start(int(std::ceil(silence - since)));
+            return;
+        }
+    }
+    LineDevice& d = line[index];
+    step = d.version < 0 && d.type < 0 && d.identityException == 0 ? Step::Identity : Step::Values;
+    TInquiry q;
+    q.Address = uint16_t(d.address);
+    if (step == Step::Identity) {
+        q.Kind = kind::MainParamBlock;
+        q.StartRegister = reg::MainParams;
+        q.RegisterCount = kIdentityRegisters;
+        q.AnswerLength = kIdentityAnswerBytes;
+    } else {
+        Prepare(q, kind::MeasuredValues);
+    }
+    const int answerBytes = step == Step::Identity ? kIdentityAnswerBytes : kValuesAnswerBytes;
+    master->setAnswerTimeout(
+        AnswerTimeoutMs(current.baud, current.parity, answerBytes, current.marginMs));
+    // A port that cannot take the request ends the poll through portFailed.
+    master->SendInquiry(q, [this](const ModbusReply& r) {
+        if (active) take(r);
+    });
+}
+
+void LinePoll::take(const ModbusReply& r) {
+    LineDevice& d = line[index];
+    if (r.status == ReplyStatus::PortFailed) return; // portFailed ends the poll
+    const bool answered = r.status == ReplyStatus::Answered || r.status == ReplyStatus::Exception;
+    if (!answered) {
+        d.last = LineExchange::NoAnswer;
+        d.reading.reset();
+        ++d.silentRounds;
+        d.skipLeft = current.skipRounds;
+        return next(false);
+    }
+    d.silentRounds = 0;
+    if (step == Step::Identity) {
+        if (r.status == ReplyStatus::Exception) {
+            d.identityException = r.exceptionCode;
+        } else if (const auto params = DecodeMainParams(r.data(), r.dataLength())) {
+            d.version = params->programVersion;
+            d.type = params->deviceType;
+        }
+        // The values next, after the line's silence.
+        quietSince.start();
+        pause.start(int(std::ceil(SilenceMs(current.baud, current.parity != 0))));
+        return;
+    }
+    if (r.status == ReplyStatus::Exception) {
+        d.last = LineExchange::Exception;
+        d.exceptionCode = r.exceptionCode;
+        d.reading.reset();
+    } else {
+        d.last = LineExchange::Answered;
+        d.exceptionCode = 0;
+        d.reading = DecodeMeasured(r.data(), r.dataLength());
+        d.answeredAt = QDateTime::currentDateTime();
+    }
+    next(true);
+}
+
+void LinePoll::next(bool answered) {
+    if (answered)
+        quietSince.start();
+    else
+        quietSince.invalidate();
+    emit deviceRead(index++);
+    if (!active) return;
+    // Never from within the master's reply: the next request goes out from the event loop,
+    // after the line's silence when the device answered.
+    pause.start(answered ? int(std::ceil(SilenceMs(current.baud, current.parity != 0))) : 0);
+}

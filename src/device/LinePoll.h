@@ -1,0 +1,84 @@
+#pragma once
+// The poll of a line with several transducers: the devices of a list are read in turn, one
+// request on the line at a time, round after round. A device is first asked for its
+// identity block (10 registers from 512: program version and device type), then each round
+// for its 29 measured values. The line keeps its silence after every answer; a device that
+// does not answer costs the round its one time-out, and the poll goes on to the next device
+// at once. A silent device may be left out for some rounds before it is asked again.
+//
+// Like the device scan it runs its own master on the device of the window's port, so the
+// window's pages see none of its exchanges; the window's port must be closed while it runs.
+// The time-out of each request is the time its frames take on the line, the silence before
+// the answer and a margin for the device and the adapter.
+#include "device/LineDevices.h"
+#include "port/ModbusReply.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+class ModbusMaster;
+
+class LinePoll : public QObject {
+    Q_OBJECT
+  public:
+    struct Plan {
+        QList<int> addresses;
+        int baud = 9600;
+        int parity = 0;      // 0 none, 1 odd, 2 even
+        int periodMs = 1000; // from the start of one round to the next; shorter rounds wait
+        int skipRounds = 0;  // rounds a device that did not answer is left out
+        int marginMs = 50;   // the wait for an answer beyond its frames' time on the line
+    };
+
+    explicit LinePoll(QString device, QObject* parent = nullptr);
+    ~LinePoll() override;
+
+    // The time-out of a request of 8 bytes awaiting `answerBytes` at this speed and parity.
+    static int AnswerTimeoutMs(int baud, int parity, int answerBytes, int marginMs);
+
+    // The device the next start opens.
+    void setDevice(const QString& device) { deviceName = device; }
+    // Opens the port and starts the first round; false (and `failed`) when the port cannot
+    // be opened or the plan names no device.
+    bool start(const Plan& plan);
+    // Stops at once: the request on the line is given up, the port closed.
+    void stop();
+    bool running() const { return active; }
+    const Plan& plan() const { return current; }
+    // The devices in the plan's order, with what their last exchange gave.
+    const QList<LineDevice>& devices() const { return line; }
+    // Rounds completed since the start.
+    int rounds() const { return roundsDone; }
+    ModbusMaster& Master() { return *master; }
+
+  signals:
+    // Device `index` was read (answer, refusal or no answer), or left out of this round.
+    void deviceRead(int index);
+    void roundEnded(int rounds);
+    // The port could not be opened or failed; the poll has stopped. `reason` is the port's.
+    void failed(const QString& reason);
+
+  private:
+    enum class Step { Identity, Values };
+    void sendNext();
+    void take(const ModbusReply& reply);
+    void next(bool answered);
+    void halt();
+
+    QString deviceName;
+    std::unique_ptr<ModbusMaster> master;
+    Plan current;
+    QList<LineDevice> line;
+    QTimer pause;             // the line's silence, or the rest of the period
+    QElapsedTimer quietSince; // since the last answer; invalid after a time-out
+    QElapsedTimer roundClock; // since the present round started
+    bool active = false;
+    bool roundStarted = false;
+    int index = 0;
+    int roundsDone = 0;
+    Step step = Step::Values;
+};

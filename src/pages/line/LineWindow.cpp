@@ -1,0 +1,303 @@
+#include "pages/line/LineWindow.h"
+
+#include "device/CsvFormats.h"
+#include "device/DeviceScan.h"
+#include "device/LineSettings.h"
+#include "pages/LineTarget.h"
+#include "pages/PageHost.h"
+#include "pages/RowLog.h"
+#include "platform/Controls.h"
+#include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SerialDevices.h"
+#include "platform/Settings.h"
+#include "platform/TComPort.h"
+#include "platform/TIniFile.h"
+#include "port/ModbusMaster.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <algorithm>
+
+namespace {
+QSpinBox* newSpin(QWidget* parent, const char* name, const QString& caption, int min, int max,
+                  int value) {
+    auto* spin = Named(new QSpinBox(parent), name, caption);
+    spin->setRange(min, max);
+    spin->setValue(value);
+    return spin;
+}
+} // namespace
+
+LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
+    : QDialog(&host.Window()), host(host), scan(scan) {
+    Named(this, "LineWindow", QStringLiteral("Линия"));
+    setWindowTitle(QStringLiteral("Линия"));
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+
+    auto* grid = new QGridLayout;
+    const QString listCaption = QStringLiteral("Адреса приборов");
+    EditLineAddresses = NewEdit(
+        this, "EditLineAddresses", listCaption,
+        host.Ini().ReadString(settings::kLine, settings::kLineAddresses, QStringLiteral("1")));
+    EditLineAddresses->setPlaceholderText(QStringLiteral("например 1-5, 9"));
+    grid->addWidget(NewCaption(this, listCaption, EditLineAddresses), 0, 0);
+    grid->addWidget(EditLineAddresses, 0, 1, 1, 3);
+    BtnLineFromScan = NewButton(this, "BtnLineFromScan", QStringLiteral("Из последнего поиска"));
+    grid->addWidget(BtnLineFromScan, 0, 4, 1, 2);
+    struct SpinDef {
+        const char* name;
+        const char* caption;
+        int min, max, value;
+        QSpinBox** spin;
+    };
+    const SpinDef spins[] = {
+        {"SpinLinePeriod", "Период опроса, мс", 1, 60000, 1000, &SpinLinePeriod},
+        {"SpinLineSkip", "Пропускать молчащий прибор, циклов", 0, 100, 0, &SpinLineSkip},
+        {"SpinLineMargin", "Запас ожидания ответа, мс", 5, 2000, 50, &SpinLineMargin},
+    };
+    int at = 0;
+    for (const SpinDef& s : spins) {
+        const QString caption = QString::fromUtf8(s.caption);
+        *s.spin = newSpin(this, s.name, caption, s.min, s.max, s.value);
+        grid->addWidget(NewCaption(this, caption, *s.spin), 1, at);
+        grid->addWidget(*s.spin, 1, at + 1);
+        at += 2;
+    }
+    column->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout;
+    BtnLineStart = NewButton(this, "BtnLineStart", QStringLiteral("Опросить линию"));
+    BtnLineStop = NewButton(this, "BtnLineStop", QStringLiteral("Остановить"));
+    BtnLineStop->setEnabled(false);
+    BtnLineLog = NewButton(this, "BtnLineLog", QStringLiteral("Запись в CSV…"));
+    for (QPushButton* b : {BtnLineStart, BtnLineStop, BtnLineLog})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    LabelLineState = NewValueLabel(this, "LabelLineState");
+    column->addWidget(LabelLineState);
+
+    TableLine = NewRowTable(this, "TableLine", QStringLiteral("Приборы линии"), kLineColumns);
+    TableLine->installEventFilter(this);
+    column->addWidget(TableLine, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    BtnLineOpen = NewButton(this, "BtnLineOpen", QStringLiteral("Открыть прибор"));
+    BtnLineOpen->setEnabled(false);
+    bottom->addWidget(BtnLineOpen);
+    auto* close = NewButton(this, "BtnLineClose", QStringLiteral("Закрыть"));
+    bottom->addWidget(close);
+    column->addLayout(bottom);
+    // Enter belongs to the table (it opens the device), not to a default button.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
+    resize(1000, 380);
+
+    log = new RowLog(BtnLineLog, QStringLiteral("Запись опроса линии"), QStringLiteral("line.csv"),
+                     MeasuredCsvHeader(true));
+    poll = new LinePoll(QString(), this);
+    On(poll, &LinePoll::deviceRead, this, [this](int index) { ShowDevice(index); });
+    On(poll, &LinePoll::roundEnded, this, [this](int rounds) { ShowRound(rounds); });
+    On(poll, &LinePoll::failed, this, [this](const QString& reason) {
+        SetPolling(false);
+        const QString device = poll->Master().Port().deviceName();
+        if (starting) {
+            LabelLineState->setText(
+                QStringLiteral("Опрос не начат: порт %1 недоступен").arg(device));
+            ShowMessage(
+                poll->Master().Port().accessDenied()
+                    ? PortAccessText(this->host.Master().Port().portNumber(), device)
+                    : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
+        } else {
+            LabelLineState->setText(QStringLiteral("Опрос прерван: ошибка порта %1").arg(device));
+            ShowMessage(
+                QStringLiteral("Ошибка порта %1 во время опроса линии \r%2").arg(device, reason));
+        }
+    });
+
+    On(BtnLineFromScan, &QPushButton::clicked, this, [this] { TakeFromScan(); });
+    On(BtnLineStart, &QPushButton::clicked, this, [this] { StartPoll(); });
+    On(BtnLineStop, &QPushButton::clicked, this, [this] { StopPoll(); });
+    On(BtnLineOpen, &QPushButton::clicked, this, [this] { OpenSelected(); });
+    On(close, &QPushButton::clicked, this, [this] { reject(); });
+    On(TableLine, &QTableWidget::itemSelectionChanged, this,
+       [this] { BtnLineOpen->setEnabled(!TableLine->selectedItems().isEmpty()); });
+    On(TableLine, &QTableWidget::cellDoubleClicked, this, [this] { OpenSelected(); });
+
+    QPushButton* open = host.AddTopStripButton("BtnLine", QStringLiteral("Линия"));
+    On(open, &QPushButton::clicked, this, [this] { this->open(); });
+}
+
+int LineWindow::CurrentBaud() const {
+    return host.Ini().ReadInteger(settings::kConnection, settings::kSpeed, 9600);
+}
+
+int LineWindow::CurrentParity() const {
+    return host.Ini().ReadInteger(settings::kConnection, settings::kParity, 0);
+}
+
+bool LineWindow::StartPoll() {
+    if (poll->running()) return false;
+    const AddressList list = ParseAddressList(EditLineAddresses->text());
+    if (!list.error.isEmpty()) {
+        ShowMessage(list.error);
+        EditLineAddresses->setFocus();
+        return false;
+    }
+    const QString busy = host.LineInUse();
+    if (!busy.isEmpty()) {
+        ShowMessage(QStringLiteral(
+                        "Опрос линии сейчас невозможен: %1. \rОстановите обмен и повторите опрос.")
+                        .arg(busy));
+        return false;
+    }
+    TComPort& port = host.Master().Port();
+    if (port.portNumber() < 1) {
+        ShowMessage(QStringLiteral("Порт не выбран"));
+        return false;
+    }
+    KeepList(AddressListText(list.addresses));
+    // The window's port gives the line to the poll and opens itself again when next used.
+    port.close();
+    poll->setDevice(port.deviceName());
+    TableLine->setRowCount(0);
+    TableLine->setRowCount(int(list.addresses.size()));
+    for (int row = 0; row < list.addresses.size(); ++row)
+        for (int c = 0; c < kLineColumns.size(); ++c)
+            TableLine->setItem(
+                row, c,
+                new QTableWidgetItem(c == 0 ? QString::number(list.addresses[row]) : QString()));
+    LinePoll::Plan plan;
+    plan.addresses = list.addresses;
+    plan.baud = CurrentBaud();
+    plan.parity = CurrentParity();
+    plan.periodMs = SpinLinePeriod->value();
+    plan.skipRounds = SpinLineSkip->value();
+    plan.marginMs = SpinLineMargin->value();
+    LabelLineState->setText(QStringLiteral("Опрос линии: %1, паритет %2")
+                                .arg(plan.baud)
+                                .arg(kParityItems.value(plan.parity)));
+    SetPolling(true);
+    starting = true;
+    const bool started = poll->start(plan);
+    starting = false;
+    return started;
+}
+
+void LineWindow::KeepList(const QString& text) {
+    // The settings file is written only when what it holds changes.
+    const TIniFile& ini = host.Ini();
+    if (ini.ReadString(settings::kLine, settings::kLineAddresses, {}) != text)
+        ini.WriteString(settings::kLine, settings::kLineAddresses, text);
+}
+
+void LineWindow::StopPoll() {
+    poll->stop();
+    SetPolling(false);
+    LabelLineState->setText(QStringLiteral("Опрос остановлен. Циклов: %1").arg(poll->rounds()));
+}
+
+void LineWindow::SetPolling(bool on) {
+    BtnLineStart->setEnabled(!on);
+    BtnLineStop->setEnabled(on);
+    BtnLineFromScan->setEnabled(!on);
+    EditLineAddresses->setEnabled(!on);
+    for (QSpinBox* s : {SpinLinePeriod, SpinLineSkip, SpinLineMargin})
+        s->setEnabled(!on);
+}
+
+void LineWindow::ShowDevice(int index) {
+    const LineDevice& d = poll->devices().at(index);
+    const QStringList cells = LineDeviceCells(d);
+    for (int c = 0; c < cells.size(); ++c)
+        if (QTableWidgetItem* item = TableLine->item(index, c); item && item->text() != cells[c])
+            item->setText(cells[c]);
+    if (d.last == LineExchange::Answered && d.reading && log->Logging())
+        log->Write(MeasuredCsvRow(d.answeredAt, d.reading->values, d.reading->noInfo, d.address));
+}
+
+void LineWindow::ShowRound(int rounds) {
+    int answering = 0;
+    for (const LineDevice& d : poll->devices())
+        answering += d.last == LineExchange::Answered ? 1 : 0;
+    LabelLineState->setText(QStringLiteral("Циклов опроса: %1; отвечают %2 из %3")
+                                .arg(rounds)
+                                .arg(answering)
+                                .arg(poll->devices().size()));
+}
+
+void LineWindow::TakeFromScan() {
+    const QList<FoundDevice>& found = scan.found();
+    if (found.isEmpty()) {
+        ShowMessage(QStringLiteral("Последний поиск не нашел приборов. \rНайдите их кнопкой «Поиск "
+                                   "прибора» или введите адреса."));
+        return;
+    }
+    const ScanLine here{CurrentBaud(), CurrentParity()};
+    QList<int> addresses;
+    for (const FoundDevice& d : found)
+        if (d.line == here && !addresses.contains(d.address)) addresses << d.address;
+    std::sort(addresses.begin(), addresses.end());
+    const qsizetype elsewhere = found.size() - addresses.size();
+    if (addresses.isEmpty()) {
+        ShowMessage(
+            QStringLiteral(
+                "Приборы последнего поиска работают на другой скорости или с другим паритетом, "
+                "чем окно (%1). \rВыберите их скорость и паритет.")
+                .arg(here.baud));
+        return;
+    }
+    EditLineAddresses->setText(AddressListText(addresses));
+    KeepList(EditLineAddresses->text());
+    if (elsewhere > 0)
+        ShowMessage(QStringLiteral("Приборы на другой скорости или с другим паритетом не взяты: %1")
+                        .arg(elsewhere));
+}
+
+void LineWindow::OpenSelected() {
+    const QList<QTableWidgetItem*> selected = TableLine->selectedItems();
+    if (selected.isEmpty()) return;
+    const QTableWidgetItem* cell = TableLine->item(selected.first()->row(), 0);
+    if (!cell) return;
+    const QString address = cell->text();
+    // A running auto poll, link or reading keeps its device: the address is not changed
+    // under it.
+    if (const QString busy = host.LineInUse(); !busy.isEmpty()) {
+        ShowMessage(
+            QStringLiteral("Прибор сейчас нельзя открыть: %1. \rОстановите обмен и повторите.")
+                .arg(busy));
+        return;
+    }
+    poll->stop();
+    log->Stop();
+    SetPolling(false);
+    host.Target().SetPollAddressText(address);
+    host.Target().SetDeviceAddressText(address);
+    host.ShowStatusMessage(QStringLiteral("Прибор: адрес %1").arg(address));
+    accept();
+}
+
+bool LineWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TableLine && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            RunGuarded([this] { OpenSelected(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void LineWindow::reject() {
+    // Closing stops the poll and its log; the window's connection stays as it was.
+    poll->stop();
+    log->Stop();
+    SetPolling(false);
+    QDialog::reject();
+}

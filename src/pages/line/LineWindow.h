@@ -1,0 +1,73 @@
+#pragma once
+// "Линия": the transducers of one line in one table, a row per device (address, type,
+// program version, line voltages, phase currents, total active power, frequency, the last
+// exchange and the time of the last answer), read in turn by a LinePoll at the window's
+// period. The devices are the addresses typed in its list ("1-5, 9", kept in the settings
+// file) or those the last device search found at the window's speed and parity. A double
+// click or Enter on a row makes that device the one every page talks to. The rows can be
+// logged to CSV, the value log's format with the address after the time.
+//
+// Like the device search it is modal and runs its own master on the window's port, which
+// is closed while the poll runs; it refuses to start while the line is in use.
+#include "device/LinePoll.h"
+
+#include <QDialog>
+
+class DeviceScan;
+class PageHost;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class RowLog;
+
+class LineWindow : public QDialog {
+    Q_OBJECT
+  public:
+    // Creates the window (hidden) and its button "Линия" in the main window's top strip;
+    // `scan` is the device search whose last finds the window can take.
+    LineWindow(PageHost& host, const DeviceScan& scan);
+
+    LinePoll* Poll() const { return poll; }
+    RowLog* Log() const { return log; }
+    // Starts the poll of the listed devices. False, with a message, when the list is no
+    // list of addresses, the line is in use or the port cannot be opened.
+    bool StartPoll();
+    void StopPoll();
+    // Takes the devices the last search found at the window's speed and parity into the list.
+    void TakeFromScan();
+    // Makes the device of the selected row the one the pages talk to, and closes; refused,
+    // with a message, while the line is in use.
+    void OpenSelected();
+
+  protected:
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ShowDevice(int index);
+    void ShowRound(int rounds);
+    void SetPolling(bool on);
+    // Keeps the list in the settings file.
+    void KeepList(const QString& text);
+    int CurrentBaud() const;
+    int CurrentParity() const;
+
+    QLineEdit* EditLineAddresses = nullptr;
+    QPushButton* BtnLineFromScan = nullptr;
+    QSpinBox* SpinLinePeriod = nullptr;
+    QSpinBox* SpinLineSkip = nullptr;
+    QSpinBox* SpinLineMargin = nullptr;
+    QPushButton* BtnLineStart = nullptr;
+    QPushButton* BtnLineStop = nullptr;
+    QPushButton* BtnLineLog = nullptr;
+    QPushButton* BtnLineOpen = nullptr;
+    QLabel* LabelLineState = nullptr;
+    QTableWidget* TableLine = nullptr;
+    PageHost& host;
+    const DeviceScan& scan;
+    LinePoll* poll = nullptr;
+    RowLog* log = nullptr;
+    bool starting = false; // within start(): a failure there is the port not opening
+};
