@@ -11,6 +11,7 @@
 #include "device/LineSettings.h"
 #include "device/RequestKinds.h"
 #include "platform/FileWriting.h"
+#include "platform/TComPort.h"
 #include "port/ModbusMaster.h"
 
 #include <QFile>
@@ -72,15 +73,26 @@ int runRead(Line& line, const Options& o) {
     return status::Failed;
 }
 
+// What a write sends on this line; through a gateway the line's speed and parity stay.
+QList<ConfigChange> planFor(Line& line, const DeviceConfig& device, const DeviceConfig& file, const Options& o,
+                            QStringList* keptByGateway = nullptr) {
+    QList<ConfigChange> plan = PlanChanges(device, file, o.identity);
+    if (!line.Master().Port().setsLine()) {
+        const QStringList kept = TakeLineSettings(plan);
+        if (keptByGateway) *keptByGateway = kept;
+    }
+    return plan;
+}
+
 // The settings of the file the device lacks, said once.
 void sayMissing(const DeviceConfig& device, const DeviceConfig& file) {
     if (const QStringList missing = MissingOnDevice(device, file); !missing.isEmpty())
         Out(QStringLiteral("Нет у прибора (не записываются): %1\n").arg(missing.join(QStringLiteral(", "))));
 }
 
-int runDiff(const DeviceConfig& device, const DeviceConfig& file, const Options& o) {
+int runDiff(Line& line, const DeviceConfig& device, const DeviceConfig& file, const Options& o) {
     QList<QStringList> rows{{QString(), QStringLiteral("Параметр"), QStringLiteral("Прибор"), QStringLiteral("Файл")}};
-    const QList<ConfigChange> plan = PlanChanges(device, file, o.identity);
+    const QList<ConfigChange> plan = planFor(line, device, file, o);
     for (const ConfigRow& r : CompareConfigs(device, file)) {
         // A difference a write would not send (an identity without --identity) is shown apart.
         const bool counts =
@@ -103,8 +115,10 @@ void sayBrokenOff(const ConfigWrite& write) {
 }
 
 int runWrite(Line& line, const DeviceConfig& device, const DeviceConfig& file, const Options& o) {
-    const QList<ConfigChange> plan = PlanChanges(device, file, o.identity);
+    QStringList keptByGateway;
+    const QList<ConfigChange> plan = planFor(line, device, file, o, &keptByGateway);
     sayMissing(device, file);
+    if (!keptByGateway.isEmpty()) Out(GatewayKeepsLineText(keptByGateway) + u'\n');
     if (plan.isEmpty()) {
         Out(QStringLiteral("Прибор уже настроен по файлу: записывать нечего\n"));
         return status::Done;
@@ -166,6 +180,6 @@ int RunConfig(Line& line, const Options& o) {
     if (!file) return runRead(line, o);
     const auto device = readDevice(line, uint16_t(o.addresses.first()));
     if (const int* failed = std::get_if<int>(&device)) return *failed;
-    if (o.configAction == QLatin1String("diff")) return runDiff(std::get<DeviceConfig>(device), *file, o);
+    if (o.configAction == QLatin1String("diff")) return runDiff(line, std::get<DeviceConfig>(device), *file, o);
     return runWrite(line, std::get<DeviceConfig>(device), *file, o);
 }

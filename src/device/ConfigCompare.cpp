@@ -29,6 +29,22 @@ QList<ConfigChange> PlanChanges(const DeviceConfig& device, const DeviceConfig& 
     return changes;
 }
 
+QStringList TakeLineSettings(QList<ConfigChange>& plan) {
+    QStringList taken;
+    for (qsizetype i = plan.size() - 1; i >= 0; --i) {
+        const QString key = QString::fromLatin1(plan[i].setting->key);
+        if (key != setting::Channel1Speed && key != setting::Channel1Parity) continue;
+        taken.prepend(QString::fromUtf8(plan[i].setting->caption));
+        plan.removeAt(i);
+    }
+    return taken;
+}
+
+QString GatewayKeepsLineText(const QStringList& captions) {
+    return QStringLiteral("Через шлюз не записываются (скорость и паритет линии задаются в шлюзе): %1")
+        .arg(captions.join(QStringLiteral(", ")));
+}
+
 QStringList MissingOnDevice(const DeviceConfig& device, const DeviceConfig& file) {
     QStringList missing;
     for (const ConfigRow& row : CompareConfigs(device, file))

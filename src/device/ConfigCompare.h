@@ -25,6 +25,12 @@ struct ConfigChange {
 // of channel 2 not while it is to carry the information stream (its mode "Информ."), as
 // the settings page does not write them then.
 QList<ConfigChange> PlanChanges(const DeviceConfig& device, const DeviceConfig& file, bool withIdentity);
+// Takes the channel-1 speed and parity out of the plan, for a line reached through a
+// gateway: the gateway keeps its side of the line at its own settings, so the device would
+// be cut off. The captions of those taken out.
+QStringList TakeLineSettings(QList<ConfigChange>& plan);
+// The text that names them: "Через шлюз не записываются …".
+QString GatewayKeepsLineText(const QStringList& captions);
 // The settings of the file the device does not have (the second channel's on a device
 // without it): their captions.
 QStringList MissingOnDevice(const DeviceConfig& device, const DeviceConfig& file);

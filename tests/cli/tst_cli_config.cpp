@@ -1,6 +1,7 @@
 // it4416-cli config against the simulator: the file read, compared and written back, the
 // identity kept, the line followed, and files with faults that send nothing.
 #include "CliRun.h"
+#include "TcpGateway.h"
 #include "device/Registers.h"
 
 #include <QtTest>
@@ -218,6 +219,27 @@ private slots:
         QCOMPARE(diff.status, 0);
         QVERIFY(diff.out.contains("Нет у прибора (не записываются): Конфигурация Rs485_2, Скорость  (Rs485_2), "
                                   "Паритет (Rs485_2)"));
+    }
+
+    void throughAGatewayTheLineStays() {
+        sim::TcpGateway gateway;
+        QString error;
+        QVERIFY2(gateway.start(sim->devicePath(), 0, QHostAddress::LocalHost, &error), qPrintable(error));
+        const QStringList tcp{"-p", gateway.url(), "-t", "500"};
+        QCOMPARE(cli.run(tcp + QStringList{"config", "read", path("a.json")}).status, 0);
+        sim->device().setWord(reg::Channel1Speed, 19200);
+        sim->device().setWord(reg::Brightness, 1);
+        frames.clear();
+        const CliResult r = cli.run(tcp + QStringList{"config", "write", path("a.json")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("Через шлюз не записываются (скорость и паритет линии задаются в шлюзе): "
+                                "Скорость (Rs485_1)"),
+                 qPrintable(r.out));
+        QList<int> written;
+        for (const QByteArray& f : frames)
+            if (uint8_t(f[1]) == 0x06) written << (uint8_t(f[2]) << 8 | uint8_t(f[3]));
+        QCOMPARE(written, QList<int>{reg::Brightness});
+        QCOMPARE(cli.run(tcp + QStringList{"config", "diff", path("a.json")}).status, 0);
     }
 
     void usage_data() {

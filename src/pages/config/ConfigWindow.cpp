@@ -242,18 +242,26 @@ bool ConfigWindow::SaveToFile(const QString& path) {
 bool ConfigWindow::Compare() {
     if (!file || !begin(Job::Compare)) return false;
     readDevice([this] {
-        const int differences = int(PlanChanges(*device, *file, CheckConfigIdentity->isChecked()).size());
+        const int differences = int(planChanges().size());
         finish(differences ? QStringLiteral("Отличий, которые будут записаны: %1").arg(differences)
                            : QStringLiteral("Прибор настроен по файлу: записывать нечего"));
     });
     return true;
 }
 
+QList<ConfigChange> ConfigWindow::planChanges(QStringList* keptByGateway) const {
+    QList<ConfigChange> changes = PlanChanges(*device, *file, CheckConfigIdentity->isChecked());
+    if (!host.Master().Port().setsLine()) {
+        const QStringList kept = TakeLineSettings(changes);
+        if (keptByGateway) *keptByGateway = kept;
+    }
+    return changes;
+}
+
 void ConfigWindow::showRows() {
     const DeviceConfig none;
     const QList<ConfigRow> rows = CompareConfigs(device.value_or(none), file.value_or(none));
-    const QList<ConfigChange> planned =
-        device && file ? PlanChanges(*device, *file, CheckConfigIdentity->isChecked()) : QList<ConfigChange>{};
+    const QList<ConfigChange> planned = device && file ? planChanges() : QList<ConfigChange>{};
     TableConfig->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         const ConfigRow& r = rows[i];
@@ -281,7 +289,9 @@ void ConfigWindow::showRows() {
 bool ConfigWindow::WriteToDevice() {
     if (!file || !begin(Job::Write)) return false;
     readDevice([this] {
-        plan = PlanChanges(*device, *file, CheckConfigIdentity->isChecked());
+        QStringList keptByGateway;
+        plan = planChanges(&keptByGateway);
+        if (!keptByGateway.isEmpty()) ShowMessage(GatewayKeepsLineText(keptByGateway));
         if (plan.isEmpty()) {
             finish(QStringLiteral("Прибор настроен по файлу: записывать нечего"));
             ShowInformation(QStringLiteral("Прибор уже настроен по файлу: записывать нечего"));

@@ -54,6 +54,9 @@ private:
     QString failureText(const ModbusReply& r) const;
     void writeStep();
     void writeEnded();
+    // What a write of the file sends: the identity only when asked for, and through a
+    // gateway not the line's speed and parity (named in `keptByGateway`).
+    QList<ConfigChange> planChanges(QStringList* keptByGateway = nullptr) const;
     void showRows();
     void enableButtons();
 
