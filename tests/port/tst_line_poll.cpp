@@ -158,6 +158,14 @@ class TestLinePoll : public QObject {
                                      "нет ответа", "нет ответа (пропуск: еще 2)"}));
     }
 
+    void silentFirstDeviceLeftOutForRounds() {
+        // The first device of the list silent, rounds longer than the period: the next
+        // round begins at once, and the device is left out of it all the same.
+        sim->setAddressFault(1, *sim::Fault::parse("drop"));
+        run(plan(2), 4);
+        QCOMPARE(asked, (QList<int>{1, 2, 2, 5, 5, 2, 5, 2, 5, 1, 2, 5}));
+    }
+
     void refusingDevice() {
         sim->setAddressFault(5, *sim::Fault::parse("exc:4"));
         run(plan(), 2);
