@@ -2,6 +2,7 @@
 // devices, without a window: the address list, each device's identity and values, a silent
 // device, a refusing one, and the rounds a silent device is left out.
 #include "Simulator.h"
+#include "TcpGateway.h"
 #include "device/LineDevices.h"
 #include "device/LinePoll.h"
 #include "device/Registers.h"
@@ -164,6 +165,24 @@ class TestLinePoll : public QObject {
         sim->setAddressFault(1, *sim::Fault::parse("drop"));
         run(plan(2), 4);
         QCOMPARE(asked, (QList<int>{1, 2, 2, 5, 5, 2, 5, 2, 5, 1, 2, 5}));
+    }
+
+    void lineThroughAGatewayAtItsOwnSpeed() {
+        // A serial-to-Ethernet gateway runs its line at 9600 baud whatever speed the window
+        // last held (38400 here): the devices answer at the gateway's pace and are read.
+        sim::TcpGateway gateway;
+        QVERIFY(gateway.setLine(9600, 0));
+        QString error;
+        QVERIFY2(gateway.start(sim->devicePath(), 0, QHostAddress::LocalHost, &error),
+                 qPrintable(error));
+        sim->setWireTiming(true);
+        poll->setDevice(gateway.url());
+        LinePoll::Plan p = plan();
+        p.baud = 38400;
+        p.marginMs = 50;
+        run(p, 2);
+        for (const LineDevice& d : poll->devices())
+            QCOMPARE(d.last, LineExchange::Answered);
     }
 
     void refusingDevice() {
