@@ -9,6 +9,7 @@
 #include "pages/scan/DeviceScanDialog.h"
 #include "platform/Settings.h"
 #include "platform/TComPort.h"
+#include "platform/TcpLink.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -71,6 +72,25 @@ class TestGatewayWindow : public QObject {
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(f.status(), QStringLiteral("  Операция завершена успешно"));
         QVERIFY(f.log.texts.isEmpty());
+    }
+
+    void streamComesBackAfterTheConnectionDrops() {
+        // The information channel only listens: when the gateway's connection drops, no
+        // request follows that would connect again, yet the page goes on listening.
+        GatewayFixture f;
+        f.sim.setInfoStream(true);
+        f.w->PageControl1->setCurrentIndex(3);
+        auto* ua = Find<QLineEdit>(*f.info, "EditChanUa");
+        QTRY_VERIFY_WITH_TIMEOUT(!ua->text().isEmpty(), 5000);
+        f.gateway.closeClient();
+        QTRY_COMPARE(f.log.texts.size(), 1);
+        QVERIFY2(f.log.texts[0].contains(f.gateway.url()), qPrintable(f.log.texts[0]));
+        QVERIFY(f.m->InfoChannelMode());
+        // The stream comes again over a new connection, as the message promises.
+        QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connectionsAccepted(), 2, 10000);
+        ua->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!ua->text().isEmpty(), 5000);
+        QCOMPARE(f.log.texts.size(), 1);
     }
 
     void connectionBrokenMidAnswer() {
@@ -217,6 +237,37 @@ class TestGatewayWindow : public QObject {
         Find<QPushButton>(*d, "BtnClearPort")->click();
         QCOMPARE(table->rowCount(), 1);
         QVERIFY(f.w->Ini().ReadString(settings::kGateways, "COM5", {}).isEmpty());
+    }
+
+    void gatewayFieldsTheSettingsFileCannotHold_data() {
+        // The settings file is Windows-1251: a text it cannot hold is refused with a message
+        // or kept whole, never stored with question marks in place of letters.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("hostName");
+        QTest::newRow("name") << QStringLiteral("Шкаф Ω") << QStringLiteral("192.0.2.10");
+        QTest::newRow("host") << QStringLiteral("Шкаф 3") << QStringLiteral("πύλη.example");
+    }
+    void gatewayFieldsTheSettingsFileCannotHold() {
+        QFETCH(QString, name);
+        QFETCH(QString, hostName);
+        GatewayFixture f;
+        auto* d = Find<PortsDialog>(*f.w, "PortsDialog");
+        d->setDeviceSource([] { return QList<SerialDevice>{}; });
+        Find<QPushButton>(*f.w, "BtnPorts")->click();
+        Find<QComboBox>(*d, "ComboComNumber")->setCurrentIndex(4);
+        Find<QLineEdit>(*d, "EditGatewayName")->setText(name);
+        Find<QLineEdit>(*d, "EditGatewayHost")->setText(hostName);
+        Find<QSpinBox>(*d, "SpinGatewayPort")->setValue(4001);
+        Find<QPushButton>(*d, "BtnAssignGateway")->click();
+        const QString stored = f.w->Ini().ReadString(settings::kPorts, "COM5", {});
+        if (f.log.texts.isEmpty()) {
+            QCOMPARE(f.w->Ini().ReadString(settings::kGateways, "COM5", {}), name);
+            const std::optional<GatewayAddress> gateway = ParseGateway(stored);
+            QVERIFY2(gateway && gateway->host == QUrl(QStringLiteral("tcp://") + hostName).host(),
+                     qPrintable(stored));
+        } else {
+            QVERIFY(stored.isEmpty());
+        }
     }
 };
 

@@ -166,6 +166,24 @@ class TestGateway : public QObject {
         QCOMPARE(failed.size(), 1);
     }
 
+    void answerFollowedByACloseIsAnAnswer() {
+        // Some gateways close the connection once the line's answer is passed on: the whole
+        // answer has come and is the request's answer, not a connection broken mid-answer.
+        QVERIFY(!readValues().timedOut);
+        TInquiry w;
+        w.Address = 1;
+        w.StartRegister = reg::PulseOutput;
+        w.WordValue = 3;
+        gateway->closeAfterBytes(1000);
+        QSignalSpy failed(m.get(), &ModbusMaster::portFailed);
+        const Outcome written =
+            Exchange(*m, [&](ReplyHandler h) { return m->SendInquiryWrite06(w, std::move(h)); });
+        QVERIFY(!written.timedOut);
+        QCOMPARE(written.answer.size(), 8);
+        QTRY_VERIFY(!m->Port().isOpen());
+        QCOMPARE(failed.size(), 0);
+    }
+
     void idleCloseIsNoFailure() {
         // Many gateways close a connection that has been idle a while.
         QVERIFY(!readValues().timedOut);
