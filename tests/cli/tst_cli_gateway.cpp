@@ -62,6 +62,15 @@ class TestCliGateway : public QObject {
         QCOMPARE(gateway->connectionsAccepted(), 2);
     }
 
+    void searchKnowsNotTheGatewaysSpeed() {
+        // The gateway's line runs at 1200 baud; the tool's speed means nothing over it, so
+        // the search must not cut its wait for an answer to the time of that speed.
+        QVERIFY(gateway->setLine(1200, 0));
+        sim->setWireTiming(true, 0);
+        const CliResult r = cli.run({"-p", gateway->url(), "--speed", "38400", "scan", "--quick"});
+        QVERIFY2(r.out.contains(QStringLiteral("ИТ4416")), qPrintable(r.out + r.err));
+    }
+
     void networkFaults_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause");
