@@ -107,7 +107,8 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
         return result;
     }
     const auto say = [&context](const QString& text) {
-        Err(context.isEmpty() ? text : context + text);
+        // The window's texts keep their leading blanks; behind a context they go.
+        Err(context.isEmpty() ? text : context + text.trimmed());
     };
     const auto sayPort = [this, &say] {
         const TComPort& port = master->Port();

@@ -34,7 +34,7 @@ const std::array<OptionDef, 22> kOptions = {{
      nullptr},
     {{"a", "address"},
      "n[,n...]",
-     "Device address 1..247 (default 1); several for values, polled in turn.",
+     "Device address 1..247 (default 1); for values several and ranges (1-3,7), polled in turn.",
      nullptr},
     {{"t", "timeout"},
      "ms",
@@ -275,9 +275,19 @@ void parseLine(const QCommandLineParser& p, Options& o) {
     if (p.isSet(QStringLiteral("speed"))) o.baud = toBaud(p.value(QStringLiteral("speed")));
     if (p.isSet(QStringLiteral("parity"))) o.parity = toParity(p.value(QStringLiteral("parity")));
     if (p.isSet(QStringLiteral("address"))) {
+        // Addresses and ranges a-b, as the line window takes them; each address once, in
+        // the order given.
         o.addresses.clear();
-        for (const QString& a : listOf(p.value(QStringLiteral("address"))))
-            o.addresses << toInt(a, 1, 247, QStringLiteral("an address"));
+        for (const QString& item : listOf(p.value(QStringLiteral("address")))) {
+            const QStringList ends = item.split(u'-');
+            if (ends.size() > 2) throw Usage{QStringLiteral("no address range '%1': a-b").arg(item)};
+            const int first = toInt(ends.first(), 1, 247, QStringLiteral("an address"));
+            const int last = toInt(ends.last(), 1, 247, QStringLiteral("an address"));
+            if (first > last)
+                throw Usage{QStringLiteral("the first address %1 is above the last %2").arg(first).arg(last)};
+            for (int a = first; a <= last; ++a)
+                if (!o.addresses.contains(a)) o.addresses << a;
+        }
     }
     if (p.isSet(QStringLiteral("timeout")))
         o.timeoutMs =

@@ -47,7 +47,7 @@ int RunValues(Line& line, const Options& o) {
             TInquiry q;
             q.Address = uint16_t(address);
             Prepare(q, kind::MeasuredValues);
-            const QString context = several ? QStringLiteral("Адрес %1:").arg(address) : QString();
+            const QString context = several ? QStringLiteral("Адрес %1: ").arg(address) : QString();
             const Line::Result r = line.exchange(
                 [&q](ModbusMaster& m, ReplyHandler h) { return m.SendInquiry(q, std::move(h)); },
                 context);

@@ -15,6 +15,7 @@
 #include <cmath>
 
 namespace {
+constexpr int kSpeedSlowest = 1200;
 // The scan's own request kinds (its master is its own, so they meet no page).
 constexpr uint8_t kProbeKind = 1;
 constexpr uint8_t kIdentityKind = 2;
@@ -116,7 +117,8 @@ bool DeviceScan::start(const ScanPlan& p) {
     plan = p;
     // A port that cannot set the line's speed and parity (a gateway keeps its own) reaches
     // the devices at one speed and parity only: the plan's first, the likeliest.
-    if (!master->Port().setsLine() && plan.lines.size() > 1) plan.lines = {plan.lines.first()};
+    gateway = !master->Port().setsLine();
+    if (gateway && plan.lines.size() > 1) plan.lines = {plan.lines.first()};
     devices.clear();
     probesDone = 0;
     lineIndex = 0;
@@ -154,9 +156,15 @@ qint64 DeviceScan::remainingMs() const {
     return ms;
 }
 
+ScanLine DeviceScan::waitLine() const {
+    // A gateway runs its line at a speed of its own, which may be the slowest.
+    return gateway ? ScanLine{kSpeedSlowest, 1} : plan.lines[lineIndex];
+}
+
 void DeviceScan::sendNext() {
     if (!active) return;
     const ScanLine line = plan.lines[lineIndex];
+    const ScanLine wait = waitLine();
     TInquiry q;
     q.Address = uint16_t(address);
     q.StartRegister = reg::MainParams;
@@ -173,8 +181,8 @@ void DeviceScan::sendNext() {
     }
     // The identity block is longer than the probe's answer: its own time on the line.
     const int answerBytes = step == Step::Probe ? kProbeAnswerBytes : kIdentityAnswerBytes;
-    const int extra = int(std::ceil((answerBytes - kProbeAnswerBytes) * CharMs(line.baud, line.parity != 0)));
-    master->setAnswerTimeout(ProbeTimeoutMs(line, plan.marginMs) + extra);
+    const int extra = int(std::ceil((answerBytes - kProbeAnswerBytes) * CharMs(wait.baud, wait.parity != 0)));
+    master->setAnswerTimeout(ProbeTimeoutMs(wait, plan.marginMs) + extra);
     // A port failure ends the scan through portFailed.
     master->SendInquiry(q, [this](const ModbusReply& r) {
         if (!active) return;
@@ -192,7 +200,7 @@ void DeviceScan::probeEnded() {
         // A transducer answers: its identity block next, after the line's silence.
         step = Step::Identity;
         const ScanLine line = plan.lines[lineIndex];
-        pause.start(int(std::ceil(SilenceMs(line.baud, line.parity != 0))));
+        pause.start(gateway ? 0 : int(std::ceil(SilenceMs(line.baud, line.parity != 0))));
         return;
     }
     if (answered) {
@@ -219,7 +227,7 @@ void DeviceScan::probeEnded() {
         return;
     }
     // After an answer the line keeps its silence; after a time-out it has been silent.
-    pause.start(answered ? int(std::ceil(SilenceMs(previous.baud, previous.parity != 0))) : 0);
+    pause.start(answered && !gateway ? int(std::ceil(SilenceMs(previous.baud, previous.parity != 0))) : 0);
 }
 
 void DeviceScan::stop() {

@@ -99,6 +99,10 @@ signals:
     void failed(const QString& reason);
 
 private:
+    // The line whose frames' time the waits take: the plan's, or through a gateway the
+    // slowest, since its line runs at a speed of its own.
+    ScanLine waitLine() const;
+    bool gateway = false;
     enum class Step { Probe, Identity };
     void sendNext();
     void probeEnded();

@@ -3,25 +3,28 @@
 #include "device/DeviceErrors.h"
 #include "device/SettingsTables.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
 constexpr int kFirstAddress = 1;
 constexpr int kLastAddress = 247;
 
-// One address of the list, or why it is none.
-std::optional<int> addressOf(const QString& text, QString& error) {
-    bool ok = false;
-    const int a = text.trimmed().toInt(&ok);
-    if (!ok) {
+// One address of the list (`text`, an end of `item`), or why it is none. Only digits make
+// an address: no sign, no blanks inside.
+std::optional<int> addressOf(const QString& text, const QString& item, QString& error) {
+    const QString t = text.trimmed();
+    const bool digits = !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+    if (!digits) {
         error = QStringLiteral(
                     "«%1» — не адрес: ожидаются числа и диапазоны через запятую, например 1-5, 9")
-                    .arg(text.trimmed());
+                    .arg(item.trimmed());
         return std::nullopt;
     }
+    const int a = t.size() > 3 ? kLastAddress + 1 : t.toInt();
     if (a < kFirstAddress || a > kLastAddress) {
         error = QStringLiteral("Адрес %1 вне пределов: от %2 до %3")
-                    .arg(a)
+                    .arg(t)
                     .arg(kFirstAddress)
                     .arg(kLastAddress);
         return std::nullopt;
@@ -49,9 +52,9 @@ AddressList ParseAddressList(const QString& text) {
                 QStringLiteral("«%1» — не диапазон: ожидается, например, 1-5").arg(item.trimmed());
             return result;
         }
-        const auto first = addressOf(ends.first(), result.error);
+        const auto first = addressOf(ends.first(), item, result.error);
         if (!first) return result;
-        const auto last = addressOf(ends.last(), result.error);
+        const auto last = addressOf(ends.last(), item, result.error);
         if (!last) return result;
         if (*first > *last) {
             result.error = QStringLiteral("В диапазоне %1-%2 начальный адрес больше конечного")

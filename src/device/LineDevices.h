@@ -32,7 +32,7 @@ struct LineDevice {
     LineExchange last = LineExchange::None;
     int exceptionCode = 0;                  // of the last exchange, when refused
     std::optional<MeasuredReading> reading; // the values of the last exchange, when it answered
-    QDateTime answeredAt;                   // when the device last answered with its values
+    QDateTime answeredAt;                   // when the device last answered (values or a refusal)
     int silentRounds = 0;                   // rounds in a row without an answer
     int skipLeft = 0;                       // rounds still left out after a silence
 };

@@ -17,6 +17,7 @@ constexpr int kRequestBytes = 8;
 constexpr int kIdentityRegisters = 10;
 constexpr int kIdentityAnswerBytes = 5 + 2 * kIdentityRegisters;
 constexpr int kValuesAnswerBytes = 5 + 2 * reg::MeasuredCount;
+constexpr int kSlowestBaud = 1200;
 } // namespace
 
 int LinePoll::AnswerTimeoutMs(int baud, int parity, int answerBytes, int marginMs) {
@@ -66,9 +67,17 @@ bool LinePoll::start(const Plan& plan) {
         emit failed(port.lastErrorText());
         return false;
     }
+    gateway = !port.setsLine();
     active = true;
-    sendNext();
+    // From the event loop: a failure of the first request is no failure to open the port.
+    pause.start(0);
     return true;
+}
+
+int LinePoll::waitBaud() const { return gateway ? kSlowestBaud : current.baud; }
+int LinePoll::waitParity() const { return gateway ? 1 : current.parity; }
+int LinePoll::silenceMs() const {
+    return gateway ? 0 : int(std::ceil(SilenceMs(current.baud, current.parity != 0)));
 }
 
 void LinePoll::stop() {
@@ -107,9 +116,11 @@ void LinePoll::sendNext() {
         }
         roundStarted = true;
         roundClock.start();
+        // The new round passes over its left-out devices too.
+        return sendNext();
     }
     // After an answer the line keeps its silence; after a time-out it has been silent.
-    if (quietSince.isValid()) {
+    if (quietSince.isValid() && !gateway) {
         const double silence = SilenceMs(current.baud, current.parity != 0);
         const double since = double(quietSince.nsecsElapsed()) / 1e6;
         if (since < silence) {
@@ -130,12 +141,16 @@ void LinePoll::sendNext() {
         Prepare(q, kind::MeasuredValues);
     }
     const int answerBytes = step == Step::Identity ? kIdentityAnswerBytes : kValuesAnswerBytes;
-    master->setAnswerTimeout(
-        AnswerTimeoutMs(current.baud, current.parity, answerBytes, current.marginMs));
-    // A port that cannot take the request ends the poll through portFailed.
-    master->SendInquiry(q, [this](const ModbusReply& r) {
+    master->setAnswerTimeout(AnswerTimeoutMs(waitBaud(), waitParity(), answerBytes, current.marginMs));
+    // A port that cannot take the request ends the poll, through portFailed or here.
+    const bool sent = master->SendInquiry(q, [this](const ModbusReply& r) {
         if (active) take(r);
     });
+    if (!sent && active) {
+        const QString reason = master->Port().lastErrorText();
+        halt();
+        emit failed(reason);
+    }
 }
 
 void LinePoll::take(const ModbusReply& r) {
@@ -150,6 +165,8 @@ void LinePoll::take(const ModbusReply& r) {
         return next(false);
     }
     d.silentRounds = 0;
+    d.skipLeft = 0;
+    d.answeredAt = QDateTime::currentDateTime();
     if (step == Step::Identity) {
         if (r.status == ReplyStatus::Exception) {
             d.identityException = r.exceptionCode;
@@ -159,7 +176,7 @@ void LinePoll::take(const ModbusReply& r) {
         }
         // The values next, after the line's silence.
         quietSince.start();
-        pause.start(int(std::ceil(SilenceMs(current.baud, current.parity != 0))));
+        pause.start(silenceMs());
         return;
     }
     if (r.status == ReplyStatus::Exception) {
@@ -170,7 +187,6 @@ void LinePoll::take(const ModbusReply& r) {
         d.last = LineExchange::Answered;
         d.exceptionCode = 0;
         d.reading = DecodeMeasured(r.data(), r.dataLength());
-        d.answeredAt = QDateTime::currentDateTime();
     }
     next(true);
 }
@@ -184,5 +200,5 @@ void LinePoll::next(bool answered) {
     if (!active) return;
     // Never from within the master's reply: the next request goes out from the event loop,
     // after the line's silence when the device answered.
-    pause.start(answered ? int(std::ceil(SilenceMs(current.baud, current.parity != 0))) : 0);
+    pause.start(answered ? silenceMs() : 0);
 }

@@ -81,4 +81,10 @@ class LinePoll : public QObject {
     int index = 0;
     int roundsDone = 0;
     Step step = Step::Values;
+    // Through a gateway: its line runs at a speed of its own and it keeps the silences, so
+    // the waits are those of the slowest line and no silence is kept here.
+    bool gateway = false;
+    int waitBaud() const;
+    int waitParity() const;
+    int silenceMs() const;
 };

@@ -99,7 +99,9 @@ bool TcpLink::open(const QString& target) {
     error.clear();
     if (!gateway) {
         why = LinkFailure::Other;
-        error = QStringLiteral("not a gateway address (tcp://HOST:PORT)");
+        error = QStringLiteral("адрес шлюза «%1» записан неверно: ожидается tcp://УЗЕЛ:ПОРТ, "
+                               "например tcp://192.0.2.10:4001")
+                    .arg(target);
         return false;
     }
     socket.connectToHost(gateway->host, gateway->port);

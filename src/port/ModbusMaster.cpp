@@ -44,13 +44,22 @@ void ModbusMaster::portLost() {
         qCDebug(lcModbus) << "the gateway of port" << ComPort->portNumber() << "closed the idle connection";
         return;
     }
-    qCWarning(lcModbus) << "the device of port" << ComPort->portNumber() << "went away";
+    // The information stream's listener tries a gateway again and again: its loss is said
+    // once until a connection is made.
+    if (infoMode && !AwaitingAnswer() && infoLossReported) {
+        qCDebug(lcModbus) << "port" << ComPort->portNumber() << "still cannot be used";
+        return;
+    }
+    if (infoMode) infoLossReported = true;
+    if (ComPort->setsLine()) qCWarning(lcModbus) << "the device of port" << ComPort->portNumber() << "went away";
+    else qCDebug(lcModbus) << "the connection of port" << ComPort->portNumber() << "failed";
     // No answer can come now: the exchange ends at once, as by its time-out.
     if (AwaitingAnswer()) TimerWaitAnswTimer();
     emit portFailed(PortFailure::Lost);
 }
 
 void ModbusMaster::portOpened() {
+    infoLossReported = false;
     // The request went out only now: its answer is awaited from here.
     if (!answerTimerDeferred) return;
     answerTimerDeferred = false;

@@ -108,7 +108,10 @@ public:
 
     // The information stream: while on, received data are scanned for its frames instead
     // of Modbus answers.
-    void setInfoChannelMode(bool on) { infoMode = on; }
+    void setInfoChannelMode(bool on) {
+        infoMode = on;
+        infoLossReported = false;
+    }
     bool InfoChannelMode() const { return infoMode; }
 
     // Milliseconds since the last send; a new maximum goes to MaxAnswerTime.
@@ -190,4 +193,5 @@ private:
     uint16_t expectedLength = 0;
     int timeoutMs = kAnswerTimeoutMs;
     bool infoMode = false;
+    bool infoLossReported = false; // while listening, since the port last opened
 };

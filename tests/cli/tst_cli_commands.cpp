@@ -115,7 +115,7 @@ class CliCommandsTest : public QObject {
         QCOMPARE(lines[0] + u'\n', MeasuredCsvHeader(true));
         for (int row = 1; row < 3; ++row)
             QCOMPARE(lines[row].split(u',').value(1), QStringLiteral("1"));
-        QCOMPARE(r.errLines(), QStringList(2, QStringLiteral("Адрес 2:") + kStatusNoAnswer));
+        QCOMPARE(r.errLines(), QStringList(2, QStringLiteral("Адрес 2: ") + kStatusNoAnswer.trimmed()));
         QCOMPARE(requests.size(), 4);
         QCOMPARE(uint8_t(requests[1][0]), uint8_t(2));
     }
@@ -128,7 +128,7 @@ class CliCommandsTest : public QObject {
         sim->addDevice(5);
         sim->setAddressFault(5, *sim::Fault::parse("exc:4"));
         const CliResult r =
-            run({"--address", "1,2,5", "values", "--count", "2", "--interval", "0", "--csv"});
+            run({"--address", "1-2,5,2", "values", "--count", "2", "--interval", "0", "--csv"});
         QCOMPARE(r.status, 5);
         const QStringList lines = r.outLines();
         QCOMPARE(lines.size(), 1 + 2 * 2);
@@ -142,7 +142,7 @@ class CliCommandsTest : public QObject {
                 MeasuredCsvRow(QDateTime::currentDateTime(), d.measuredNow(), noInfo, address);
             QCOMPARE(lines[row].section(u',', 1), expected.section(u',', 1).trimmed());
         }
-        QCOMPARE(r.errLines(), QStringList(2, QStringLiteral("Адрес 5:Невосстанавливаемая ошибка")));
+        QCOMPARE(r.errLines(), QStringList(2, QStringLiteral("Адрес 5: Невосстанавливаемая ошибка")));
         QCOMPARE(requests.size(), 6);
     }
 

@@ -39,6 +39,8 @@ class CliUsageTest : public QObject {
             << QStringList{"-a", "0", "values"} << "an address must be 1 to 247, not '0'";
         QTest::newRow("address 248") << QStringList{"-a", "1,248", "values"} << "not '248'";
         QTest::newRow("address empty in a list") << QStringList{"-a", "1,,2", "values"} << "not ''";
+        QTest::newRow("reversed range") << QStringList{"-a", "5-2", "values"} << "first address 5 is above the last 2";
+        QTest::newRow("two dashes") << QStringList{"-a", "1-2-3", "values"} << "no address range '1-2-3'";
         QTest::newRow("several addresses for one device")
             << QStringList{"-a", "1,2", "info"} << "info takes one address";
         QTest::newRow("port number 17")

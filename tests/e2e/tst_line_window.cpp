@@ -205,7 +205,7 @@ class TestLineWindow : public QObject {
         QTest::addColumn<QString>("list");
         QTest::addColumn<bool>("autoPoll");
         QTest::addColumn<QString>("message"); // a part of it
-        QTest::newRow("no list") << "1-x" << false << "«x» — не адрес";
+        QTest::newRow("no list") << "1-x" << false << "«1-x» — не адрес";
         QTest::newRow("above 247") << "5, 300" << false << "Адрес 300 вне пределов";
         QTest::newRow("auto poll on")
             << "1, 2" << true << "Опрос линии сейчас невозможен: включен автоопрос";

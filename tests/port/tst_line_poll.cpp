@@ -71,6 +71,9 @@ class TestLinePoll : public QObject {
         QTest::newRow("reversed") << "5-1" << QList<int>{} << "начальный адрес больше";
         QTest::newRow("open range") << "3-" << QList<int>{} << "не адрес";
         QTest::newRow("two dashes") << "1-2-3" << QList<int>{} << "не диапазон";
+        QTest::newRow("negative") << "1,-5" << QList<int>{} << "«-5» — не адрес";
+        QTest::newRow("plus sign") << "+5" << QList<int>{} << "«+5» — не адрес";
+        QTest::newRow("huge") << "99999999999" << QList<int>{} << "Адрес 99999999999 вне пределов";
     }
     void addressList() {
         QFETCH(QString, text);
@@ -194,6 +197,7 @@ class TestLinePoll : public QObject {
         QCOMPARE(refusing.last, LineExchange::Exception);
         QCOMPARE(refusing.identityException, 4);
         QCOMPARE(refusing.exceptionCode, 4);
+        QVERIFY(refusing.answeredAt.isValid()); // a refusal is an answer
         QCOMPARE(LineDeviceCells(refusing).mid(1, 3), (QStringList{"", "", ""}));
         QCOMPARE(LineExchangeText(refusing),
                  QStringLiteral("исключение: Невосстанавливаемая ошибка"));

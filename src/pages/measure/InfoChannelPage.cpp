@@ -1,5 +1,7 @@
 #include "pages/measure/InfoChannelPage.h"
 
+#include "platform/TComPort.h"
+
 #include "pages/PageHost.h"
 #include "port/StatusTexts.h"
 #include "pages/measure/ValueGroup.h"
@@ -118,7 +120,12 @@ void InfoChannelPage::ClearInfoChannel() {
 }
 
 void InfoChannelPage::TimerChanInfoTimer() {
-    if (master.InfoChannelMode()) ClearInfoChannel();
+    if (!master.InfoChannelMode()) return;
+    ClearInfoChannel();
+    // A gateway's connection that dropped is made again (no request of the page would):
+    // the stream comes over the new one.
+    TComPort& port = master.Port();
+    if (!port.setsLine() && !port.isOpen() && !port.opening()) port.open();
 }
 
 void InfoChannelPage::entered() {

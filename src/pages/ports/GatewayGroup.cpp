@@ -1,5 +1,7 @@
 #include "pages/ports/GatewayGroup.h"
 
+#include "platform/Cp1251.h"
+
 #include "pages/PageHost.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
@@ -14,6 +16,7 @@
 #include <QHeaderView>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QUrl>
 
 namespace {
 constexpr int kDefaultGatewayPort = 4001; // a common raw-TCP port of such gateways
@@ -88,7 +91,10 @@ void GatewayGroup::ShowSelected() {
 }
 
 bool GatewayGroup::AssignGateway() {
-    const QString hostName = EditGatewayHost->text().trimmed();
+    // A host name in another script is kept in its ASCII form, which the settings file holds.
+    QString hostName = EditGatewayHost->text().trimmed();
+    if (const QByteArray ace = QUrl::toAce(hostName); !ace.isEmpty() && !hostName.contains(u':'))
+        hostName = QString::fromLatin1(ace);
     const QString url = GatewayUrl(hostName, SpinGatewayPort->value());
     if (hostName.isEmpty() || !ParseGateway(url)) {
         ShowMessage(QStringLiteral("Укажите узел шлюза: имя или IP-адрес (например 192.0.2.10)"));
@@ -98,6 +104,12 @@ bool GatewayGroup::AssignGateway() {
     // The settings file is a line-oriented text: a line break would break it.
     if (name.contains(u'\n') || name.contains(u'\r')) {
         ShowMessage(QStringLiteral("Имя шлюза не может содержать перевод строки"));
+        return false;
+    }
+    // Nor can it hold a character Windows-1251 has no byte for: it would come back as '?'.
+    if (DecodeCp1251(EncodeCp1251(name)) != name) {
+        ShowMessage(QStringLiteral("Имя шлюза содержит знаки, которых нет в файле настроек (Windows-1251): %1")
+                        .arg(name));
         return false;
     }
     const int n = ComboComNumber->currentIndex() + 1;
