@@ -30,6 +30,10 @@ template <class Ini> int TimeoutSetting(const Ini& ini, const QString& key, int 
 // The addresses of the line overview's devices, as "1-5, 9".
 inline const QString kLine = QStringLiteral("Линия");
 inline const QString kLineAddresses = QStringLiteral("Адреса");
+// The line overview's period, rounds a silent device is left out and answer margin, in ms.
+inline const QString kLinePeriod = QStringLiteral("Период");
+inline const QString kLineSkip = QStringLiteral("Пропуск");
+inline const QString kLineMargin = QStringLiteral("Запас");
 
 // The user's settings file: 4416.ini in the application's configuration folder (the
 // application name is "it4416" for every program that shares the file).

@@ -49,6 +49,29 @@ constexpr int kExchangeColumn = 11;
 class TestLineWindow : public QObject {
     Q_OBJECT
   private slots:
+    void pollSettingsKeptInTheSettingsFile() {
+        // The last poll's period, skip and margin come back with the window.
+        SimFixture f(QStringLiteral("[Линия]\r\nПериод=250\r\nПропуск=3\r\nЗапас=80\r\n"));
+        auto* line = Find<LineWindow>(*f.w, "LineWindow");
+        auto* period = Find<QSpinBox>(*line, "SpinLinePeriod");
+        auto* skip = Find<QSpinBox>(*line, "SpinLineSkip");
+        auto* margin = Find<QSpinBox>(*line, "SpinLineMargin");
+        QCOMPARE(period->value(), 250);
+        QCOMPARE(skip->value(), 3);
+        QCOMPARE(margin->value(), 80);
+        Find<QPushButton>(*f.w, "BtnLine")->click();
+        period->setValue(400);
+        skip->setValue(1);
+        margin->setValue(30);
+        Find<QPushButton>(*line, "BtnLineStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(line->Poll()->rounds() >= 1, 10000);
+        Find<QPushButton>(*line, "BtnLineStop")->click();
+        const auto kept = [&f](const QString& key) { return f.w->Ini().ReadInteger(settings::kLine, key, 0); };
+        QCOMPARE(kept(settings::kLinePeriod), 400);
+        QCOMPARE(kept(settings::kLineSkip), 1);
+        QCOMPARE(kept(settings::kLineMargin), 30);
+    }
+
     void tableShowsEachDevice() {
         LineFixture f;
         QVERIFY(f.line->isVisible());

@@ -54,16 +54,20 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
         const char* caption;
         int min, max, value;
         QSpinBox** spin;
+        const QString* key; // in the settings file's section [Линия]
     };
     const SpinDef spins[] = {
-        {"SpinLinePeriod", "Период опроса, мс", 1, 60000, 1000, &SpinLinePeriod},
-        {"SpinLineSkip", "Пропускать молчащий прибор, циклов", 0, 100, 0, &SpinLineSkip},
-        {"SpinLineMargin", "Запас ожидания ответа, мс", 5, 2000, 50, &SpinLineMargin},
+        {"SpinLinePeriod", "Период опроса, мс", 1, 60000, 1000, &SpinLinePeriod, &settings::kLinePeriod},
+        {"SpinLineSkip", "Пропускать молчащий прибор, циклов", 0, 100, 0, &SpinLineSkip, &settings::kLineSkip},
+        {"SpinLineMargin", "Запас ожидания ответа, мс", 5, 2000, 50, &SpinLineMargin, &settings::kLineMargin},
     };
     int at = 0;
     for (const SpinDef& s : spins) {
         const QString caption = QString::fromUtf8(s.caption);
-        *s.spin = newSpin(this, s.name, caption, s.min, s.max, s.value);
+        // The value of the last poll; one out of range falls back to the default.
+        int value = host.Ini().ReadInteger(settings::kLine, *s.key, s.value);
+        if (value < s.min || value > s.max) value = s.value;
+        *s.spin = newSpin(this, s.name, caption, s.min, s.max, value);
         grid->addWidget(NewCaption(this, caption, *s.spin), 1, at);
         grid->addWidget(*s.spin, 1, at + 1);
         at += 2;
@@ -162,7 +166,7 @@ bool LineWindow::StartPoll() {
         ShowMessage(QStringLiteral("Порт не выбран"));
         return false;
     }
-    KeepList(AddressListText(list.addresses));
+    KeepSettings(AddressListText(list.addresses));
     // The window's port gives the line to the poll and opens itself again when next used.
     port.close();
     poll->setDevice(port.deviceName());
@@ -190,11 +194,16 @@ bool LineWindow::StartPoll() {
     return started;
 }
 
-void LineWindow::KeepList(const QString& text) {
+void LineWindow::KeepSettings(const QString& text) {
     // The settings file is written only when what it holds changes.
     const TIniFile& ini = host.Ini();
-    if (ini.ReadString(settings::kLine, settings::kLineAddresses, {}) != text)
-        ini.WriteString(settings::kLine, settings::kLineAddresses, text);
+    const auto keep = [&ini](const QString& key, const QString& value) {
+        if (ini.ReadString(settings::kLine, key, {}) != value) ini.WriteString(settings::kLine, key, value);
+    };
+    keep(settings::kLineAddresses, text);
+    keep(settings::kLinePeriod, QString::number(SpinLinePeriod->value()));
+    keep(settings::kLineSkip, QString::number(SpinLineSkip->value()));
+    keep(settings::kLineMargin, QString::number(SpinLineMargin->value()));
 }
 
 void LineWindow::StopPoll() {
@@ -254,7 +263,7 @@ void LineWindow::TakeFromScan() {
         return;
     }
     EditLineAddresses->setText(AddressListText(addresses));
-    KeepList(EditLineAddresses->text());
+    KeepSettings(EditLineAddresses->text());
     if (elsewhere > 0)
         ShowMessage(QStringLiteral("Приборы на другой скорости или с другим паритетом не взяты: %1")
                         .arg(elsewhere));

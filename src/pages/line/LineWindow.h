@@ -49,8 +49,8 @@ class LineWindow : public QDialog {
     void ShowDevice(int index);
     void ShowRound(int rounds);
     void SetPolling(bool on);
-    // Keeps the list in the settings file.
-    void KeepList(const QString& text);
+    // Keeps the list `text`, the period, the skip and the margin in the settings file.
+    void KeepSettings(const QString& text);
     int CurrentBaud() const;
     int CurrentParity() const;
 
