@@ -15,22 +15,17 @@
 #include "port/ModbusMaster.h"
 
 #include <QFile>
-#include <algorithm>
 #include <optional>
 #include <variant>
 #include <QTextStream>
 
 namespace {
-Line::Result send(Line& line, const TInquiry& q) {
-    return line.exchange([&q](ModbusMaster& m, ReplyHandler h) { return (m.*SenderOf(q.Kind))(q, std::move(h)); });
-}
-
 // The device's configuration, or the exit status of the exchange that failed.
 std::variant<DeviceConfig, int> readDevice(Line& line, uint16_t address) {
     ConfigRead read;
     read.start(address);
     while (read.running()) {
-        const Line::Result r = send(line, read.request());
+        const Line::Result r = line.send(read.request());
         if (!r.answered()) return r.status;
         read.take(r.reply);
     }
@@ -95,8 +90,7 @@ int runDiff(Line& line, const DeviceConfig& device, const DeviceConfig& file, co
     const QList<ConfigChange> plan = planFor(line, device, file, o);
     for (const ConfigRow& r : CompareConfigs(device, file)) {
         // A difference a write would not send (an identity without --identity) is shown apart.
-        const bool counts =
-            std::any_of(plan.begin(), plan.end(), [&r](const ConfigChange& c) { return c.setting == r.setting; });
+        const bool counts = InPlan(plan, r.setting);
         rows << QStringList{counts ? QStringLiteral("*") : r.differs ? QStringLiteral("~") : QString(),
                             QString::fromUtf8(r.setting->caption), valueOrDash(*r.setting, r.device),
                             valueOrDash(*r.setting, r.file)};
@@ -134,7 +128,7 @@ int runWrite(Line& line, const DeviceConfig& device, const DeviceConfig& file, c
             sayBrokenOff(write);
             return line.stopStatus();
         }
-        const Line::Result r = send(line, write.request());
+        const Line::Result r = line.send(write.request());
         write.take(r.reply);
         if (!r.answered()) {
             sayBrokenOff(write);

@@ -48,15 +48,10 @@ QList<QStringList> paramRows(const MainParams& p) {
 
 int RunInfo(Line& line, const Options& o) {
     const uint16_t address = uint16_t(o.addresses.first());
-    const auto send = [&line](const TInquiry& q) {
-        return line.exchange([&q](ModbusMaster& m, ReplyHandler h) {
-            return (m.*SenderOf(q.Kind))(q, std::move(h));
-        });
-    };
     MainParamRead read;
     read.start(address);
     while (read.running()) {
-        const Line::Result r = send(read.request());
+        const Line::Result r = line.send(read.request());
         if (!r.answered()) return r.status;
         read.take(r.reply);
     }
@@ -69,12 +64,12 @@ int RunInfo(Line& line, const Options& o) {
     TInquiry q;
     q.Address = address;
     Prepare(q, kind::ReadScheme);
-    const Line::Result scheme = send(q);
+    const Line::Result scheme = line.send(q);
     if (!scheme.answered()) return scheme.status;
     rows << QStringList{QStringLiteral("Схема подключения:"),
                         SchemeText(IsThreeWire(RegisterWord(scheme.reply.data(), 0)))};
     Prepare(q, kind::ReadRatios);
-    const Line::Result ratios = send(q);
+    const Line::Result ratios = line.send(q);
     if (!ratios.answered()) return ratios.status;
     const TransformerRatios t = DecodeRatios(ratios.reply.data());
     rows << QStringList{QStringLiteral("Коэфф. преобразования напряжения:"),

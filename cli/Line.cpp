@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "device/DeviceErrors.h"
+#include "device/RequestKinds.h"
 #include "platform/SerialDevices.h"
 #include "platform/Settings.h"
 #include "platform/StopSignals.h"
@@ -185,6 +186,11 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
         break;
     }
     return result;
+}
+
+Line::Result Line::send(const TInquiry& q, const QString& context) {
+    return exchange([&q](ModbusMaster& m, ReplyHandler h) { return (m.*SenderOf(q.Kind))(q, std::move(h)); },
+                    context);
 }
 
 bool Line::wait(int ms) {

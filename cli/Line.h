@@ -5,6 +5,7 @@
 // the window's words and turned into the exit status; a stop signal ends the wait at once.
 #include "Options.h"
 #include "device/DeviceScan.h"
+#include "port/Inquiry.h"
 #include "port/ModbusReply.h"
 
 #include <QElapsedTimer>
@@ -48,6 +49,8 @@ class Line : public QObject {
     // `context` in front when it is not empty); a stop abandons the exchange.
     Result exchange(const std::function<bool(ModbusMaster&, ReplyHandler)>& send,
                     const QString& context = {});
+    // The exchange of a request with the sender its kind names (device/RequestKinds).
+    Result send(const TInquiry& q, const QString& context = {});
     // Waits `ms`; false when a stop came first.
     bool wait(int ms);
     bool stopped() const;

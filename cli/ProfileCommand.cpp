@@ -82,9 +82,7 @@ int RunProfile(Line& line, const Options& o) {
         if (line.stopped()) break;
         const bool clearingStep = download.step() == ProfileDownload::Step::ClearingDate;
         const TInquiry q = download.request(QDateTime::currentDateTime());
-        const Line::Result r = line.exchange([&q](ModbusMaster& m, ReplyHandler h) {
-            return (m.*SenderOf(q.Kind))(q, std::move(h));
-        });
+        const Line::Result r = line.send(q);
         if (line.stopped()) break;
         const QList<ProfileDownload::Row> got =
             download.take(r.reply, QDateTime::currentDateTime());

@@ -1,5 +1,7 @@
 #include "device/ConfigCompare.h"
 
+#include <algorithm>
+
 QList<ConfigRow> CompareConfigs(const DeviceConfig& device, const DeviceConfig& file) {
     QList<ConfigRow> rows;
     for (const ConfigSetting& s : ConfigSettings()) {
@@ -50,6 +52,10 @@ QStringList MissingOnDevice(const DeviceConfig& device, const DeviceConfig& file
     for (const ConfigRow& row : CompareConfigs(device, file))
         if (row.file && !row.device) missing << QString::fromUtf8(row.setting->caption);
     return missing;
+}
+
+bool InPlan(const QList<ConfigChange>& plan, const ConfigSetting* setting) {
+    return std::any_of(plan.begin(), plan.end(), [setting](const ConfigChange& c) { return c.setting == setting; });
 }
 
 QList<ConfigChange> NotTaken(const QList<ConfigChange>& sent, const DeviceConfig& readBack) {

@@ -34,6 +34,8 @@ QString GatewayKeepsLineText(const QStringList& captions);
 // The settings of the file the device does not have (the second channel's on a device
 // without it): their captions.
 QStringList MissingOnDevice(const DeviceConfig& device, const DeviceConfig& file);
+// Whether the plan changes the setting.
+bool InPlan(const QList<ConfigChange>& plan, const ConfigSetting* setting);
 // The changes whose setting does not read back with its new value.
 QList<ConfigChange> NotTaken(const QList<ConfigChange>& sent, const DeviceConfig& readBack);
 // "Яркость: максим. → низкая".

@@ -54,11 +54,11 @@ std::vector<ConfigSetting> buildSettings() {
 }
 
 QString numberText(double v) {
-    // Up to nine significant digits, without an exponent, the dot as the decimal point.
+    // Up to six decimals without trailing zeros, the dot as the decimal point.
     if (std::abs(v) >= 1e9 || !std::isfinite(v)) return QString::number(v, 'g', 9);
     QString t = QString::number(v, 'f', 6);
-    t = QString::number(t.toDouble(), 'g', 9);
-    if (t.contains(u'e')) t = QString::number(v, 'f', 3);
+    while (t.endsWith(u'0')) t.chop(1);
+    if (t.endsWith(u'.')) t.chop(1);
     return t;
 }
 } // namespace

@@ -52,9 +52,16 @@ class LineLink : public QObject {
     virtual qint64 bytesAvailable() const = 0;
     virtual QByteArray peek(qint64 length) const = 0;
     virtual qint64 read(char* data, qint64 length) = 0;
-    // Ends a loss noticed inside the device's own handling; true when the link was lost and
-    // not opened since.
-    virtual bool settleLoss() = 0;
+    // Ends a loss noticed inside the device's own handling (the link closes now); true when
+    // the link was lost and not opened since.
+    bool settleLoss() {
+        if (lossToSettle) {
+            lossToSettle = false;
+            closeLost();
+            gone = true;
+        }
+        return gone;
+    }
     LinkFailure failure() const { return why; }
     // Another port was chosen: the failure of the last one no longer applies.
     void forgetFailure() {
@@ -71,6 +78,22 @@ class LineLink : public QObject {
     void lost();
 
   protected:
+    // A loss noticed inside the device's or socket's own calls: the link is closed and the
+    // loss told from the event loop, never from inside the caller (unless the link was
+    // closed or opened anew meanwhile).
+    void noticeLoss() {
+        lossToSettle = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (settleLoss()) emit lost();
+            },
+            Qt::QueuedConnection);
+    }
+    // Closes the link after a loss, leaving why() as it is or naming the loss.
+    virtual void closeLost() = 0;
+
     LinkFailure why = LinkFailure::None;
-    bool gone = false; // lost while open, and not opened since
+    bool gone = false;         // lost while open, and not opened since
+    bool lossToSettle = false; // a loss noticed; the link is to be closed
 };

@@ -12,14 +12,7 @@ SerialLink::SerialLink(QObject* parent) : LineLink(parent) {
     // on its buffers when it reports the error, so the port is closed right after.
     connect(&port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (lossToSettle || !port.isOpen() || !lostDevice(error)) return;
-        lossToSettle = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                // Unless the port was closed or opened anew meanwhile.
-                if (settleLoss()) emit lost();
-            },
-            Qt::QueuedConnection);
+        noticeLoss();
     });
 }
 
@@ -36,14 +29,9 @@ bool SerialLink::lostDevice(QSerialPort::SerialPortError error) const {
 #endif
 }
 
-bool SerialLink::settleLoss() {
-    if (lossToSettle) {
-        lossToSettle = false;
-        port.close();
-        gone = true;
-        why = LinkFailure::DeviceLost;
-    }
-    return gone;
+void SerialLink::closeLost() {
+    port.close();
+    why = LinkFailure::DeviceLost;
 }
 
 bool SerialLink::setLine(int baud, int parity) {

@@ -28,17 +28,16 @@ class SerialLink : public LineLink {
     qint64 bytesAvailable() const override { return port.bytesAvailable(); }
     QByteArray peek(qint64 length) const override { return port.peek(length); }
     qint64 read(char* data, qint64 length) override;
-    bool settleLoss() override;
     QString errorText() const override { return port.errorString(); }
 
   private:
     // Whether an error of the open port means that its device is gone.
     bool lostDevice(QSerialPort::SerialPortError error) const;
+    void closeLost() override;
     LinkFailure openFailure() const;
 
     mutable QSerialPort port;
     QString deviceName;
     int speed = 9600;
     int parityCode = 0;
-    bool lossToSettle = false; // the device went away; the port is to be closed
 };

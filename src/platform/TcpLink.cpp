@@ -64,25 +64,13 @@ void TcpLink::failed(LinkFailure failure, const QString& text) {
     if (lossToSettle || gone) return;
     why = failure;
     error = text;
-    lossToSettle = true;
-    // Errors come from inside the socket's own calls too (a write): the link is closed and
-    // the loss told from the event loop, never from inside the caller.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (settleLoss()) emit lost();
-        },
-        Qt::QueuedConnection);
+    // Errors come from inside the socket's own calls too (a write).
+    noticeLoss();
 }
 
-bool TcpLink::settleLoss() {
-    if (lossToSettle) {
-        lossToSettle = false;
-        connectTimer.stop();
-        socket.abort();
-        gone = true;
-    }
-    return gone;
+void TcpLink::closeLost() {
+    connectTimer.stop();
+    socket.abort();
 }
 
 bool TcpLink::opening() const {

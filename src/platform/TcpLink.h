@@ -49,15 +49,14 @@ class TcpLink : public LineLink {
     qint64 bytesAvailable() const override { return socket.bytesAvailable(); }
     QByteArray peek(qint64 length) const override { return socket.peek(length); }
     qint64 read(char* data, qint64 length) override;
-    bool settleLoss() override;
     QString errorText() const override { return error; }
 
   private:
     void failed(LinkFailure failure, const QString& text);
+    void closeLost() override;
 
     mutable QTcpSocket socket;
     QTimer connectTimer;
     int connectLimitMs = kConnectLimitMs;
     QString error;
-    bool lossToSettle = false; // the connection failed; the socket is to be closed
 };

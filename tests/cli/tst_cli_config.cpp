@@ -166,10 +166,7 @@ private slots:
         sim->device().setWord(reg::Brightness, 1);
         sim->device().setWord(reg::PulseOutput, 2);
         // The six reads of the configuration, the brightness, then the pulse output refused.
-        sim::Fault refusal;
-        refusal.kind = sim::Fault::Exception;
-        refusal.code = 4;
-        sim->failAfterRequests(8, refusal);
+        sim->failAfterRequests(8, *sim::Fault::parse("exc:4"));
         const CliResult r = run({"config", "write", path("a.json")});
         QCOMPARE(r.status, 5);
         QVERIFY2(r.err.contains("Записано: Яркость. Не записано: Импульсный выход."), qPrintable(r.err));
@@ -179,10 +176,7 @@ private slots:
         QCOMPARE(run({"config", "read", path("a.json")}).status, 0);
         sim->device().setWord(reg::Brightness, 1);
         // The six reads of the configuration, then the brightness refused.
-        sim::Fault refusal;
-        refusal.kind = sim::Fault::Exception;
-        refusal.code = 4;
-        sim->failAfterRequests(7, refusal);
+        sim->failAfterRequests(7, *sim::Fault::parse("exc:4"));
         const CliResult r = run({"config", "write", path("a.json")});
         QCOMPARE(r.status, 5);
         QVERIFY2(r.err.contains("Не записано: Яркость."), qPrintable(r.err));

@@ -3,6 +3,7 @@
 // the device's address, speed or parity change.
 #include "MasterOnSim.h"
 #include "Simulator.h"
+#include "ConfigKeys.h"
 #include "device/ConfigFile.h"
 #include "device/ConfigRead.h"
 #include "device/ConfigWrite.h"
@@ -65,10 +66,7 @@ class TestConfig : public QObject {
 
 private slots:
     void init() {
-        sim = std::make_unique<sim::Simulator>();
-        QString error;
-        QVERIFY2(sim->start(&error), qPrintable(error));
-        sim->device().setDrift(false);
+        sim = StillSim();
         m = MasterOn(*sim, kTimeoutMs);
         address = 1;
         // The senders that take the settings page's address follow the device's.
@@ -123,9 +121,7 @@ private slots:
         const ConfigParse parsed = ParseConfigJson(file);
         QVERIFY2(parsed.config, qPrintable(parsed.error));
         const QList<ConfigChange> plan = PlanChanges(*changed, *parsed.config, false);
-        QStringList keys;
-        for (const ConfigChange& c : plan) keys << c.setting->key;
-        QCOMPARE(keys, (QStringList{"channel2Speed", "brightness", "displayRow2", "scheme", "voltagePrimary",
+        QCOMPARE(keysOf(plan), (QStringList{"channel2Speed", "brightness", "displayRow2", "scheme", "voltagePrimary",
                                     "pulseOutput", "currentOutputVariant"}));
 
         ConfigWrite w;
@@ -161,12 +157,8 @@ private slots:
         other.values["year"] = 2015;
         other.values["logicalAddress"] = 9;
         other.values["brightness"] = 2;
-        QStringList keys;
-        for (const ConfigChange& c : PlanChanges(*a, other, false)) keys << c.setting->key;
-        QCOMPARE(keys, QStringList{"brightness"});
-        keys.clear();
-        for (const ConfigChange& c : PlanChanges(*a, other, true)) keys << c.setting->key;
-        QCOMPARE(keys, (QStringList{"logicalAddress", "deviceNumber", "year", "brightness"}));
+        QCOMPARE(keysOf(PlanChanges(*a, other, false)), QStringList{"brightness"});
+        QCOMPARE(keysOf(PlanChanges(*a, other, true)), (QStringList{"logicalAddress", "deviceNumber", "year", "brightness"}));
     }
 
     void lineSettingsGoLastAndTheLineFollows() {
@@ -203,10 +195,7 @@ private slots:
         ConfigWrite w;
         w.start(1, *c, PlanChanges(*c, file, false));
         // The second write is refused.
-        sim::Fault refusal;
-        refusal.kind = sim::Fault::Exception;
-        refusal.code = 4;
-        sim->failAfterRequests(2, refusal);
+        sim->failAfterRequests(2, *sim::Fault::parse("exc:4"));
         const QList<int> sent = runWrite(*m, w, address);
         QCOMPARE(w.step(), ConfigWrite::Step::Failed);
         QCOMPARE(sent.size(), 2);
@@ -277,10 +266,7 @@ private slots:
         file.values["voltagePrimary"] = 6000;
         ConfigWrite w;
         w.start(1, *c, PlanChanges(*c, file, false));
-        sim::Fault refusal;
-        refusal.kind = sim::Fault::Exception;
-        refusal.code = 4;
-        sim->failAfterRequests(3, refusal); // the scheme and the first ratio answered
+        sim->failAfterRequests(3, *sim::Fault::parse("exc:4")); // the scheme and the first ratio answered
         runWrite(*m, w, address);
         QCOMPARE(w.step(), ConfigWrite::Step::Failed);
         QCOMPARE(sim->device().word(reg::Scheme), 1); // the device did take the scheme

@@ -3,6 +3,7 @@
 // line, the information stream and the indicator's frames; each network fault ends the
 // exchange with its cause named and nothing decoded, and the next request connects again.
 #include "PortTestKit.h"
+#include "MasterOnSim.h"
 #include "Simulator.h"
 #include "TcpGateway.h"
 #include "device/DeviceScan.h"
@@ -30,10 +31,8 @@ class TestGateway : public QObject {
 
   private slots:
     void init() {
-        sim = std::make_unique<sim::Simulator>();
+        sim = StillSim();
         QString error;
-        QVERIFY2(sim->start(&error), qPrintable(error));
-        sim->device().setDrift(false);
         gateway = std::make_unique<sim::TcpGateway>();
         QVERIFY2(gateway->start(sim->devicePath(), 0, QHostAddress::LocalHost, &error),
                  qPrintable(error));

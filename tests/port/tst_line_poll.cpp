@@ -1,6 +1,7 @@
 // The poll of a line with several transducers, against the simulator standing for three
 // devices, without a window: the address list, each device's identity and values, a silent
 // device, a refusing one, and the rounds a silent device is left out.
+#include "MasterOnSim.h"
 #include "Simulator.h"
 #include "TcpGateway.h"
 #include "device/LineDevices.h"
@@ -40,10 +41,7 @@ class TestLinePoll : public QObject {
 
   private slots:
     void init() {
-        sim = std::make_unique<sim::Simulator>();
-        QString error;
-        QVERIFY2(sim->start(&error), qPrintable(error));
-        sim->device().setDrift(false);
+        sim = StillSim();
         sim->addDevice(2);
         sim->addDevice(5).setVersion(199);
         asked.clear();

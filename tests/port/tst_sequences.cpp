@@ -62,10 +62,7 @@ class TestSequences : public QObject {
 
 private slots:
     void init() {
-        sim = std::make_unique<sim::Simulator>();
-        QString error;
-        QVERIFY2(sim->start(&error), qPrintable(error));
-        sim->device().setDrift(false);
+        sim = StillSim();
         m = MasterOn(*sim, kTimeoutMs);
     }
     void cleanup() {

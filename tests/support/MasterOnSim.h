@@ -19,6 +19,16 @@ struct Outcome {
     QByteArray answer;
 };
 
+// A simulator on a fresh pseudo-terminal with its values held still (no drift); the test
+// program ends at once when no terminal can be made.
+inline std::unique_ptr<sim::Simulator> StillSim() {
+    auto s = std::make_unique<sim::Simulator>();
+    QString error;
+    if (!s->start(&error)) qFatal("no pseudo-terminal: %s", qPrintable(error));
+    s->device().setDrift(false);
+    return s;
+}
+
 // A master on the simulator's terminal; the senders that take the settings page's address
 // get 1.
 inline std::unique_ptr<ModbusMaster> MasterOn(const sim::Simulator& s, int timeoutMs) {

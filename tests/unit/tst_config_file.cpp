@@ -1,5 +1,6 @@
 // The configuration file: what it holds, that it reads back as written, and that every
 // kind of fault gives no configuration and names the setting and the fault.
+#include "ConfigKeys.h"
 #include "device/ConfigCompare.h"
 #include "device/ConfigFile.h"
 
@@ -103,14 +104,10 @@ private slots:
         DeviceConfig device, file;
         device.values = {{"channel2Mode", 1}, {"channel2Speed", 9600}, {"channel2Parity", 0}};
         file.values = {{"channel2Mode", 0}, {"channel2Speed", 19200}, {"channel2Parity", 2}};
-        QStringList keys;
-        for (const ConfigChange& c : PlanChanges(device, file, false)) keys << c.setting->key;
-        QCOMPARE(keys, QStringList{"channel2Mode"});
+        QCOMPARE(keysOf(PlanChanges(device, file, false)), QStringList{"channel2Mode"});
         // In Modbus mode the line of channel 2 is written.
         file.values["channel2Mode"] = 1;
-        keys.clear();
-        for (const ConfigChange& c : PlanChanges(device, file, false)) keys << c.setting->key;
-        QCOMPARE(keys, (QStringList{"channel2Speed", "channel2Parity"}));
+        QCOMPARE(keysOf(PlanChanges(device, file, false)), (QStringList{"channel2Speed", "channel2Parity"}));
         // Settings the device lacks are named.
         device.values.remove("channel2Parity");
         QCOMPARE(MissingOnDevice(device, file), QStringList{"Паритет (Rs485_2)"});

@@ -27,7 +27,6 @@
 #include <QTableWidget>
 #include <QTextStream>
 #include <QTimer>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -268,9 +267,7 @@ void ConfigWindow::showRows() {
         const auto text = [&r](const std::optional<double>& v) {
             return v ? SettingValueText(*r.setting, *v) : QStringLiteral("—");
         };
-        const bool sent = std::any_of(planned.begin(), planned.end(),
-                                      [&r](const ConfigChange& c) { return c.setting == r.setting; });
-        QString mark = r.differs ? (sent ? kDifferent : kDifferentKept) : QString();
+        QString mark = r.differs ? (InPlan(planned, r.setting) ? kDifferent : kDifferentKept) : QString();
         if (device && r.file && !r.device) mark = QStringLiteral("нет у прибора");
         const QStringList cells = {QString::fromUtf8(r.setting->caption), text(r.device), text(r.file), mark};
         for (int c = 0; c < cells.size(); ++c) {
