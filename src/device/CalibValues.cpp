@@ -54,7 +54,7 @@ float ZeroBand(float x) { return double(x) > -0.01 && double(x) < 0.01 ? 0.0f : 
 bool ReferenceAllowed(float x, float nominal) { return !((long double)x <= 0.6L * (long double)nominal); }
 
 QString FormatReading(float x) {
-    if (x == 0.0f) return QStringLiteral("0.0");
+    if (x == 0.0f) return FormatFloat(QStringLiteral("0.0"), 0.0);
     QString sign;
     if (x < 0) {
         sign = QStringLiteral("-");

@@ -7,7 +7,7 @@
 #include <utility>
 
 CalibrationSequence::CalibrationSequence(ModbusMaster& master, QObject* parent)
-    : QObject(parent), master(master) {
+    : QObject(parent), master(master), requests(master) {
     setObjectName(QStringLiteral("CalibrationSequence"));
     TimerSetAuto = new TTimer(this, 500);
     TimerSetAuto->setObjectName(QStringLiteral("TimerSetAuto"));
@@ -70,5 +70,9 @@ void CalibrationSequence::TimerSetAutoTimer() {
     // The store command waits for its answer before the sequence goes on.
     if (q.Kind == kind::CalibrationStore) TimerSetAuto->setEnabled(false);
     emit stepSending(q.Kind);
-    SendQueued(master, q, Replies());
+    SendNow(q);
+}
+
+bool CalibrationSequence::SendNow(const TInquiry& q) {
+    return requests.sendWith([&](ModbusMaster& m) { return SendQueued(m, q, Replies()); });
 }

@@ -7,6 +7,7 @@
 // inquiry records of the calibration exchanges.
 #include "port/Inquiry.h"
 #include "port/ModbusReply.h"
+#include "port/RequestOwner.h"
 
 #include <QObject>
 #include <array>
@@ -54,6 +55,14 @@ public:
 
     // The handler of the sequence's requests, also for a tab that sends one of them at once.
     ReplyHandler Replies();
+    // Sends the record at once as the sequence's own request (replacing one of its own that
+    // waits or is unanswered), with the sender its kind needs and the handler above.
+    bool SendNow(const TInquiry& q);
+    // The sequence's hold on the line: its ticks, the links' opening reads and the main-
+    // parameter chain send through it.
+    RequestOwner& Requests() { return requests; }
+    // Takes back what the sequence has waiting or unanswered: a link or the chain ended.
+    void DropRequest() { requests.drop(); }
     // The next request the sequence sends waits `ms` for its answer (the device is busy
     // after a store or an output step).
     void WaitLongerOnce(int ms) { nextWaitMs = ms; }
@@ -70,6 +79,7 @@ signals:
 
 private:
     ModbusMaster& master;
+    RequestOwner requests;
     std::map<uint8_t, std::function<void(const ModbusReply&)>> receivers;
     int nextWaitMs = 0;
     uint16_t linkFailures = 0;

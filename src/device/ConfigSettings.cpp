@@ -4,6 +4,7 @@
 #include "device/SchemeValues.h"
 #include "device/SettingsTables.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace {
@@ -54,12 +55,17 @@ std::vector<ConfigSetting> buildSettings() {
 }
 
 QString numberText(double v) {
-    // Up to six decimals without trailing zeros, the dot as the decimal point.
-    if (std::abs(v) >= 1e9 || !std::isfinite(v)) return QString::number(v, 'g', 9);
-    QString t = QString::number(v, 'f', 6);
-    while (t.endsWith(u'0')) t.chop(1);
-    if (t.endsWith(u'.')) t.chop(1);
-    return t;
+    // Up to six decimals without trailing zeros, no grouping, the user's decimal character
+    // (the file keeps numbers as JSON numbers, never as this text).
+    QString t;
+    if (std::abs(v) >= 1e9 || !std::isfinite(v)) {
+        t = QString::number(v, 'g', 9);
+    } else {
+        t = QString::number(v, 'f', 6);
+        while (t.endsWith(u'0')) t.chop(1);
+        if (t.endsWith(u'.')) t.chop(1);
+    }
+    return t.replace(u'.', QLocale().decimalPoint());
 }
 } // namespace
 

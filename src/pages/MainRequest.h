@@ -1,7 +1,7 @@
 #pragma once
-// The general-purpose request record most handlers fill and send, with the reply handler of
-// whoever sent it last: the auto poll re-sends the record as it stands, and its answer goes
-// where the record's own sender would have taken it.
+// The general-purpose request record that most page handlers fill and send. Its answer goes
+// to the handler given with each send; nothing sends the record again on its own (the auto
+// poll has a request of its own).
 #include "device/RequestKinds.h"
 #include "port/Inquiry.h"
 #include "port/ModbusMaster.h"
@@ -13,15 +13,11 @@ public:
     using Sender = SenderFunction;
 
     TInquiry& record() { return inquiry; }
-    // Sends the record with `sender`; `onReply` takes this answer and those of re-sends.
+    // Sends the record with `sender`; `onReply` takes its outcome.
     bool send(ModbusMaster& master, Sender sender, ReplyHandler onReply) {
-        lastReply = std::move(onReply);
-        return (master.*sender)(inquiry, lastReply);
+        return (master.*sender)(inquiry, std::move(onReply));
     }
-    // The auto poll's re-send: the record as it stands, as a counted read.
-    bool resend(ModbusMaster& master) { return master.SendInquiry(inquiry, lastReply); }
 
 private:
     TInquiry inquiry;
-    ReplyHandler lastReply;
 };

@@ -23,8 +23,7 @@ public:
     virtual QWidget& Window() = 0;
     virtual ModbusMaster& Master() const = 0;
     virtual LineTarget& Target() const = 0;
-    // The general-purpose request record: most handlers fill and send it, the auto poll
-    // re-sends it unchanged, the main-parameter chain rewrites it between its steps.
+    // The general-purpose request record: most page handlers fill and send it.
     virtual MainRequest& Main() = 0;
     TInquiry& MainInquiry() { return Main().record(); }
     virtual const TIniFile& Ini() const = 0;

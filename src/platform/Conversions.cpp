@@ -32,13 +32,28 @@ int StrToInt(const QString& text) {
 }
 
 bool TryStrToFloat(const QString& text, double& value) {
-    QString t = text.trimmed();
-    t.replace(QLocale().decimalPoint(), QStringLiteral("."));
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    // The user's own format first (its decimal character, its grouping in the right places).
+    const QLocale user;
     bool ok = false;
-    const double v = t.isEmpty() ? 0.0 : QLocale::c().toDouble(t, &ok);
+    double v = user.toDouble(t, &ok);
+    // Then the point, unless the user's locale groups with it: "1.500" there is 1500 to the
+    // user, and is refused rather than read as 1.5.
+    if (!ok && user.groupSeparator() != QStringLiteral(".")) {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        v = c.toDouble(t, &ok);
+    }
     if (!ok || !std::isfinite(v)) return false;
     value = v;
     return true;
+}
+
+QString FloatToStr(double value) {
+    QLocale user;
+    user.setNumberOptions(QLocale::OmitGroupSeparator);
+    return user.toString(value, 'g', 15);
 }
 
 double StrToFloat(const QString& text) {

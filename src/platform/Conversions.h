@@ -20,10 +20,15 @@ private:
 int StrToInt(const QString& text);
 // As StrToInt, but returns false instead of throwing.
 bool TryStrToInt(const QString& text, int& value);
-// Decimal number; accepts the locale's decimal character and '.'; throws EError otherwise.
+// Decimal number in the user's format (QLocale(): its decimal character and grouping), or
+// with a point where the user's locale does not group with one; throws EError otherwise.
+// Text that parses in neither is refused, never guessed.
 double StrToFloat(const QString& text);
 // As StrToFloat, but returns false instead of throwing; infinities and NaN are no numbers.
 bool TryStrToFloat(const QString& text, double& value);
+// The general format that StrToFloat reads back: up to 15 significant digits, no trailing
+// zeros, the user's decimal character, no grouping.
+QString FloatToStr(double value);
 
 // A duration of whole seconds as "m:ss" (minutes unbounded), for the time left of a long task.
 QString DurationText(qint64 secs);

@@ -1,9 +1,7 @@
 #include "platform/FormatFloat.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -28,13 +26,20 @@ Picture parse(const QString& pattern) {
 
 // Decimal digits of |value| rounded half away from zero to `decimals` places, taken from
 // its 15 significant digits; returns the digits and how many of them are integer digits.
+// The digits never depend on the C library's locale (Qt sets LC_NUMERIC from the
+// environment, and printf would then write "1,00000000000000e+02").
 std::string roundedDigits(double value, int decimals, int& intDigits) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+    const std::string text(buf, written.ptr);
+    const size_t e = text.find('e');
     std::string mantissa;
-    for (const char* s = buf; *s && *s != 'e'; ++s)
-        if (*s != '.') mantissa += *s;
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    for (size_t i = 0; i < e; ++i)
+        if (text[i] != '.') mantissa += text[i];
+    int exponent = 0;
+    const char* exp = text.c_str() + e + 1;
+    if (*exp == '+') ++exp; // from_chars takes a minus sign only
+    std::from_chars(exp, text.c_str() + text.size(), exponent);
     // mantissa = d0 d1 ... d14, value = d0.d1... x 10^exponent
     intDigits = exponent + 1;
     int keep = intDigits + decimals; // digits of the mantissa that stay

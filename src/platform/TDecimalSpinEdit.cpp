@@ -17,10 +17,11 @@ void TDecimalSpinEdit::setText(const QString& text) {
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);
     if (!ok) return;
-    givenText = text;
+    // Shown as written, with the decimal character the field reads.
+    givenText = QString(text).replace(u'.', locale().decimalPoint());
     givenValue = value;
     if (this->value() == value)
-        lineEdit()->setText(text); // no valueChanged to redraw it
+        lineEdit()->setText(givenText); // no valueChanged to redraw it
     else
         setValue(value);
 }

@@ -17,6 +17,7 @@ int header(uint8_t* tx, uint8_t address, uint8_t function, uint16_t a, uint16_t 
 } // namespace
 
 int BuildRead03(uint8_t* tx, uint8_t address, const TInquiry& q) {
+    if (q.RegisterCount == 0 || q.RegisterCount > kMaxRead03Registers) return 0;
     return AppendCrc(tx, header(tx, address, 0x03, q.StartRegister, q.RegisterCount));
 }
 

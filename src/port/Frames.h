@@ -4,6 +4,8 @@
 // the frame length.
 #include "port/Inquiry.h"
 
+// Returns 0 (nothing built) for no registers or more than kMaxRead03Registers: a device
+// refuses such a read, and a request of zero registers is always a fault of its sender.
 int BuildRead03(uint8_t* tx, uint8_t address, const TInquiry& q);
 int BuildWrite06(uint8_t* tx, uint8_t address, const TInquiry& q);
 // Two registers' worth of data (LongValue), whatever RegisterCount says; the byte count
@@ -16,3 +18,4 @@ int BuildWrite16(uint8_t* tx, uint8_t address, const TInquiry& q);
 int BuildRead20(uint8_t* tx, uint8_t address, const TInquiry& q);
 
 constexpr int kMaxWrite16Registers = 127;
+constexpr int kMaxRead03Registers = 125;

@@ -33,6 +33,8 @@ ModbusMaster::ModbusMaster(std::function<QString(int)> resolver, QObject* parent
     silenceTimer.setSingleShot(true);
     silenceTimer.setTimerType(Qt::PreciseTimer);
     connect(&silenceTimer, &QTimer::timeout, this, &ModbusMaster::sendWaiting);
+    overdueTimer.setSingleShot(true);
+    connect(&overdueTimer, &QTimer::timeout, this, [this] { runGuarded([this] { endOverdueExchange(); }); });
 }
 
 void ModbusMaster::portLost() {
@@ -96,10 +98,19 @@ void ModbusMaster::nameRequest(uint8_t kind) {
     if (!lineBusy()) InquiryKind = kind;
 }
 
+namespace {
+void refuseRead(const TInquiry& q) {
+    throw EError(QStringLiteral("Чтение %1 регистров одним запросом невозможно (от 1 до %2)")
+                     .arg(q.RegisterCount)
+                     .arg(kMaxRead03Registers));
+}
+} // namespace
+
 bool ModbusMaster::SendInquiry(TInquiry q, ReplyHandler onReply) {
     nameRequest(q.Kind);
     RequestBuffer tx{};
     const int length = BuildRead03(tx.data(), uint8_t(q.Address), q);
+    if (length == 0) refuseRead(q);
     return submit({built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, true, std::move(onReply)});
 }
 
@@ -107,6 +118,7 @@ bool ModbusMaster::SendInquiryTun(TInquiry q, ReplyHandler onReply) {
     nameRequest(q.Kind);
     RequestBuffer tx{};
     const int length = BuildRead03(tx.data(), addressFromSource(), q);
+    if (length == 0) refuseRead(q);
     return submit({built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, false, std::move(onReply)});
 }
 
@@ -139,13 +151,17 @@ bool ModbusMaster::SendInquiryRead20(TInquiry q, ReplyHandler onReply) {
     nameRequest(q.Kind);
     RequestBuffer tx{};
     const int length = BuildRead20(tx.data(), addressFromSource(), q);
-    return submit({built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, false, std::move(onReply)});
+    Request r{built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, false, std::move(onReply)};
+    r.patient = true;
+    return submit(std::move(r));
 }
 
 bool ModbusMaster::SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int length, int answerLength,
                                       ReplyHandler onReply) {
     nameRequest(kind);
-    return submit({bytes(frame, length), kind, answerLength, 0, false, std::move(onReply)});
+    Request r{bytes(frame, length), kind, answerLength, 0, false, std::move(onReply)};
+    r.patient = true;
+    return submit(std::move(r));
 }
 
 bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength, ReplyHandler onReply) {
@@ -153,12 +169,72 @@ bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength,
 }
 
 bool ModbusMaster::submit(Request request) {
+    // The owner is this send's alone: a send made by a slot while this one runs has none.
+    request.owner = std::exchange(sendingAs, 0);
+    if (request.owner != 0) {
+        for (Request& w : waiting)
+            if (w.owner == request.owner) {
+                qCDebug(lcModbus, "kind %d replaces its owner's waiting kind %d", request.kind, w.kind);
+                w = std::move(request);
+                return true;
+            }
+        if (AwaitingAnswer() && inFlightOwner == request.owner) {
+            qCDebug(lcModbus, "kind %d replaces its owner's unanswered kind %d", request.kind, InquiryKind);
+            return transmit(request, true);
+        }
+    }
     if (lineBusy()) {
         qCDebug(lcModbus, "kind %d waits for the line", request.kind);
         waiting.push_back(std::move(request));
+        // It need not wait behind an answer that is not coming.
+        armOverdue();
         return true;
     }
     return transmit(request);
+}
+
+void ModbusMaster::armOverdue() {
+    const qint64 at = overdueAt();
+    if (at < 0 || waiting.empty() || overdueTimer.isActive()) return;
+    overdueTimer.start(int(std::max<qint64>(0, at - QDateTime::currentMSecsSinceEpoch())));
+}
+
+qint64 ModbusMaster::overdueAt() const {
+    // Over a gateway the network's delay is unknown, and a request that asked for a longer
+    // wait (a store, an output step) gets all of it.
+    if (!AwaitingAnswer() || answerTimerDeferred || inFlightWaitMs > 0 || inFlightPatient || !ComPort->setsLine())
+        return -1;
+    const bool parity = ComPort->parity() != 0;
+    const double onLine = double(TxLength + expectedLength) * CharMs(ComPort->baud(), parity) +
+                          2 * SilenceMs(ComPort->baud(), parity);
+    return SendTime + qint64(std::ceil(onLine)) + kOverdueMarginMs;
+}
+
+void ModbusMaster::endOverdueExchange() {
+    if (waiting.empty() || !AwaitingAnswer()) return;
+    const qint64 at = overdueAt();
+    if (at < 0) return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // An answer on its way, or one that may still come, is waited for.
+    if (now < at) {
+        overdueTimer.start(int(at - now));
+        return;
+    }
+    if (ComPort->inBuffer() > 0) return;
+    qCDebug(lcModbus, "kind %d is overdue: a waiting request takes the line", InquiryKind);
+    TimerWaitAnswTimer();
+}
+
+void ModbusMaster::dropOwned(OwnerId owner) {
+    if (owner == 0) return;
+    std::erase_if(waiting, [owner](const Request& r) { return r.owner == owner; });
+    if (AwaitingAnswer() && inFlightOwner == owner) AbandonExchange();
+}
+
+bool ModbusMaster::hasOwned(OwnerId owner) const {
+    if (owner == 0) return false;
+    if (AwaitingAnswer() && inFlightOwner == owner) return true;
+    return std::any_of(waiting.begin(), waiting.end(), [owner](const Request& r) { return r.owner == owner; });
 }
 
 bool ModbusMaster::ComPortFailed() {
@@ -168,9 +244,11 @@ bool ModbusMaster::ComPortFailed() {
     return true;
 }
 
-bool ModbusMaster::transmit(Request& request) {
+bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
     InquiryKind = request.kind;
     if (ComPortFailed()) return false;
+    // A request replaced while its gateway connection is still being made never goes out.
+    if (keepTimeout && ComPort->opening()) ComPort->dropPendingOutput();
     const auto* frame = reinterpret_cast<const uint8_t*>(request.frame.constData());
     const int length = int(request.frame.size());
     // Whatever arrived while no answer was awaited (a late answer, noise) is no answer to
@@ -189,13 +267,20 @@ bool ModbusMaster::transmit(Request& request) {
     ++sendCount;
     expectedLength = uint16_t(request.answerLength);
     inFlightReply = std::move(request.onReply);
+    inFlightOwner = request.owner;
     inFlightCrcErrors = 0;
-    TimerWaitAnsw->setInterval(request.waitMs > 0 ? request.waitMs : timeoutMs);
-    // A gateway's connection still being made holds the request: the answer's wait begins
-    // when it goes out, and a connection that is not made ends the exchange as a lost port.
-    answerTimerDeferred = ComPort->opening();
-    TimerWaitAnsw->setEnabled(!answerTimerDeferred);
-    SendTime = QDateTime::currentMSecsSinceEpoch();
+    // A replacing request keeps the time-out of the one it replaced, counted from its send.
+    if (!keepTimeout || !TimerWaitAnsw->enabled()) {
+        inFlightWaitMs = request.waitMs;
+        inFlightPatient = request.patient;
+        TimerWaitAnsw->setInterval(request.waitMs > 0 ? request.waitMs : timeoutMs);
+        // A gateway's connection still being made holds the request: the answer's wait
+        // begins when it goes out, and a connection that is not made ends the exchange as a
+        // lost port.
+        answerTimerDeferred = ComPort->opening();
+        TimerWaitAnsw->setEnabled(!answerTimerDeferred);
+        SendTime = QDateTime::currentMSecsSinceEpoch();
+    }
     exchangeState = ExchangeState::AwaitingAnswer;
     qCDebug(lcModbus, "sent kind %d: %s", InquiryKind, request.frame.toHex(' ').constData());
     emit frameSent(request.frame);
@@ -203,10 +288,13 @@ bool ModbusMaster::transmit(Request& request) {
         ++InquiryCount;
         emit inquiryCounted();
     }
+    armOverdue();
     return true;
 }
 
 void ModbusMaster::reply(ReplyStatus status, uint8_t exceptionCode) {
+    inFlightOwner = 0;
+    overdueTimer.stop();
     ReplyHandler handler = std::exchange(inFlightReply, {});
     if (!handler) return;
     ModbusReply r;
@@ -330,6 +418,8 @@ void ModbusMaster::AbandonExchange() {
     TimerWaitAnsw->setInterval(timeoutMs);
     exchangeState = ExchangeState::Idle;
     inFlightReply = {};
+    inFlightOwner = 0;
+    overdueTimer.stop();
     sendWaiting();
 }
 

@@ -3,8 +3,18 @@
 // as the port's device says; no one above the master knows which), the transmit and
 // receive buffers, the answer timer, the counters and the state of the one request in
 // flight. It knows no widget. A sender hands it a request with a reply handler; the master puts one request on
-// the line at a time (a request sent while another is awaited waits its turn, whole) and
-// gives each outcome to that request's handler only. Its signals tell the line's events
+// the line at a time and gives each outcome to that request's handler only.
+//
+// Requests have owners (RequestOwner: the auto poll, the sequence timer, a page's buttons, a
+// line or configuration sequence). An owner holds at most one request: sending again
+// replaces its own waiting request, or its unanswered one on the line (the new one goes out
+// at once, and the time-out keeps counting from the earlier send); dropping takes it back.
+// A request of another owner waits whole for the line, but not behind an answer that is
+// overdue: once the answer could have come over a serial line and a margin has passed,
+// the request in flight ends as unanswered (as by its time-out) and the waiting one goes
+// out. A request with a wait of its own, the device's function 20 and the indicator's
+// frames, and every request through a gateway, get their whole time-out. Requests sent
+// without an owner each wait their turn. Its signals tell the line's events
 // to those who watch the line as a whole (the frame monitor, the log, the lamps, the
 // status line).
 //
@@ -73,6 +83,20 @@ public:
     bool SendFrame(const uint8_t* frame, int length, int answerLength, ReplyHandler onReply = {});
     // Requests taken but not yet on the line.
     int waitingRequests() const { return int(waiting.size()); }
+
+    // Owners of requests (see above). A sender called while `sendingAs` is set takes the
+    // request for that owner; 0 is no owner.
+    using OwnerId = quint32;
+    OwnerId newOwner() { return ++lastOwner; }
+    void setSendingOwner(OwnerId owner) { sendingAs = owner; }
+    // Takes back the owner's waiting request and gives up its request in flight, without a
+    // reply; the line then serves the next waiting request.
+    void dropOwned(OwnerId owner);
+    // Whether the owner has a request waiting or on the line.
+    bool hasOwned(OwnerId owner) const;
+    // How long a request of another owner waits behind an unanswered one beyond the time
+    // its answer takes on a serial line.
+    static constexpr int kOverdueMarginMs = 500;
     // Pushes out the output buffer; true (and portFailed) when the port cannot be used.
     bool ComPortFailed();
     // Drops unread input and pushes out pending output; portFailed when that fails. Nothing
@@ -162,12 +186,21 @@ private:
         int waitMs = 0; // 0: the answer time-out
         bool counted = false;
         ReplyHandler onReply;
+        OwnerId owner = 0;
+        // Never ended early for another's request: the device's profile records and the
+        // indicator's frames take their own time.
+        bool patient = false;
     };
     // Each sender names its request first when the line is free, so a failure to build it
     // (an address that is no number) is reported for this request.
     void nameRequest(uint8_t kind);
     bool submit(Request request);
-    bool transmit(Request& request);
+    bool transmit(Request& request, bool keepTimeout = false);
+    // The moment (ms since the epoch) after which the answer in flight is overdue, or -1
+    // when it may take its whole time-out.
+    qint64 overdueAt() const;
+    void endOverdueExchange();
+    void armOverdue();
     void reply(ReplyStatus status, uint8_t exceptionCode = 0);
     void sendWaiting();
     bool lineBusy() const { return AwaitingAnswer() || !waiting.empty(); }
@@ -175,6 +208,12 @@ private:
     TTimer* TimerWaitAnsw = nullptr;
     std::deque<Request> waiting;
     ReplyHandler inFlightReply;
+    OwnerId inFlightOwner = 0;
+    int inFlightWaitMs = 0;
+    bool inFlightPatient = false;
+    OwnerId sendingAs = 0;
+    OwnerId lastOwner = 0;
+    QTimer overdueTimer;
     int inFlightCrcErrors = 0;
     // When the last answer was read, and the wait for the line's silence after it.
     QElapsedTimer lineQuietSince;

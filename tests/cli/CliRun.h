@@ -25,6 +25,8 @@ class CliRunner {
     CliRunner() { QVERIFY(config.isValid()); }
 
     QString configDir() const { return config.path(); }
+    // The regional settings the program runs under (LC_ALL); C.UTF-8 unless a test sets it.
+    QString locale = QStringLiteral("C.UTF-8");
 
     // Starts the program; the caller waits for it. `inChild` runs in the child before the
     // program starts (to give up root's rights, say).
@@ -34,7 +36,8 @@ class CliRunner {
         if (inChild) p->setChildProcessModifier(inChild);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("LANG"), locale);
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(IT4416_CLI), args);
         return p;

@@ -47,6 +47,10 @@ class CliCommandsTest : public QObject {
     }
 
   private slots:
+    // The program runs under C.UTF-8 unless a test says otherwise: what the test computes
+    // to compare with is in the same format.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
     void init() {
         sim = StartedSim();
         QVERIFY(sim);
@@ -102,6 +106,45 @@ class CliCommandsTest : public QObject {
             QVERIFY2(lines[n].endsWith(u' ' + shown),
                      qPrintable(lines[n] + QStringLiteral(" / ") + shown));
         }
+    }
+
+    // Text for people follows the user's regional settings: the decimal and grouping
+    // characters change, the digits never do.
+    void textInTheUsersFormat_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("hundred");
+        QTest::addColumn<QString>("grouped");
+        QTest::addColumn<QChar>("decimal");
+        QTest::newRow("C") << "C.UTF-8" << "100.000" << "1,234.5679" << QChar(u'.');
+        QTest::newRow("en_US") << "en_US.UTF-8" << "100.000" << "1,234.5679" << QChar(u'.');
+        QTest::newRow("ru_RU") << "ru_RU.UTF-8" << "100,000" << "1\u00A0234,5679" << QChar(u',');
+        QTest::newRow("de_DE") << "de_DE.UTF-8" << "100,000" << "1.234,5679" << QChar(u',');
+    }
+    void textInTheUsersFormat() {
+        QFETCH(QString, locale);
+        QFETCH(QString, hundred);
+        QFETCH(QString, grouped);
+        QFETCH(QChar, decimal);
+        sim->device().setDrift(false);
+        sim->device().setMeasured(0, 100.0f);
+        sim->device().setMeasured(27, 1234.56789f);
+        cli.locale = locale;
+        const CliResult values = run({"values"});
+        cli.locale = QStringLiteral("C.UTF-8");
+        QCOMPARE(values.status, 0);
+        const QStringList lines = values.outLines();
+        QCOMPARE(lines.size(), kMeasuredValueCount);
+        QVERIFY2(lines[0].endsWith(u' ' + hundred), qPrintable(lines[0]));
+        QVERIFY2(lines[27].endsWith(u' ' + grouped), qPrintable(lines[27]));
+        cli.locale = locale;
+        const CliResult energy = run({"energy"});
+        cli.locale = QStringLiteral("C.UTF-8");
+        QCOMPARE(energy.status, 0);
+        const QString counter = ValueOf(energy.outLines(), kCounterNames[0]);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9\u00A0.,]*[0-9]\\%1[0-9]{4}$").arg(decimal))
+                     .match(counter)
+                     .hasMatch(),
+                 qPrintable(counter));
     }
 
     // Several devices are polled in turn, each answer a row with its address; one that does

@@ -144,7 +144,9 @@ private slots:
         QCOMPARE(Find<QLineEdit>(*f.mainParams, "EditReadYear")->text(), QString("2011"));
     }
 
-    void writeDuringTheChainIsWrittenOnce() {
+    // A write pressed while the chain runs is written once, and the chain reads on to the
+    // display rows.
+    void writeDuringTheChainIsWrittenOnceAndTheChainGoesOn() {
         SimFixture f;
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(6); });
@@ -154,8 +156,13 @@ private slots:
         choose(Find<QComboBox>(*f.rows, "ComboBoxBrightness"), 1);
         Find<QPushButton>(*f.rows, "BitBtnWriteBrightness")->click();
         QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
-        QTest::qWait(2500);
-        QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010602060001")}));
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(QByteArray::fromHex("010304000006")), 5000);
+        QTRY_VERIFY(!f.seq->TimerSetAuto->enabled());
+        QTest::qWait(1500);
+        QCOMPARE(requests.size(), 4);
+        QCOMPARE(requests.mid(0, 2), (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010602060001")}));
+        QVERIFY(requests[2].startsWith(QByteArray::fromHex("01030200")));
+        QCOMPARE(requests[3], QByteArray::fromHex("010304000006"));
         QCOMPARE(f.log.texts.size(), 1);
         QVERIFY(Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->isEnabled());
     }

@@ -1,8 +1,10 @@
 // The platform layer: timer rules, strict conversions, number patterns, the settings file
 // and the default error report.
 #include "TestSupport.h"
+#include "UserLocale.h"
 #include "platform/Cp1251.h"
 #include "platform/Handlers.h"
+#include "platform/Conversions.h"
 #include "platform/FormatFloat.h"
 #include "platform/TIniFile.h"
 #include "platform/TTimer.h"
@@ -103,6 +105,84 @@ private slots:
         QString expected = russian;
         expected.replace(QChar(0x00A0), ru.groupSeparator());
         QCOMPARE(FormatFloat(pattern, value, ru), expected);
+    }
+
+    // The user's regional settings: digits never from the C library's locale (the process's
+    // LC_NUMERIC follows the environment), grouping and decimal characters from QLocale, and
+    // typed text read in the user's format or refused.
+    void numbersUnderRegionalSettings_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("hundred");  // 100.0 as "#,##0.000"
+        QTest::addColumn<QString>("grouped");  // 1234567.891 as "#,##0.000"
+        QTest::addColumn<QString>("ratio");    // 10000 as "0"
+        QTest::addColumn<QString>("fraction"); // 219.97 as "0.00"
+        QTest::newRow("C") << "C" << "100.000" << "1,234,567.891" << "10000" << "219.97";
+        QTest::newRow("en_US") << "en_US" << "100.000" << "1,234,567.891" << "10000" << "219.97";
+        QTest::newRow("ru_RU") << "ru_RU" << "100,000" << "1\u00A0234\u00A0567,891" << "10000" << "219,97";
+        QTest::newRow("de_DE") << "de_DE" << "100,000" << "1.234.567,891" << "10000" << "219,97";
+    }
+    void numbersUnderRegionalSettings() {
+        QFETCH(QString, locale);
+        QFETCH(QString, hundred);
+        QFETCH(QString, grouped);
+        QFETCH(QString, ratio);
+        QFETCH(QString, fraction);
+        const UserLocale user(locale);
+        QVERIFY2(user.installed, qPrintable(locale + QStringLiteral(" is not installed (scripts/install-deps)")));
+        QCOMPARE(FormatFloat(QStringLiteral("#,##0.000"), 100.0), hundred);
+        QCOMPARE(FormatFloat(QStringLiteral("#,##0.000"), 1234567.891), grouped);
+        QCOMPARE(FormatFloat(QStringLiteral("0"), 10000.0), ratio);
+        QCOMPARE(FormatFloat(QStringLiteral("0.00"), 219.97), fraction);
+        QCOMPARE(FormatFloat(QStringLiteral("0.000"), 5.0), QString(hundred).replace(QStringLiteral("100"), QStringLiteral("5")));
+        // What is shown reads back as the same number.
+        for (const QString& shown : {hundred, grouped, ratio, fraction}) {
+            double v = 0;
+            QVERIFY2(TryStrToFloat(shown, v), qPrintable(shown));
+            QCOMPARE(FormatFloat(QStringLiteral("#,##0.000"), v), FormatFloat(QStringLiteral("#,##0.000"), StrToFloat(shown)));
+        }
+        double v = 0;
+        QVERIFY(TryStrToFloat(ratio, v));
+        QCOMPARE(v, 10000.0);
+        QVERIFY(TryStrToFloat(fraction, v));
+        QCOMPARE(v, 219.97);
+        QCOMPARE(FloatToStr(0.4), QString(fraction).contains(u',') ? QStringLiteral("0,4") : QStringLiteral("0.4"));
+        QCOMPARE(StrToFloat(FloatToStr(12345.25)), 12345.25);
+    }
+
+    // Typed text: the user's decimal character, or a point where the locale does not group
+    // with one; anything else is refused, never read as another number.
+    void typedNumbers_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("ru comma") << "ru_RU" << "1,5" << true << 1.5;
+        QTest::newRow("ru point") << "ru_RU" << "1.5" << true << 1.5;
+        QTest::newRow("ru grouped with a blank") << "ru_RU" << "10 000" << true << 10000.0;
+        QTest::newRow("ru two commas") << "ru_RU" << "1,0,000" << false << 0.0;
+        QTest::newRow("ru comma and point") << "ru_RU" << "1.000,5" << false << 0.0;
+        QTest::newRow("de comma") << "de_DE" << "1,5" << true << 1.5;
+        QTest::newRow("de grouped") << "de_DE" << "1.500" << true << 1500.0;
+        QTest::newRow("de point is no decimal") << "de_DE" << "1.5" << false << 0.0;
+        QTest::newRow("en point") << "en_US" << "1.5" << true << 1.5;
+        QTest::newRow("en comma is no decimal") << "en_US" << "1,5" << false << 0.0;
+        QTest::newRow("C comma") << "C" << "1,5" << false << 0.0;
+        QTest::newRow("C point") << "C" << " 2.25 " << true << 2.25;
+        QTest::newRow("empty") << "ru_RU" << "" << false << 0.0;
+        QTest::newRow("infinity") << "ru_RU" << "inf" << false << 0.0;
+        QTest::newRow("letters") << "ru_RU" << "1,5 B" << false << 0.0;
+    }
+    void typedNumbers() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        const UserLocale user(locale);
+        QVERIFY(user.installed);
+        double v = -1;
+        QCOMPARE(TryStrToFloat(text, v), ok);
+        if (ok) QCOMPARE(v, value);
+        else QVERIFY_THROWS_EXCEPTION(EError, StrToFloat(text));
     }
 
     void iniFileIsCp1251WithCyrillicKeys() {

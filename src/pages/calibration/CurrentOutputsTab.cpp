@@ -94,7 +94,7 @@ void CurrentOutputsTab::WireMaster() {
 void CurrentOutputsTab::sBitBtnSetCurrClick() {
     if (sequence.CurrentLink() != LinkState::Open) {
         sequence.SequenceInquiry = &sequence.CurrLinkInquiry;
-        if (!host.Master().SendInquiryTun(sequence.CurrLinkInquiry, sequence.Replies())) return;
+        if (!sequence.SendNow(sequence.CurrLinkInquiry)) return;
         sequence.SetCurrentLink(LinkState::Opening);
         host.EnableExit(false);
         return;
@@ -138,6 +138,9 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     sBitBtnSetCurr->setText(kLinkStart);
     ApdStatusLight2->hide();
     sequence.TimerSetAuto->setEnabled(false);
+    // What the sequence had waiting or unanswered goes with the link; the return to normal
+    // operation below goes out at once.
+    sequence.DropRequest();
     sequence.ResetLinkFailures();
     sequence.SetCurrentLink(LinkState::Closed);
     host.pages().metrology->CloseEntryDialog();
@@ -149,7 +152,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentTestMode;
     q.WordValue = 0;
-    host.Master().SendInquiryWrite06(q, sequence.Replies());
+    sequence.SendNow(q);
 }
 
 void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {

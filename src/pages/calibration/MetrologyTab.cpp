@@ -94,7 +94,7 @@ void MetrologyTab::BitBtnSetNetClick() {
     if (sequence.MetrologyLink() != LinkState::Open) {
         sequence.SequenceInquiry = &sequence.LinkSchemeInquiry;
         // Nothing is locked when the opening read could not even be sent.
-        if (!host.Master().SendInquiryTun(sequence.LinkSchemeInquiry, sequence.Replies())) return;
+        if (!sequence.SendNow(sequence.LinkSchemeInquiry)) return;
         sequence.SetMetrologyLink(LinkState::Opening);
         LockForMetrologyLink(true);
         return;
@@ -107,6 +107,8 @@ void MetrologyTab::StopMetrologyLink() {
     PageControl2or3Elem->hide();
     BitBtnSetNet->setText(kLinkStart);
     sequence.TimerSetAuto->setEnabled(false);
+    // Nothing goes out after the link: what the sequence had waiting or unanswered goes.
+    sequence.DropRequest();
     sequence.ResetLinkFailures();
     sequence.SetMetrologyLink(LinkState::Closed);
     // A reference, step or store still queued goes with the link: the adjustment controls

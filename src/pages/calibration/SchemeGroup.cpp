@@ -155,14 +155,14 @@ void SchemeGroup::ComputeMaxPower() {
 void SchemeGroup::ComboBoxSetSchChange() {
     // The general format: up to 15 significant digits, no trailing zeros.
     for (QComboBox* c : {ComboBoxMaxValU, ComboBoxMaxValU_})
-        c->setCurrentText(QString::number(StrToFloat(c->currentText()), 'g', 15));
+        c->setCurrentText(FloatToStr(StrToFloat(c->currentText())));
     host.pages().metrology->ApplyScheme();
 }
 
 void SchemeGroup::BitBtnReadSchKpClick() {
     ComboBoxMaxValU->setCurrentText(QString());
     ComboBoxMaxValU_->setCurrentText(QString());
-    host.Master().SendInquiryTun(sequence.ReadSchemeInquiry, sequence.Replies());
+    sequence.SendNow(sequence.ReadSchemeInquiry);
 }
 
 void SchemeGroup::SchemeRead(const uint8_t* data) {

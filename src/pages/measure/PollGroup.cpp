@@ -6,6 +6,7 @@
 #include "device/MeasuredValues.h"
 #include "device/RequestKinds.h"
 #include "platform/Controls.h"
+#include "platform/Conversions.h"
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
 #include "platform/TComPort.h"
@@ -30,7 +31,7 @@ constexpr int kMaxAutoPeriod = 60000;
 } // namespace
 
 PollGroup::PollGroup(PageHost& host, QWidget* parent)
-    : QGroupBox(QStringLiteral("Опрос"), parent), host(host), master(host.Master()) {
+    : QGroupBox(QStringLiteral("Опрос"), parent), host(host), master(host.Master()), poller(host.Master()) {
     setObjectName(QStringLiteral("GroupBoxPoll"));
     auto* grid = new QGridLayout(this);
     const QString periodCaption = QStringLiteral("Период, мс");
@@ -151,15 +152,27 @@ void PollGroup::BitBtnStartClick() {
     } else {
         BitBtnStart->setEnabled(false);
     }
-    host.MainInquiry().Address = uint16_t(address);
-    Prepare(host.MainInquiry(), kind::MeasuredValues);
-    host.Main().send(master, &ModbusMaster::SendInquiry, [this](const ModbusReply& r) {
+    pollRequest.Address = uint16_t(address);
+    Prepare(pollRequest, kind::MeasuredValues);
+    SendPollRequest();
+}
+
+void PollGroup::SendPollRequest() {
+    poller.send(&ModbusMaster::SendInquiry, pollRequest, [this](const ModbusReply& r) {
         if (!r.answered()) return;
         if (const auto reading = DecodeMeasured(r.data(), r.dataLength())) emit measuredRead(*reading);
     });
 }
 
 void PollGroup::ArmAutoPoll() {
+    // Armed by another page's request, the poll reads the measured values at the poll's
+    // address; without a valid address it cannot poll.
+    if (!autoPollRunning) {
+        int address = 0;
+        if (!TryStrToInt(host.Target().PollAddressText(), address)) return;
+        pollRequest.Address = uint16_t(address);
+        Prepare(pollRequest, kind::MeasuredValues);
+    }
     host.Target().SetPollAddressLocked(true);
     int period = 0;
     if (!TryStrToInt(EditAuto->text(), period)) {
@@ -189,7 +202,7 @@ void PollGroup::TimerAutoTimer() {
     if (!CheckBoxAuto->isChecked()) return;
     host.Target().SetPollAddressLocked(true);
     ApdStatusLight3->setLit(true);
-    if (!master.AwaitingAnswer()) host.Main().resend(master);
+    if (!master.AwaitingAnswer()) SendPollRequest();
 }
 
 void PollGroup::changeEvent(QEvent* event) {

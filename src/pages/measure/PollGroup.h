@@ -2,6 +2,8 @@
 // The poll group "Опрос" of the measured-values page: the single read, the auto poll and
 // the exchange statistics that the master counts.
 #include "device/MeasuredValues.h"
+#include "port/Inquiry.h"
+#include "port/RequestOwner.h"
 
 #include <QGroupBox>
 
@@ -43,6 +45,8 @@ private:
     // Arms the auto poll after a counted request, whichever page sent it.
     void ArmAutoPoll();
     void ShowAnswerTime();
+    // Sends the poll's own measured-values read (never another page's request).
+    void SendPollRequest();
 
     QLineEdit* EditAuto = nullptr;
     QCheckBox* CheckBoxAuto = nullptr;
@@ -63,4 +67,6 @@ private:
 
     PageHost& host;
     ModbusMaster& master;
+    RequestOwner poller;
+    TInquiry pollRequest; // the measured-values read at the poll's address
 };

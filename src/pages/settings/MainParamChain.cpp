@@ -32,16 +32,18 @@ int itemOrNone(const QComboBox* combo, int value) { return value < combo->count(
 
 void MainParamsTab::BitBtnMainParamClick() {
     chain.start(uint16_t(host.Target().DeviceAddress()));
-    host.MainInquiry() = chain.request();
-    if (!host.Main().send(host.Master(), &ModbusMaster::SendInquiry,
-                          OnAnswer([this](const ModbusReply& r) { MainParamChainStep2(r); })))
+    chainRequest = chain.request();
+    // The whole chain is the sequence's: its steps replace each other, never a write.
+    if (!sequence.Requests().send(&ModbusMaster::SendInquiry, chainRequest,
+                                  OnAnswer([this](const ModbusReply& r) { MainParamChainStep2(r); })))
         chain.cancel();
 }
 
 void MainParamsTab::QueueChainStep() {
-    // The later steps go out through the sequence, in the shared record.
-    host.MainInquiry() = chain.request();
-    sequence.SequenceInquiry = &host.MainInquiry();
+    // The later steps go out through the sequence, from the chain's own record, so a write
+    // pressed meanwhile takes nothing from the chain.
+    chainRequest = chain.request();
+    sequence.SequenceInquiry = &chainRequest;
 }
 
 void MainParamsTab::MainParamChainStep2(const ModbusReply& answer) {
@@ -74,8 +76,11 @@ void MainParamsTab::MainParamChainStep4(const ModbusReply& answer) {
 void MainParamsTab::EndMainParamChain() {
     if (!chain.running()) return;
     chain.cancel();
-    if (sequence.SequenceInquiry == &host.MainInquiry()) sequence.SequenceInquiry = nullptr;
-    if (!sequence.LinkOpen()) sequence.TimerSetAuto->setEnabled(false);
+    if (sequence.SequenceInquiry == &chainRequest) sequence.SequenceInquiry = nullptr;
+    if (!sequence.LinkOpen()) {
+        sequence.TimerSetAuto->setEnabled(false);
+        sequence.DropRequest();
+    }
     BitBtnMainParam->setEnabled(true);
 }
 
@@ -100,15 +105,14 @@ void MainParamsTab::ShowMainParam(const MainParams& p) {
 }
 
 void MainParamsTab::WriteMainParam(uint16_t r, int value) {
-    // The write takes the shared record: the chain's queued step must not become it.
-    EndMainParamChain();
-    TInquiry& q = host.MainInquiry();
+    // A write is the tab's own request, sent once per press; a running chain goes on.
+    TInquiry q;
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = r;
     Prepare(q, kind::SingleWrite);
     q.WordValue = uint16_t(value);
-    host.Main().send(host.Master(), &ModbusMaster::SendInquiryWrite06,
-                     OnAnswer([this, r](const ModbusReply&) { WriteAcknowledged(r); }));
+    writes.send(&ModbusMaster::SendInquiryWrite06, q,
+                OnAnswer([this, r](const ModbusReply&) { WriteAcknowledged(r); }));
 }
 
 void MainParamsTab::WriteAcknowledged(uint16_t written) {

@@ -40,7 +40,7 @@ QGroupBox* writeGroup(QWidget* parent, const QString& caption, QWidget* field, Q
 } // namespace
 
 MainParamsTab::MainParamsTab(PageHost& host, CalibrationSequence& sequence)
-    : host(host), sequence(sequence) {
+    : host(host), sequence(sequence), writes(host.Master()) {
     Named(this, "TSSetParam", QStringLiteral("Насторойка основных параметров"));
     BuildLayout();
     WireWrites();
@@ -53,8 +53,9 @@ MainParamsTab::MainParamsTab(PageHost& host, CalibrationSequence& sequence)
     On(m, &ModbusMaster::frameReceived, this, [this] { BitBtnMainParam->setEnabled(true); });
     On(m, &ModbusMaster::timedOut, this, [this] { BitBtnMainParam->setEnabled(true); });
     // A refused step ends the chain; outside a link nothing else may keep the sequence going.
-    On(m, &ModbusMaster::exceptionAnswer, this, [this] {
-        if (!this->sequence.LinkOpen()) EndMainParamChain();
+    On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
+        const bool chainStep = k == kind::MainParamVersion || k == kind::MainParamBlock || k == kind::DisplayRowsRead;
+        if (chainStep && !this->sequence.LinkOpen()) EndMainParamChain();
     });
 }
 

@@ -3,6 +3,8 @@
 // number, year and both RS-485 channels, with the display-rows group; the three-step read
 // chain (kinds 2, 3, 5, through the calibration sequence) and the single writes (kind 18).
 #include "device/MainParamRead.h"
+#include "port/Inquiry.h"
+#include "port/RequestOwner.h"
 
 #include <QString>
 #include <QWidget>
@@ -55,7 +57,7 @@ public:
 
 private:
     void BuildLayout();
-    // The chain's next request into the shared record, for the sequence to send.
+    // The chain's next request into its own record, for the sequence to send.
     void QueueChainStep();
     void WireWrites();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +65,8 @@ private:
     PageHost& host;
     CalibrationSequence& sequence;
     MainParamRead chain;
+    TInquiry chainRequest; // the chain's step the sequence sends
+    RequestOwner writes;   // the tab's writes: one per press
     DisplayRowsGroup* displayRowsGroup = nullptr;
     QLabel* StaticTextVersPrg = nullptr;
     QLabel* StaticTextNumMeasureParam = nullptr;
