@@ -35,7 +35,8 @@ QList<double> values(CurrentOutputsTab& t) {
     return v;
 }
 
-// What the three fields show: a preset keeps its own text ("12.0", not "12.000").
+// What the three fields show: a preset keeps its own text ("12.0", not "12.000"), with the
+// user's decimal character.
 QStringList texts(CurrentOutputsTab& t) {
     QStringList v;
     for (size_t i = 0; i < 3; ++i)
@@ -76,7 +77,8 @@ private slots:
         QVERIFY(Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(1), 5000);
         QTRY_COMPARE(values(t), (QList<double>{20.0, 20.0, 20.0}));
-        QCOMPARE(texts(t), (QStringList{"20.0", "20.0", "20.0"}));
+        const QString preset = QStringLiteral("20") + QLocale().decimalPoint() + u'0'; // "20.0", "20,0"
+        QCOMPARE(texts(t), (QStringList{preset, preset, preset}));
         // A step up and back shows the field's own format from then on.
         Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 2)->stepBy(1);
         Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 2)->stepBy(-1);
