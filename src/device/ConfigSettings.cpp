@@ -54,9 +54,9 @@ std::vector<ConfigSetting> buildSettings() {
     };
 }
 
-QString numberText(double v) {
-    // Up to six decimals without trailing zeros, no grouping, the user's decimal character
-    // (the file keeps numbers as JSON numbers, never as this text).
+QString numberText(double v, const QLocale& locale = QLocale()) {
+    // Up to six decimals without trailing zeros, no grouping, the locale's decimal character
+    // (the user's on screen; the file keeps numbers as JSON numbers, never as this text).
     QString t;
     if (std::abs(v) >= 1e9 || !std::isfinite(v)) {
         t = QString::number(v, 'g', 9);
@@ -65,7 +65,7 @@ QString numberText(double v) {
         while (t.endsWith(u'0')) t.chop(1);
         if (t.endsWith(u'.')) t.chop(1);
     }
-    return t.replace(u'.', QLocale().decimalPoint());
+    return t.replace(u'.', locale.decimalPoint());
 }
 } // namespace
 
@@ -114,8 +114,10 @@ bool SettingValuesEqual(const ConfigSetting& s, double a, double b) {
 }
 
 QString SettingValueFault(const ConfigSetting& s, double value) {
+    // Said of a value in the file: written as the file writes it, with the point.
+    const QLocale file = QLocale::c();
     if (!std::isfinite(value)) return QStringLiteral("значение не является числом");
-    const QString shown = numberText(value);
+    const QString shown = numberText(value, file);
     // Far outside every range: said before any conversion to an integer.
     if (std::abs(value) > 1e9) return QStringLiteral("значение %1 вне диапазона").arg(shown);
     if (s.type != SettingType::Ratio && value != std::floor(value))
@@ -131,12 +133,12 @@ QString SettingValueFault(const ConfigSetting& s, double value) {
         return {};
     case SettingType::Ratio:
         if (value < s.min || value > s.max)
-            return QStringLiteral("значение %1 вне диапазона %2…%3").arg(shown, numberText(s.min), numberText(s.max));
+            return QStringLiteral("значение %1 вне диапазона %2…%3").arg(shown, numberText(s.min, file), numberText(s.max, file));
         return {};
     case SettingType::Number:
         break;
     }
     if (value < s.min || value > s.max)
-        return QStringLiteral("значение %1 вне диапазона %2…%3").arg(shown, numberText(s.min), numberText(s.max));
+        return QStringLiteral("значение %1 вне диапазона %2…%3").arg(shown, numberText(s.min, file), numberText(s.max, file));
     return {};
 }

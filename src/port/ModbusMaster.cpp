@@ -279,8 +279,8 @@ bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
         // lost port.
         answerTimerDeferred = ComPort->opening();
         TimerWaitAnsw->setEnabled(!answerTimerDeferred);
-        SendTime = QDateTime::currentMSecsSinceEpoch();
     }
+    SendTime = QDateTime::currentMSecsSinceEpoch();
     exchangeState = ExchangeState::AwaitingAnswer;
     qCDebug(lcModbus, "sent kind %d: %s", InquiryKind, request.frame.toHex(' ').constData());
     emit frameSent(request.frame);

@@ -57,7 +57,8 @@ private slots:
         openLink(f);
         CurrentOutputsTab& t = *f.current;
         QCOMPARE(values(t), (QList<double>{12.0, 12.0, 12.0})); // middle limit, 4-20 mA
-        QCOMPARE(texts(t), (QStringList{"12.0", "12.0", "12.0"}));
+        const QString middle = QStringLiteral("12") + QLocale().decimalPoint() + u'0'; // "12.0", "12,0"
+        QCOMPARE(texts(t), (QStringList{middle, middle, middle}));
         QVERIFY(Output<TUpDown>(t, "sUpDownFast", 0)->isEnabled() &&
                 Output<TUpDown>(t, "sUpDownSFast", 2)->isEnabled());
         QVERIFY(!Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->isEnabled());
@@ -117,7 +118,8 @@ private slots:
                 QVERIFY(!w->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(3), 5000);
         QTRY_COMPARE(values(t), (QList<double>{4.0, 4.0, 4.0}));
-        QCOMPARE(texts(t), (QStringList{"4.0", "4.0", "4.0"}));
+        const QString lower = QStringLiteral("4") + QLocale().decimalPoint() + u'0';
+        QCOMPARE(texts(t), (QStringList{lower, lower, lower}));
 
         // A refused step returns the link to its own poll, not to the metrology readings.
         Find<TRadioGroup>(t, "sRadioGroupHwCurr")->setItemIndex(1);

@@ -6,6 +6,7 @@
 #include "pages/energy/ProfileView.h"
 #include "platform/TTimer.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -162,6 +163,29 @@ private slots:
         waitReadingEnd(f);
         checkSixRecords(f, now);
         QVERIFY(!Find<QLabel>(*f.energy, "sLabelsEnergyAp")->text().isEmpty());
+    }
+
+    // "Авто опрос" ticked while a 30-minute reading runs: the reading's counted request arms
+    // the poll, which reads only the measured values; the reading ends whole, with no refusal.
+    void autoPollDuringAReading() {
+        SimFixture f;
+        openEnergy(f);
+        const QDateTime now = QDateTime::currentDateTime();
+        f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
+        Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
+        QList<QByteArray> reads;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) {
+            if (r[1] == 0x03) reads << r.left(6);
+        });
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
+        Find<QPushButton>(*f.energy, "sBitBtn4")->click();
+        waitReadingEnd(f);
+        checkSixRecords(f, now);
+        QCOMPARE(f.log.texts, QStringList());
+        QVERIFY(reads.count(QByteArray::fromHex("01030000003A")) > 0);
+        for (const QByteArray& r : reads)
+            QVERIFY2(r == QByteArray::fromHex("01030000003A") || r == QByteArray::fromHex("0103090E0007"), r.toHex().constData());
+        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(false);
     }
 
     // Another request of the page sent in place of a record's request in flight: the record

@@ -41,6 +41,10 @@ struct GatewayFixture : SimFixture {
 class TestGatewayWindow : public QObject {
     Q_OBJECT
   private slots:
+    // The values are compared as the C locale writes them; the C library's own locale
+    // stays the environment's.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
     void pollThroughTheGateway() {
         GatewayFixture f;
         QCOMPARE(f.m->Port().deviceName(), f.gateway.url());

@@ -49,6 +49,10 @@ constexpr int kExchangeColumn = 11;
 class TestLineWindow : public QObject {
     Q_OBJECT
   private slots:
+    // The values are compared as the C locale writes them; the C library's own locale
+    // stays the environment's.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
     void pollSettingsKeptInTheSettingsFile() {
         // The last poll's period, skip and margin come back with the window.
         SimFixture f(QStringLiteral("[Линия]\r\nПериод=250\r\nПропуск=3\r\nЗапас=80\r\n"));

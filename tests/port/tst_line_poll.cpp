@@ -115,11 +115,13 @@ class TestLinePoll : public QObject {
         QCOMPARE(cells.size(), kLineColumns.size());
         QCOMPARE(cells.mid(0, 3), (QStringList{"2", "ИТ4416", "200"}));
         QCOMPARE(cells[3], FormatMeasured(3, 222.0 * std::sqrt(3.0), false)); // Uab
-        QCOMPARE(cells[6], QStringLiteral("5.5000"));                         // Ia
-        QCOMPARE(cells[10], QStringLiteral("50.000"));                        // F
+        // In the user's format: the decimal character is the locale's, the digits are these.
+        const auto shown = [](const char* c) { return QString::fromLatin1(c).replace(u'.', QLocale().decimalPoint()); };
+        QCOMPARE(cells[6], shown("5.5000")); // Ia
+        QCOMPARE(cells[10], shown("50.000")); // F
         QCOMPARE(cells[11], QStringLiteral("ответ"));
-        QCOMPARE(LineDeviceCells(d[0])[6], QStringLiteral("5.0000"));
-        QCOMPARE(LineDeviceCells(d[2])[6], QStringLiteral("6.2500"));
+        QCOMPARE(LineDeviceCells(d[0])[6], shown("5.0000"));
+        QCOMPARE(LineDeviceCells(d[2])[6], shown("6.2500"));
         QCOMPARE(kLineColumns.mid(3, 8), (QStringList{"Uab, B", "Ubc, B", "Uca, B", "Ia, A",
                                                       "Ib, A", "Ic, A", "P, Bт", "F, Гц"}));
     }

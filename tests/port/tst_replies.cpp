@@ -1,4 +1,4 @@
-// The Modbus master's queue and replies with no window at all, against the simulated
+// The Modbus master's queue, owners and replies with no window at all, against the simulated
 // transducer on a pseudo-terminal with a short time-out: a request sent while another is
 // awaited waits its turn and keeps the line's silence, each sender gets its own reply once,
 // also when its request is abandoned, its port fails or its handler throws.
@@ -9,6 +9,7 @@
 #include "platform/TComPort.h"
 #include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
+#include "port/RequestOwner.h"
 #include "device/RegisterData.h"
 #include "device/Registers.h"
 
@@ -111,6 +112,95 @@ private slots:
         QVERIFY(m->SendInquiry(measuredValues(), [&](const ModbusReply& r) { answered = r.answered(); }));
         QCOMPARE(m->answerWait(), kTimeoutMs);
         QTRY_VERIFY(answered);
+    }
+
+    // An owner holds one request: its next one replaces the waiting one in place, or the
+    // unanswered one on the line at once (the time-out counted from the earlier send); a
+    // drop takes both back without a reply. Another owner's request waits its turn.
+    void ownersReplaceAndDropTheirOwnRequests() {
+        m->setAnswerTimeout(3000);
+        RequestOwner poll(*m), sequence(*m);
+        QList<int> replies; // the kind of each reply, in order
+        const auto replied = [&](const ModbusReply& r) { replies << r.kind * (r.answered() ? 1 : -1); };
+        QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
+        sim->setAnswering(false);
+        QVERIFY(sequence.send(&ModbusMaster::SendInquiry, measuredValues(1), replied));
+        QTRY_COMPARE(sim->requestCount(), 1);
+        QVERIFY(poll.send(&ModbusMaster::SendInquiry, measuredValues(2), replied));
+        QVERIFY(poll.send(&ModbusMaster::SendInquiry, measuredValues(3), replied)); // replaces 2 in place
+        QCOMPARE(m->waitingRequests(), 1);
+        QVERIFY(poll.pending() && sequence.pending());
+        QTest::qWait(100);
+        sim->setAnswering(true);
+        QElapsedTimer replaced;
+        replaced.start();
+        QVERIFY(sequence.send(&ModbusMaster::SendInquiry, measuredValues(4), replied)); // on the line at once
+        QCOMPARE(sent.count(), 2);
+        QCOMPARE(m->InquiryKind, uint8_t(4));
+        QTRY_COMPARE(replies, (QList<int>{4, 3}));
+        QVERIFY(replaced.elapsed() < 2000);
+        QCOMPARE(m->NoAnswerCount, uint16_t(0));
+
+        // Dropped: the waiting one never goes out, the one on the line has no reply.
+        replies.clear();
+        sim->setAnswering(false);
+        QVERIFY(sequence.send(&ModbusMaster::SendInquiry, measuredValues(5), replied));
+        QVERIFY(poll.send(&ModbusMaster::SendInquiry, measuredValues(6), replied));
+        poll.drop();
+        QCOMPARE(m->waitingRequests(), 0);
+        sequence.drop();
+        QVERIFY(!m->AwaitingAnswer() && !sequence.pending());
+        QTest::qWait(200);
+        QCOMPARE(replies, QList<int>());
+        QCOMPARE(sim->requestCount(), 4); // 1, 4, 3 and 5
+    }
+
+    // Another owner's request does not wait behind an answer that is overdue on a serial
+    // line: the one on the line ends as unanswered and the waiting one goes out. The
+    // device's function 20 is given its whole time-out.
+    void overdueAnswerDoesNotHoldUpAnotherOwner_data() {
+        QTest::addColumn<bool>("profile");
+        QTest::newRow("function 3") << false;
+        QTest::newRow("function 20") << true;
+    }
+    void overdueAnswerDoesNotHoldUpAnotherOwner() {
+        QFETCH(bool, profile);
+        m->setAnswerTimeout(3000);
+        RequestOwner page(*m), chain(*m);
+        QList<ModbusReply> first, second;
+        sim->queueFault(*sim::Fault::parse("drop"));
+        TInquiry q = measuredValues(1);
+        if (profile) {
+            q.FileNumber = 10;
+            q.RecordNumber = 1;
+            q.RecordLength = 1;
+            q.AnswerLength = 25;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(page.send(profile ? &ModbusMaster::SendInquiryRead20 : &ModbusMaster::SendInquiry, q,
+                          [&](const ModbusReply& r) { first << r; }));
+        QVERIFY(chain.send(&ModbusMaster::SendInquiry, measuredValues(2), [&](const ModbusReply& r) { second << r; }));
+        QTRY_COMPARE_WITH_TIMEOUT(second.size(), 1, 5000);
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(int(first[0].status), int(ReplyStatus::NoAnswer));
+        QVERIFY(second[0].answered());
+        QCOMPARE(m->NoAnswerCount, uint16_t(1));
+        const qint64 limit = ModbusMaster::kOverdueMarginMs + 300; // the margin and the frames at 9600
+        if (profile) QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+        else QVERIFY2(clock.elapsed() < limit + 500, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A read of no registers, or of more than a frame can carry, never leaves.
+    void readOfNoRegistersIsRefused() {
+        TInquiry q = measuredValues(1);
+        q.RegisterCount = 0;
+        QVERIFY_THROWS_EXCEPTION(EError, m->SendInquiry(q, {}));
+        q.RegisterCount = 126;
+        QVERIFY_THROWS_EXCEPTION(EError, m->SendInquiryTun(q, {}));
+        QTest::qWait(50);
+        QCOMPARE(sim->requestCount(), 0);
+        QVERIFY(!m->AwaitingAnswer());
     }
 
     void abandonedRequestHasNoReplyAndTheNextGoesOut() {
