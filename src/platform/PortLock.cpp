@@ -12,9 +12,11 @@
 #endif
 
 namespace {
+#ifndef Q_OS_WIN
 // The folders serial programs keep their lock files in, as QSerialPort searches them.
 const char* const kLockFolders[] = {"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks",
                                     "/var/spool/uucp", "/tmp"};
+#endif
 
 // `path` after /dev/ with its '/' written '_' (as Qt and picocom name a lock), and its last
 // part alone (as lock libraries name it) when `lastPart`.
