@@ -10,9 +10,10 @@
 // sent while no client was connected (the answer to a request of a connection that broke
 // off) and deliver it as soon as a new connection is made: whatever comes within a settling
 // time after connecting, before anything is written, is dropped (inputDropped()), and what
-// was written meanwhile goes out only then. A refused connection, an unknown
-// host, a connection the gateway closes (many close idle ones) or one that breaks off are
-// lost() with their cause; the link is then closed and connects again when next opened.
+// was written meanwhile goes out only then, opened() with it. A refused connection, an
+// unknown host, a connection the gateway closes (many close idle ones) or one that breaks
+// off are lost() with their cause; the link is then closed and connects again when next
+// opened.
 #include "platform/LineLink.h"
 
 #include <QElapsedTimer>
@@ -35,9 +36,11 @@ class TcpLink : public LineLink {
     Q_OBJECT
   public:
     static constexpr int kConnectLimitMs = 3000;
-    // The settling time after connecting: this long, plus the time the connection took (a
-    // slow network brings the gateway's held bytes later), at most kMaxSettleMs.
-    static constexpr int kSettleMs = 100;
+    // The settling time after connecting: this long (a gateway that opens its serial side
+    // for each connection, as socat does, takes a moment to pass on what waited there), plus
+    // the time the connection took (a slow network brings the held bytes later), at most
+    // kMaxSettleMs.
+    static constexpr int kSettleMs = 200;
     static constexpr int kMaxSettleMs = 1000;
     explicit TcpLink(QObject* parent = nullptr);
 

@@ -1,5 +1,6 @@
 // A port the user may not open: the message says so and how to fix it, instead of the
-// generic port error; a port another program holds: the message says that it is in use.
+// generic port error; a port another program holds: the message says that it is in use, and
+// by which process where that program's lock file names a running one.
 // The test program gives up root's rights to be such a user (the simulator's terminal
 // belongs to root), so it runs alone in its own process.
 #include "SimFixture.h"
