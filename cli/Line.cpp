@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "device/DeviceErrors.h"
+#include "device/LineSettings.h"
 #include "device/RequestKinds.h"
 #include "platform/SerialDevices.h"
 #include "platform/Settings.h"
@@ -29,15 +30,15 @@ Line::Line(const Options& o, StopSignals& stop)
                                                                           : o.settingsFile)),
       path(o.portDevice) {
     const TIniFile::Burst burst(*ini);
-    // What the settings file holds, with the replacements the window makes for values out
-    // of range: port 1, 9600 baud, no parity.
+    // What the settings file holds, with the replacements the window makes for values it
+    // cannot use: port 1, 9600 baud (for a speed the selectors have no item for), no parity.
     number = path.isEmpty() ? o.portNumber : 0;
     if (path.isEmpty() && number == 0) {
         number = ini->ReadInteger(settings::kConnection, settings::kPort, 1);
         if (number < 1 || number > 16) number = 1;
     }
-    baud = o.baud.value_or(ini->ReadInteger(settings::kConnection, settings::kSpeed, 9600));
-    if (baud < 600 || baud > 38400) baud = 9600;
+    baud = o.baud.value_or(
+        ListedSpeedOr9600(ini->ReadInteger(settings::kConnection, settings::kSpeed, kDefaultSpeed)));
     parity = o.parity.value_or(ini->ReadInteger(settings::kConnection, settings::kParity, 0));
     if (parity < 0 || parity > 2) parity = 0;
 

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace sim {
 
@@ -82,6 +83,10 @@ void TcpGateway::accept() {
             next->deleteLater();
             if (client == next) emit clientGone();
         });
+        if (!held.isEmpty()) {
+            next->write(std::exchange(held, {}));
+            next->flush();
+        }
         emit clientArrived();
     }
 }
@@ -116,11 +121,14 @@ void TcpGateway::toLine() {
 void TcpGateway::fromLine() {
     QByteArray bytes = serial->readAll();
     lineQuiet.start();
-    if (!client || client->state() != QAbstractSocket::ConnectedState)
-        return; // dropped, as a gateway does
+    if (!client || client->state() != QAbstractSocket::ConnectedState) {
+        if (holdWhileAway) held += bytes; // else dropped, as most gateways do
+        return;
+    }
     if (cutAfter >= 0) {
         client->write(bytes.left(cutAfter));
         client->flush();
+        if (holdWhileAway) held += bytes.mid(cutAfter);
         cutAfter = -1;
         client->disconnectFromHost();
         return;

@@ -3,9 +3,10 @@
 // simulator's terminal open as its serial side, at its own speed and parity, listens on a
 // TCP port and passes the bytes both ways unchanged ("RTU over TCP"). Like such gateways it
 // serves one client at a time (a new connection replaces the old one), drops what the line
-// sends while no client is connected, and keeps the line's silence after the last byte from
-// the line before it passes a request on. For tests it closes the connection (as a gateway
-// closes an idle one), closes it after a part of the next answer, and stops listening.
+// sends while no client is connected (or, as some gateways and socat do, holds it for the
+// next client), and keeps the line's silence after the last byte from the line before it
+// passes a request on. For tests it closes the connection (as a gateway closes an idle one),
+// closes it after a part of the next answer, and stops listening.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -42,6 +43,10 @@ class TcpGateway : public QObject {
     // The next bytes from the line: `bytes` of them go to the client, then its connection
     // is closed.
     void closeAfterBytes(int bytes) { cutAfter = bytes; }
+    // What the line sends while no client is connected (and the rest of an answer cut off by
+    // closeAfterBytes) is held and written to the next client as soon as it connects, instead
+    // of being dropped.
+    void setHoldWhileAway(bool on) { holdWhileAway = on; }
     // Nothing listens any more: a new connection is refused.
     void stopListening();
     // Listens again on the same port, as before stopListening() or stall().
@@ -69,6 +74,7 @@ class TcpGateway : public QObject {
     QTimer* silenceWait = nullptr;
     QElapsedTimer lineQuiet; // since the last byte from the line
     QByteArray request;      // from the client, waiting for the line's silence
+    QByteArray held;         // from the line while no client was there, for the next one
     QString host;
     QHostAddress listenAddress;
     quint16 listenPort = 0;
@@ -77,6 +83,7 @@ class TcpGateway : public QObject {
     int parityCode = 0;
     int cutAfter = -1;
     int accepted = 0;
+    bool holdWhileAway = false;
 };
 
 } // namespace sim

@@ -8,3 +8,9 @@ inline const QStringList kParityItems = {"отключен", "нечетный",
 
 // Position of a speed in baud among kSpeedItems, or -1 for any other rate.
 inline int SpeedItemOfRate(int rate) { return int(kSpeedItems.indexOf(QString::number(rate))); }
+
+// The speed the line runs at for a stored one: a speed with no item of its own (out of
+// range, or 600 or 14400 within it) is taken as 9600, the item the selectors then show, so
+// the selectors and the line always agree.
+inline constexpr int kDefaultSpeed = 9600;
+inline int ListedSpeedOr9600(int stored) { return SpeedItemOfRate(stored) >= 0 ? stored : kDefaultSpeed; }

@@ -61,21 +61,19 @@ void ConnectionGroups::LoadConnection() {
     for (QComboBox* c : portSelectors)
         c->setCurrentIndex(port - 1);
 
-    int speed = ini.ReadInteger(settings::kConnection, settings::kSpeed, 9600);
+    // A speed the selectors cannot show (out of range, or 14400 within it) is reported and
+    // the line runs at the 9600 they show; the replacement is stored, so it is said once.
+    const int stored = ini.ReadInteger(settings::kConnection, settings::kSpeed, kDefaultSpeed);
+    const int speed = ListedSpeedOr9600(stored);
+    if (speed != stored) {
+        ShowMessage(QStringLiteral("Ошибочная скорость порта: ") + QString::number(stored));
+        ini.WriteInteger(settings::kConnection, settings::kSpeed, speed);
+    }
     if (!com.setBaud(speed))
         ShowMessage(QStringLiteral("Ошибка при чтении скорости порта: COM ") +
                     QString::number(com.portNumber()));
-    // A wrong value is reported once: the replacement is stored.
-    if (speed < 600 || speed > 38400) {
-        ShowMessage(QStringLiteral("Ошибочная скорость порта: ") + QString::number(speed));
-        speed = 9600;
-        com.setBaud(speed);
-        ini.WriteInteger(settings::kConnection, settings::kSpeed, speed);
-    }
-    // A speed with no item of its own (600) shows "9600" while the port keeps it.
-    int item = SpeedItemOfRate(speed);
-    if (item < 0) item = SpeedItemOfRate(9600);
-    for (QComboBox* c : {ComboBoxBaud1, ComboBoxBaud2, ComboBoxBaud4}) c->setCurrentIndex(item);
+    for (QComboBox* c : {ComboBoxBaud1, ComboBoxBaud2, ComboBoxBaud4})
+        c->setCurrentIndex(SpeedItemOfRate(speed));
 
     int parity = ini.ReadInteger(settings::kConnection, settings::kParity, 0);
     if (!com.setParity(parity))

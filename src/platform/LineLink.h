@@ -34,7 +34,7 @@ class LineLink : public QObject {
     virtual bool open(const QString& target) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // The connection is still being made.
+    // The connection is still being made (or settling): what is written waits for it.
     virtual bool opening() const { return false; }
     // Whether the tool sets the line's speed and parity (a gateway keeps its own).
     virtual bool setsLine() const = 0;
@@ -63,10 +63,13 @@ class LineLink : public QObject {
         return gone;
     }
     LinkFailure failure() const { return why; }
+    // The process whose lock file marks the device as in use (InUse), or 0 when not known.
+    qint64 lockHolder() const { return holder; }
     // Another port was chosen: the failure of the last one no longer applies.
     void forgetFailure() {
         gone = false;
         why = LinkFailure::None;
+        holder = 0;
     }
     virtual QString errorText() const = 0;
 
@@ -76,6 +79,9 @@ class LineLink : public QObject {
     void opened();
     // The open link failed (failure() says why) and is closed; it opens again when next used.
     void lost();
+    // Bytes that came before anything written on this connection could have been answered
+    // (a gateway's held bytes on connecting), dropped unread.
+    void inputDropped(const QByteArray& bytes);
 
   protected:
     // A loss noticed inside the device's or socket's own calls: the link is closed and the
@@ -94,6 +100,7 @@ class LineLink : public QObject {
     virtual void closeLost() = 0;
 
     LinkFailure why = LinkFailure::None;
+    qint64 holder = 0;
     bool gone = false;         // lost while open, and not opened since
     bool lossToSettle = false; // a loss noticed; the link is to be closed
 };

@@ -57,7 +57,10 @@ QString PortFailureText(const TComPort& port) {
                               "Порт будет открыт снова при следующем запросе.")
             .arg(device);
     case TComPort::Failure::DeviceMissing: return QStringLiteral("Устройство порта (%1) не найдено.").arg(device);
-    case TComPort::Failure::InUse: return QStringLiteral("Порт (%1) занят другой программой.").arg(device);
+    case TComPort::Failure::InUse:
+        if (const qint64 pid = port.lockHolder())
+            return QStringLiteral("Порт (%1) занят другой программой (PID %2).").arg(device).arg(pid);
+        return QStringLiteral("Порт (%1) занят другой программой.").arg(device);
     case TComPort::Failure::AccessDenied: return QStringLiteral("Нет доступа к порту (%1).").arg(device);
     case TComPort::Failure::Other: break;
     case TComPort::Failure::ConnectTimeout:

@@ -1,5 +1,7 @@
 #include "platform/SerialLink.h"
 
+#include "platform/PortLock.h"
+
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <poll.h>
@@ -50,7 +52,14 @@ bool SerialLink::open(const QString& device) {
     settleLoss();
     if (port.isOpen()) return true;
     why = LinkFailure::None;
+    holder = 0;
     deviceName = device;
+    // Another program's lock stands while its process runs, whatever QSerialPort makes of it.
+    if (const qint64 pid = PortLockHolder(device)) {
+        why = LinkFailure::InUse;
+        holder = pid;
+        return false;
+    }
     port.setPortName(device);
     port.clearError();
     if (!port.open(QIODevice::ReadWrite)) {

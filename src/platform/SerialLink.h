@@ -2,7 +2,7 @@
 // A serial device as the port's link, over QSerialPort: 8 data bits, 1 stop bit, no flow
 // control. Pushing the output never discards bytes already handed over: it writes Qt's
 // buffer into the driver. Clearing the input drops both Qt's and the driver's received
-// bytes.
+// bytes. A device another running program has locked (PortLock.h) is not opened.
 //
 // A device that goes away while the port is open (a USB adapter pulled out) is noticed by
 // the port's resource error or the line's hang-up: the port is closed, so a dead device

@@ -39,6 +39,7 @@ LineLink& TComPort::linkForDevice() {
     });
     connect(link, &LineLink::opened, this, &TComPort::opened);
     connect(link, &LineLink::lost, this, &TComPort::deviceLost);
+    connect(link, &LineLink::inputDropped, this, &TComPort::inputDropped);
     return *link;
 }
 

@@ -46,7 +46,7 @@ class TComPort : public QObject {
     int connectLimit() const { return connectLimitMs; }
 
     bool isOpen() const { return link && link->isOpen(); }
-    // A gateway's connection is still being made: what was written waits for it.
+    // A gateway's connection is still being made or settling: what was written waits for it.
     bool opening() const { return link && link->opening(); }
     QString deviceName() const { return deviceOf(number); }
     // The device port number n stands for: the resolver's, else DefaultComDevice(n); empty
@@ -59,6 +59,8 @@ class TComPort : public QObject {
     // Why the last open or transfer failed, in the words of the device's driver.
     QString lastErrorText() const { return link ? link->errorText() : QString(); }
     Failure failure() const { return link ? link->failure() : Failure::None; }
+    // The process whose lock file marks the device as in use, or 0 when not known.
+    qint64 lockHolder() const { return link ? link->lockHolder() : 0; }
     // The last open failed because the user may not use the device (not because another
     // program holds it).
     bool accessDenied() const { return failure() == Failure::AccessDenied; }
@@ -86,6 +88,9 @@ class TComPort : public QObject {
     void opened();
     // The device of the open port went away; the port is closed.
     void deviceLost();
+    // What a gateway delivered on connecting, before anything written could be answered
+    // (bytes its line sent while no connection was there), dropped unread.
+    void inputDropped(const QByteArray& bytes);
     // The port number, the speed or the parity was set to another value.
     void lineChanged();
 

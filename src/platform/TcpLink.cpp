@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 #include <QUrl>
+#include <algorithm>
+#include <utility>
 
 std::optional<GatewayAddress> ParseGateway(const QString& text) {
     const QString t = text.trimmed();
@@ -27,15 +29,16 @@ QString GatewayUrl(const QString& host, int port) {
 
 TcpLink::TcpLink(QObject* parent) : LineLink(parent) {
     connectTimer.setSingleShot(true);
-    connect(&socket, &QTcpSocket::readyRead, this, &LineLink::readyRead);
-    connect(&socket, &QTcpSocket::connected, this, [this] {
-        connectTimer.stop();
-        // Each request goes out as soon as it is written, not after Nagle's wait.
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-        socket.flush();
-        emit opened();
+    settleTimer.setSingleShot(true);
+    connect(&socket, &QTcpSocket::readyRead, this, [this] {
+        if (settling()) dropSettlingInput();
+        else emit readyRead();
     });
+    connect(&socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::ConnectingState) connecting.start();
+    });
+    connect(&socket, &QTcpSocket::connected, this, &TcpLink::connected);
+    connect(&settleTimer, &QTimer::timeout, this, &TcpLink::settled);
     connect(&connectTimer, &QTimer::timeout, this, [this] {
         failed(LinkFailure::ConnectTimeout,
                QStringLiteral("no connection within %1 ms").arg(connectLimitMs));
@@ -59,6 +62,34 @@ TcpLink::TcpLink(QObject* parent) : LineLink(parent) {
     });
 }
 
+void TcpLink::connected() {
+    connectTimer.stop();
+    // Each request goes out as soon as it is written, not after Nagle's wait.
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // Nothing has been written on this connection yet: what the gateway delivers now is
+    // what its line sent before (an answer to a request of a connection that broke off),
+    // never an answer to what waits here. It comes at once, one round trip after the
+    // connection is there at most, and is dropped.
+    const qint64 took = connecting.isValid() ? connecting.elapsed() : 0;
+    settleTimer.start(int(std::min<qint64>(kSettleMs + took, kMaxSettleMs)));
+    if (socket.bytesAvailable() > 0) dropSettlingInput();
+}
+
+void TcpLink::dropSettlingInput() {
+    const QByteArray stale = socket.readAll();
+    if (!stale.isEmpty()) emit inputDropped(stale);
+}
+
+void TcpLink::settled() {
+    dropSettlingInput();
+    if (!held.isEmpty()) {
+        socket.write(std::exchange(held, {}));
+        socket.flush();
+    }
+    emit opened();
+}
+
 void TcpLink::failed(LinkFailure failure, const QString& text) {
     // Reported once; the first cause stands (a refusal is followed by a closed socket).
     if (lossToSettle || gone) return;
@@ -70,12 +101,14 @@ void TcpLink::failed(LinkFailure failure, const QString& text) {
 
 void TcpLink::closeLost() {
     connectTimer.stop();
+    settleTimer.stop();
+    held.clear();
     socket.abort();
 }
 
 bool TcpLink::opening() const {
     return socket.state() == QAbstractSocket::HostLookupState ||
-           socket.state() == QAbstractSocket::ConnectingState;
+           socket.state() == QAbstractSocket::ConnectingState || settling();
 }
 
 bool TcpLink::open(const QString& target) {
@@ -106,11 +139,14 @@ bool TcpLink::open(const QString& target) {
 void TcpLink::close() {
     lossToSettle = false;
     connectTimer.stop();
+    settleTimer.stop();
+    held.clear();
     socket.abort();
 }
 
 void TcpLink::dropPendingOutput() {
-    // A socket still connecting holds the request; nothing else can drop it.
+    // The connection being made goes too: a socket still connecting cannot be asked to
+    // forget what it was given.
     if (opening()) close();
 }
 
@@ -122,14 +158,19 @@ bool TcpLink::clearInput() {
 
 bool TcpLink::pushOutput() {
     if (settleLoss()) return false;
-    if (socket.state() == QAbstractSocket::ConnectedState) socket.flush();
+    if (!opening()) socket.flush();
     return isOpen() && !settleLoss();
 }
 
 bool TcpLink::write(const char* data, qint64 length) {
     if (settleLoss() || !isOpen()) return false;
+    // Until the connection has settled the bytes wait here; they go out whole then.
+    if (opening()) {
+        held.append(data, length);
+        return true;
+    }
     if (socket.write(data, length) != length) return false;
-    if (socket.state() == QAbstractSocket::ConnectedState) socket.flush();
+    socket.flush();
     return !settleLoss() && isOpen();
 }
 

@@ -30,6 +30,8 @@ ModbusMaster::ModbusMaster(std::function<QString(int)> resolver, QObject* parent
     connect(ComPort, &TComPort::triggerAvail, this, &ModbusMaster::ComPortTriggerAvail);
     connect(ComPort, &TComPort::deviceLost, this, &ModbusMaster::portLost);
     connect(ComPort, &TComPort::opened, this, &ModbusMaster::portOpened);
+    // What a gateway delivered on connecting, before the request went out, is no answer.
+    connect(ComPort, &TComPort::inputDropped, this, &ModbusMaster::frameIgnored);
     silenceTimer.setSingleShot(true);
     silenceTimer.setTimerType(Qt::PreciseTimer);
     connect(&silenceTimer, &QTimer::timeout, this, &ModbusMaster::sendWaiting);

@@ -62,6 +62,28 @@ class TestCliGateway : public QObject {
         QCOMPARE(gateway->connectionsAccepted(), 2);
     }
 
+    void heldAnswerAfterReconnectIsDropped() {
+        // The connection breaks off while the first round's answer is awaited, and the
+        // gateway holds that answer; the next round connects again and gets the held answer
+        // right after its request. Its row shows its own answer, not the one held.
+        sim->device().setDrift(false);
+        sim->device().setMeasured(25, 49.5f);
+        gateway->setHoldWhileAway(true);
+        gateway->closeAfterBytes(0);
+        auto p = cli.start(on({"values", "--count", "2", "--interval", "300", "--csv"}));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->requestCount(), 1, 10000);
+        sim->device().setMeasured(25, 50.5f); // the first answer went out with 49.5
+        const CliResult r = CliRunner::finish(*p, 20000);
+        QVERIFY2(r.err.contains(QStringLiteral("закрыл соединение")), qPrintable(r.err));
+        const QStringList lines = r.outLines();
+        QCOMPARE(lines.size(), 2); // the header and the second round's row
+        const QStringList cells = lines.last().split(u',');
+        QCOMPARE(cells.size(), 30);
+        QCOMPARE(cells[26], QStringLiteral("50.500"));
+        QCOMPARE(sim->requestCount(), 2);
+        QCOMPARE(gateway->connectionsAccepted(), 2);
+    }
+
     void searchKnowsNotTheGatewaysSpeed() {
         // The gateway's line runs at 1200 baud; the tool's speed means nothing over it, so
         // the search must not cut its wait for an answer to the time of that speed.

@@ -117,11 +117,17 @@ class CliUsageTest : public QObject {
     // the user's or another one.
     void lineFromSettingsFile_data() {
         QTest::addColumn<bool>("ownFile");
-        QTest::newRow("the user's 4416.ini") << false;
-        QTest::newRow("--settings") << true;
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("the user's 4416.ini") << false << 19200 << 19200;
+        QTest::newRow("--settings") << true << 19200 << 19200;
+        // A speed the window's selectors cannot show is taken as 9600, as the window does.
+        QTest::newRow("a speed not in the list") << true << 14400 << 9600;
     }
     void lineFromSettingsFile() {
         QFETCH(bool, ownFile);
+        QFETCH(int, stored);
+        QFETCH(int, runs);
         QTemporaryDir other;
         const QString dir = ownFile ? other.path() : cli.configDir() + QStringLiteral("/it4416");
         QVERIFY(QDir().mkpath(dir));
@@ -129,11 +135,12 @@ class CliUsageTest : public QObject {
         QFile ini(path);
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(
-            QStringLiteral("[Соединение]\nПорт=3\nСкорость=19200\nПаритет=0\n[Порты]\nCOM3=%1\n")
+            QStringLiteral("[Соединение]\nПорт=3\nСкорость=%1\nПаритет=0\n[Порты]\nCOM3=%2\n")
+                .arg(stored)
                 .arg(sim->devicePath())
                 .toUtf8());
         ini.close();
-        sim->setRequiredSpeed(19200);
+        sim->setRequiredSpeed(runs);
         const QStringList settings =
             ownFile ? QStringList{QStringLiteral("--settings=") + path} : QStringList{};
         const CliResult r =

@@ -214,6 +214,22 @@ private slots:
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
     }
 
+    void valuesEmptiedWhenTheAdapterIsPulled() {
+        // The adapter goes away between two reads: the values read before it stay no longer
+        // on the page as if they were live, as after a time-out.
+        SimFixture f;
+        const QString link = f.portBehindLink();
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QTRY_VERIFY(!f.field(0).isEmpty() && !f.m->AwaitingAnswer());
+        QSignalSpy timedOut(f.m, &ModbusMaster::timedOut);
+        f.sim.stop();
+        QVERIFY(QFile::remove(link));
+        QTRY_COMPARE(f.log.texts.size(), 1);
+        QVERIFY2(f.log.texts[0].contains(QStringLiteral("отключено")), qPrintable(f.log.texts[0]));
+        QCOMPARE(timedOut.size(), 0); // no exchange was under way
+        for (int n = 0; n < kMeasuredValueCount; ++n) QCOMPARE(f.field(n), QString());
+    }
+
     void modalBoxKeepsTimersRunning() {
         SimFixture f;
         MessageRecorder off = SetMessageRecorder({}); // real message boxes in this test

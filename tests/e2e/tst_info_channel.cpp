@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QPushButton>
+#include <vector>
 
 namespace {
 void openInfoPage(SimFixture& f) {
@@ -142,6 +143,36 @@ private slots:
         QVERIFY(!shown.contains(QStringLiteral("123.000")));
         f.sim.setInfoFault(sim::InfoFault::None);
         QTRY_COMPARE_WITH_TIMEOUT(fieldText(f, 0), QStringLiteral("123.000"), 3000);
+    }
+
+    void streamComesBackAfterTheAdapterIsBack() {
+        // The adapter is pulled out while the page listens and plugged back at the same path.
+        // The page sends no request that would open the port again, so it tries by itself,
+        // and says each loss once.
+        SimFixture f;
+        const QString link = f.portBehindLink();
+        openInfoPage(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 3000);
+        std::vector<std::unique_ptr<sim::Simulator>> plugged;
+        for (int loss = 1; loss <= 2; ++loss) {
+            if (plugged.empty()) f.sim.stop();
+            else plugged.back()->stop();
+            QVERIFY(QFile::remove(link));
+            QTRY_COMPARE(f.log.texts.size(), loss);
+            QVERIFY2(f.log.texts.last().contains(QStringLiteral("отключено")),
+                     qPrintable(f.log.texts.last()));
+            QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.info, "LabelChanInfoMess")->text(),
+                                      QString::fromUtf8(kNoStream), 3000);
+            plugged.push_back(std::make_unique<sim::Simulator>());
+            QVERIFY(plugged.back()->start());
+            plugged.back()->setInfoStream(true);
+            QVERIFY(QFile::link(plugged.back()->devicePath(), link));
+            QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 5000);
+            QVERIFY(Find<QLabel>(*f.info, "LabelChanInfoMess")->text().isEmpty());
+            QCOMPARE(f.log.texts.size(), loss);
+            QCOMPARE(f.w->PageControl1->currentIndex(), 3);
+            QVERIFY(f.m->InfoChannelMode());
+        }
     }
 
     void leavingThePageStopsListening() {

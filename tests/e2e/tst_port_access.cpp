@@ -1,12 +1,16 @@
 // A port the user may not open: the message says so and how to fix it, instead of the
-// generic port error; a port another program holds: the message says that it is in use.
+// generic port error; a port another program holds: the message says that it is in use, and
+// by which process where that program's lock file names a running one.
 // The test program gives up root's rights to be such a user (the simulator's terminal
 // belongs to root), so it runs alone in its own process.
 #include "SimFixture.h"
 #include "platform/TComPort.h"
 
 #include <QDirIterator>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSerialPort>
 #include <fcntl.h>
@@ -68,6 +72,61 @@ private slots:
                                               .arg(device)});
         QCOMPARE(f.sim.requestCount(), 0);
         QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
+    }
+
+    void lockOfARunningProgramIsKept_data() {
+        QTest::addColumn<QString>("afterPid"); // the lock file's text after the PID
+        QTest::addColumn<int>("ageSeconds");
+        QTest::newRow("the PID in ten columns, as picocom writes") << QString() << 0;
+        QTest::newRow("minicom's lock, three minutes old") << QStringLiteral(" minicom root") << 180;
+    }
+    void lockOfARunningProgramIsKept() {
+        // Another serial program holds the port by its UUCP lock file alone, without opening
+        // the device exclusively. Its process runs: the lock stands, whatever its format or age.
+        QFETCH(QString, afterPid);
+        QFETCH(int, ageSeconds);
+        SimFixture f;
+        const QString device = f.sim.devicePath();
+        const QString lockPath = QStringLiteral("/var/lock/LCK..") +
+                                 device.mid(int(qstrlen("/dev/"))).replace(u'/', u'_');
+        if (!QFileInfo(QStringLiteral("/var/lock")).isWritable()) QSKIP("/var/lock is not writable");
+        QProcess holder;
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(holder.waitForStarted());
+        const auto endHolder = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        const qint64 pid = holder.processId();
+        const QByteArray lock = (QString::number(pid).rightJustified(10) + afterPid + u'\n').toLatin1();
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(lock) == lock.size() && file.flush());
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        // Removed unless the port has a lock of its own there by now.
+        const auto removeLock = qScopeGuard([&] {
+            QFile left(lockPath);
+            if (left.open(QIODevice::ReadOnly) && left.readAll() == lock) QFile::remove(lockPath);
+        });
+
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QCOMPARE(f.log.texts, QStringList{QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
+                                                         "Порт (%1) занят другой программой (PID %2).")
+                                              .arg(device)
+                                              .arg(pid)});
+        QCOMPARE(f.sim.requestCount(), 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), lock);
+        file.close();
+
+        // The program ends: its lock is stale now, and the next read opens the port.
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QTRY_COMPARE(f.sim.requestCount(), 1);
+        QCOMPARE(f.log.texts.size(), 1);
     }
 
     void permissionDeniedSaysHowToFixIt() {

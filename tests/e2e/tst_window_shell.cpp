@@ -103,8 +103,13 @@ private slots:
                                  << 1 << 9600 << "9600" << "Порт=1";
         QTest::newRow("port 0") << "Порт=0\r\n" << QStringList{"Ошибочный номер порта: COM 0"}
                                 << 1 << 9600 << "9600" << "Порт=1";
-        QTest::newRow("speed 600") << "Скорость=600\r\n" << QStringList{} << 1 << 600 << "9600"
-                                   << "Скорость=600";
+        // A speed the selectors have no item for is refused like one out of range: the line
+        // runs at the speed the selectors show.
+        QTest::newRow("speed 600") << "Скорость=600\r\n" << QStringList{"Ошибочная скорость порта: 600"}
+                                   << 1 << 9600 << "9600" << "Скорость=9600";
+        QTest::newRow("speed 14400") << "Скорость=14400\r\n"
+                                     << QStringList{"Ошибочная скорость порта: 14400"} << 1 << 9600
+                                     << "9600" << "Скорость=9600";
         QTest::newRow("speed 115200") << "Скорость=115200\r\n"
                                       << QStringList{"Ошибочная скорость порта: 115200"} << 1 << 9600
                                       << "9600" << "Скорость=9600";

@@ -183,6 +183,38 @@ class TestGateway : public QObject {
         QCOMPARE(failed.size(), 0);
     }
 
+    void heldAnswerOnReconnectIsDropped() {
+        // The connection breaks off while an answer is on its way, and the gateway holds that
+        // answer (as socat does in the serial device's buffer): it delivers it as soon as the
+        // next connection is made, right with the next request, long before that request's
+        // own answer could come. It is no answer to it, and shown as ignored.
+        gateway->setHoldWhileAway(true);
+        sim->device().setMeasured(25, 49.5f);
+        QVERIFY(!readValues().timedOut); // connected once
+        gateway->closeAfterBytes(0);
+        QSignalSpy failed(m.get(), &ModbusMaster::portFailed);
+        QVERIFY(readValues().answer.isEmpty());
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(!m->Port().isOpen());
+
+        sim->device().setMeasured(25, 50.5f);
+        QSignalSpy ignored(m.get(), &ModbusMaster::frameIgnored);
+        const Outcome o = readValues();
+        QVERIFY(!o.timedOut);
+        QCOMPARE(o.answer.size(), 121);
+        const auto reading = DecodeMeasured(u8(o.answer, 3), int(o.answer.size()) - 5);
+        QVERIFY(reading);
+        QCOMPARE(reading->values[25], 50.5f);
+        QByteArray dropped;
+        for (const QList<QVariant>& args : ignored) dropped += args.first().toByteArray();
+        QCOMPARE(dropped.size(), 121);
+        const auto held = DecodeMeasured(u8(dropped, 3), int(dropped.size()) - 5);
+        QVERIFY(held);
+        QCOMPARE(held->values[25], 49.5f);
+        QCOMPARE(sim->requestCount(), 3);
+        QCOMPARE(gateway->connectionsAccepted(), 2);
+    }
+
     void idleCloseIsNoFailure() {
         // Many gateways close a connection that has been idle a while.
         QVERIFY(!readValues().timedOut);

@@ -1,10 +1,11 @@
-// The platform layer: timer rules, strict conversions, number patterns, the settings file
-// and the default error report.
+// The platform layer: timer rules, strict conversions, number patterns, the settings file,
+// the default error report and the serial programs' lock files.
 #include "TestSupport.h"
 #include "UserLocale.h"
 #include "platform/Cp1251.h"
 #include "platform/Handlers.h"
 #include "platform/Conversions.h"
+#include "platform/PortLock.h"
 #include "platform/FormatFloat.h"
 #include "platform/TIniFile.h"
 #include "platform/TTimer.h"
@@ -348,6 +349,42 @@ private slots:
         const auto t = DeviceErrorText(uint8_t(code));
         QCOMPARE(t.value_or(QString()), text);
         QCOMPARE(t.has_value(), !text.isEmpty());
+    }
+
+    void portLockPid_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("pid");
+        QTest::newRow("ten columns (picocom, HDB UUCP)") << QByteArray("      4321\n") << qint64(4321);
+        QTest::newRow("with the program and user (minicom)")
+            << QByteArray("      4321 minicom root\n") << qint64(4321);
+        QTest::newRow("Qt's three lines") << QByteArray("4321\nit4416\nhost\n") << qint64(4321);
+        QTest::newRow("no line end") << QByteArray("4321") << qint64(4321);
+        qint32 binary = 4321;
+        QTest::newRow("4-byte binary (old UUCP)")
+            << QByteArray(reinterpret_cast<const char*>(&binary), 4) << qint64(4321);
+        QTest::newRow("empty") << QByteArray() << qint64(0);
+        QTest::newRow("no number") << QByteArray("locked\n") << qint64(0);
+        QTest::newRow("digits run into letters") << QByteArray("12ab\n") << qint64(0);
+        QTest::newRow("zero") << QByteArray("         0\n") << qint64(0);
+        QTest::newRow("negative") << QByteArray("     -4321\n") << qint64(0);
+    }
+    void portLockPid() {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, pid);
+        QCOMPARE(PortLockPid(content), pid);
+    }
+
+    void portLockNames() {
+        QCOMPARE(PortLockNames(QStringLiteral("/dev/ttyUSB0")), QStringList{QStringLiteral("ttyUSB0")});
+        QCOMPARE(PortLockNames(QStringLiteral("/dev/pts/ptmx")),
+                 (QStringList{QStringLiteral("pts_ptmx"), QStringLiteral("ptmx")}));
+        // A link is named as given and by the device it leads to, never by its own last part.
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyUSB7"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), link));
+        QString given = link;
+        given.replace(u'/', u'_');
+        QCOMPARE(PortLockNames(link), (QStringList{given, QStringLiteral("null")}));
     }
 };
 

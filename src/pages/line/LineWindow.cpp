@@ -139,7 +139,7 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
 }
 
 int LineWindow::CurrentBaud() const {
-    return host.Ini().ReadInteger(settings::kConnection, settings::kSpeed, 9600);
+    return ListedSpeedOr9600(host.Ini().ReadInteger(settings::kConnection, settings::kSpeed, kDefaultSpeed));
 }
 
 int LineWindow::CurrentParity() const {

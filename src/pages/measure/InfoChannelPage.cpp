@@ -122,10 +122,14 @@ void InfoChannelPage::ClearInfoChannel() {
 void InfoChannelPage::TimerChanInfoTimer() {
     if (!master.InfoChannelMode()) return;
     ClearInfoChannel();
-    // A gateway's connection that dropped is made again (no request of the page would):
-    // the stream comes over the new one.
+    // A port whose device went away (an adapter pulled out, a gateway's connection dropped)
+    // is opened again each second, as no request of the page would: the stream comes once
+    // the device is back. A try that fails says nothing; the loss was said once.
     TComPort& port = master.Port();
-    if (!port.setsLine() && !port.isOpen() && !port.opening()) port.open();
+    if (port.isOpen() || port.opening()) return;
+    // A serial port is open at once; its next loss is said again (a gateway's connection
+    // made in the background does the same when it is there).
+    if (port.open() && port.setsLine()) master.setInfoChannelMode(true);
 }
 
 void InfoChannelPage::entered() {

@@ -3,7 +3,7 @@
 // device's information stream instead of asking; each frame that passes its CRC fills the
 // identity fields and the 29 values, scaled back from fractions of the frame's own limits,
 // and restarts the watchdog TimerChanInfo. A second without a good frame empties the page
-// and says "информация отсутствует".
+// and says "информация отсутствует", and a port whose device went away is tried again.
 #include "device/InfoValues.h"
 #include "device/MeasuredValues.h"
 

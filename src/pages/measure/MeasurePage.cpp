@@ -29,10 +29,14 @@ MeasurePage::MeasurePage(PageHost& host) : host(host) {
 
     On(poll, &PollGroup::measuredRead, this,
        [this](const MeasuredReading& r) { ShowMeasuredValues(r); });
-    // A time-out or a bad CRC in any exchange empties the page; an exception answer does not.
+    // A time-out or a bad CRC in any exchange empties the page, and so does a port whose
+    // device went away (nothing it showed is live any more); an exception answer does not.
     ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::crcError, this, [this] { ClearMeasuredValues(); });
     On(m, &ModbusMaster::timedOut, this, [this] { ClearMeasuredValues(); });
+    On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
+        if (where == PortFailure::Lost) ClearMeasuredValues();
+    });
 }
 
 QLayout* MeasurePage::BuildValueGrid() {

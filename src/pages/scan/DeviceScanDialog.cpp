@@ -149,7 +149,7 @@ ScanLine DeviceScanDialog::CurrentLine() const {
     // The speed and parity the measuring and settings pages use (the external-device and
     // information pages run the port at their own fixed 9600).
     const TIniFile& ini = host.Ini();
-    return {ini.ReadInteger(settings::kConnection, settings::kSpeed, 9600),
+    return {ListedSpeedOr9600(ini.ReadInteger(settings::kConnection, settings::kSpeed, kDefaultSpeed)),
             ini.ReadInteger(settings::kConnection, settings::kParity, 0)};
 }
 
