@@ -97,7 +97,7 @@ private slots:
         const auto pcClock = [offset] { return QDateTime::currentDateTime().addMSecs(offset); };
         f.energy->SetPcClock(pcClock);
         const QDateTime started = pcClock();
-        f.sim.device().setClearingDate(IntervalStart(started, k30minStep, rows - 1).addSecs(60));
+        f.sim.device().setClearingDate(ClearingForRecords(started, rows));
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(tab);
         Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
@@ -214,7 +214,7 @@ private slots:
         f.shortTimeOut();
         openEnergy(f);
         const QDateTime now = QDateTime::currentDateTime();
-        f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
+        f.sim.device().setClearingDate(ClearingForRecords(now, 6));
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         ProfileView* v = profileView(f, 1);
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
@@ -234,7 +234,7 @@ private slots:
         f.shortTimeOut();
         openEnergy(f);
         const QDateTime now = QDateTime::currentDateTime();
-        f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
+        f.sim.device().setClearingDate(ClearingForRecords(now, 6));
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         bool replaced = false;
         QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& rq) {
