@@ -42,7 +42,8 @@ bool CloseOut() {
 }
 
 QString OutFailedText() {
-    return QStringLiteral("Не удалось записать результат в стандартный вывод \r%1").arg(standardOutput().file.error());
+    return QStringLiteral("Не удалось записать результат в стандартный вывод \r%1")
+        .arg(standardOutput().file.error());
 }
 
 void Err(const QString& message) {

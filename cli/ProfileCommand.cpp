@@ -36,16 +36,19 @@ QString tableText(const QList<ProfileDownload::Row>& rows, bool withId) {
 
 // Writes the rows where --csv says: into `file` (open), to standard output behind the CSV
 // header already there, or as the table; Done or Failed.
-int writeRows(const QList<ProfileDownload::Row>& rows, const Options& o, std::optional<WholeFile>& file) {
+int writeRows(const QList<ProfileDownload::Row>& rows, const Options& o,
+              std::optional<WholeFile>& file) {
     const bool withId = !o.profile30min;
     if (o.csvFile.isEmpty()) return Out(tableText(rows, withId)) ? status::Done : status::Failed;
     QString csv;
     for (const ProfileDownload::Row& r : rows)
         csv += ProfileCsvRow(r.start, r.record, withId);
     if (!file) return Out(csv) ? status::Done : status::Failed;
-    if (file->commit([&csv](QTextStream& out) { out << ProfileCsvHeader() << csv; })) return status::Done;
+    if (file->commit([&csv](QTextStream& out) { out << ProfileCsvHeader() << csv; }))
+        return status::Done;
     // What was read is not thrown away.
-    Err(SaveFailedText(o.csvFile, file->error()) + QStringLiteral(" \rПрочитанные записи выведены в стандартный вывод."));
+    Err(SaveFailedText(o.csvFile, file->error()) +
+        QStringLiteral(" \rПрочитанные записи выведены в стандартный вывод."));
     Out(ProfileCsvHeader() + csv);
     return status::Failed;
 }
@@ -58,7 +61,8 @@ int RunProfile(Line& line, const Options& o) {
     if (!o.csvFile.isEmpty() && o.csvFile != QLatin1String("-")) {
         file.emplace(o.csvFile);
         if (!file->open()) {
-            Err(SaveFailedText(o.csvFile, file->error()) + QStringLiteral(" \rЧтение профиля не начато."));
+            Err(SaveFailedText(o.csvFile, file->error()) +
+                QStringLiteral(" \rЧтение профиля не начато."));
             return status::Failed;
         }
     } else if (!o.csvFile.isEmpty() && !Out(ProfileCsvHeader())) {

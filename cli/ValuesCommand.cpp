@@ -65,7 +65,8 @@ int RunValues(Line& line, const Options& o) {
             const QString title = QStringLiteral("Адрес %1  %2")
                                       .arg(address)
                                       .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-            if (!Out(o.csv ? MeasuredCsvRow(now, reading->values, reading->noInfo, several ? address : 0)
+            if (!Out(o.csv ? MeasuredCsvRow(now, reading->values, reading->noInfo,
+                                            several ? address : 0)
                            : readingText(*reading, titled ? title : QString())))
                 return status::Failed;
         }

@@ -44,7 +44,8 @@ QString ReplyFailureText(const ModbusReply& r) {
     case ReplyStatus::Answered:
         return QString();
     case ReplyStatus::Exception:
-        return DeviceErrorText(r.exceptionCode).value_or(QStringLiteral("отказ прибора, код %1").arg(r.exceptionCode));
+        return DeviceErrorText(r.exceptionCode)
+            .value_or(QStringLiteral("отказ прибора, код %1").arg(r.exceptionCode));
     case ReplyStatus::PortFailed:
         return QStringLiteral("ошибка порта");
     case ReplyStatus::NoAnswer:

@@ -147,4 +147,6 @@ QString ProfileBrokenProgressText(int done, int total) {
     return QStringLiteral("Прервано: %1 из %2").arg(done).arg(total);
 }
 
-QString ProfileBrokenText(const QString& why) { return QStringLiteral("Чтение профиля прервано: ") + why; }
+QString ProfileBrokenText(const QString& why) {
+    return QStringLiteral("Чтение профиля прервано: ") + why;
+}

@@ -52,7 +52,8 @@ bool WholeFile::open() {
     // A folder that is not there is named, rather than left to a bare "no such file".
     const QDir folder = QFileInfo(path).absoluteDir();
     if (errorText.isEmpty() && !folder.exists())
-        errorText = QStringLiteral("Папка %1 не существует.").arg(QDir::toNativeSeparators(folder.path()));
+        errorText =
+            QStringLiteral("Папка %1 не существует.").arg(QDir::toNativeSeparators(folder.path()));
     if (!errorText.isEmpty()) return false;
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) return true;
     errorText = file.errorString();
@@ -157,8 +158,10 @@ bool RowFile::writeRow(const QByteArray& row) {
         // What went out of this row is cut off again: the file ends with the last whole row.
         if (!cutBack)
             errorText += QStringLiteral(" Последняя строка осталась неполной.");
-        else if (start < 0 || ::ftruncate(fd, start) != 0 || (!append && ::lseek(fd, start, SEEK_SET) < 0))
-            errorText += QStringLiteral(" Последняя строка осталась неполной: %1").arg(qt_error_string(errno));
+        else if (start < 0 || ::ftruncate(fd, start) != 0 ||
+                 (!append && ::lseek(fd, start, SEEK_SET) < 0))
+            errorText += QStringLiteral(" Последняя строка осталась неполной: %1")
+                             .arg(qt_error_string(errno));
         return false;
     }
     return true;
@@ -204,7 +207,9 @@ bool RowFile::openStandardOutput() {
     path.clear();
     errorText.clear();
     file = std::make_unique<QFile>();
-    if (file->open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) return true;
+    if (file->open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                   QFileDevice::DontCloseHandle))
+        return true;
     errorText = file->errorString();
     file.reset();
     return false;

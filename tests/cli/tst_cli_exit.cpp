@@ -164,10 +164,13 @@ class CliExitTest : public QObject {
     void outputFails() {
         QFETCH(QStringList, args);
         if (!QFileInfo::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full");
-        const CliResult r = cli.run(CliRunner::on(*sim, args), 30000, {}, QStringLiteral("/dev/full"));
+        const CliResult r =
+            cli.run(CliRunner::on(*sim, args), 30000, {}, QStringLiteral("/dev/full"));
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("Не удалось записать результат в стандартный вывод\nNo space left on device\n")),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.err.contains(QStringLiteral(
+                "Не удалось записать результат в стандартный вывод\nNo space left on device\n")),
+            qPrintable(r.err));
     }
 
     // A file on standard output that fills up while a poll writes to it (a size limit plays
@@ -176,15 +179,17 @@ class CliExitTest : public QObject {
     void outputFileFillsUp() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("v.csv"));
-        const CliResult r = cli.run(CliRunner::on(*sim, {"values", "--count", "40", "--interval", "10", "--csv"}), 30000,
-                                    [] {
-                                        std::signal(SIGXFSZ, SIG_IGN);
-                                        const rlimit limit{1500, 1500};
-                                        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(99);
-                                    },
-                                    path);
+        const CliResult r = cli.run(
+            CliRunner::on(*sim, {"values", "--count", "40", "--interval", "10", "--csv"}), 30000,
+            [] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{1500, 1500};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(99);
+            },
+            path);
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("Не удалось записать результат в стандартный вывод\nFile too large")),
+        QVERIFY2(r.err.contains(QStringLiteral(
+                     "Не удалось записать результат в стандартный вывод\nFile too large")),
                  qPrintable(r.err));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -199,8 +204,10 @@ class CliExitTest : public QObject {
     void profileFileCheckedFirst_data() {
         QTest::addColumn<QString>("file"); // in the test's folder
         QTest::addColumn<QString>("why");
-        QTest::newRow("a folder") << "" << "Это не обычный файл";
-        QTest::newRow("no such folder") << "missing/p.csv" << "Папка";
+        QTest::newRow("a folder") << ""
+                                  << "Это не обычный файл";
+        QTest::newRow("no such folder") << "missing/p.csv"
+                                        << "Папка";
     }
     void profileFileCheckedFirst() {
         QFETCH(QString, file);
@@ -216,7 +223,8 @@ class CliExitTest : public QObject {
         QCOMPARE(sim->requestCount(), 0);
         QVERIFY2(r.err.contains(path) && r.err.contains(why), qPrintable(r.err));
         QCOMPARE(r.out, QString());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     // A file that can no longer be saved when the reading ends (its folder removed while it
@@ -232,9 +240,11 @@ class CliExitTest : public QObject {
         QVERIFY(QDir(folder).removeRecursively());
         const CliResult r = CliRunner::finish(*p);
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(path) && r.err.contains(QStringLiteral("стандартный вывод")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(path) && r.err.contains(QStringLiteral("стандартный вывод")),
+                 qPrintable(r.err));
         verifyWholeRows(r.out, 3);
-        QVERIFY(r.err.contains(QStringLiteral("Прочитано записей: %1").arg(r.out.count(u'\n') - 1)));
+        QVERIFY(
+            r.err.contains(QStringLiteral("Прочитано записей: %1").arg(r.out.count(u'\n') - 1)));
     }
 
     // The port's own message, the port status, within a second, nothing on standard output.

@@ -67,7 +67,8 @@ private slots:
         ProfileView* v = profileView(f, 1);
         QCOMPARE(v->RecordCount(), rows);
         QCOMPARE(tableRows(v), rows);
-        QCOMPARE(cell(v, rows - 1, 1), IntervalStart(now, k30minStep, rows - 1).time().toString(QStringLiteral("HH:mm:ss")));
+        const QDateTime last = IntervalStart(now, k30minStep, rows - 1);
+        QCOMPARE(cell(v, rows - 1, 1), last.time().toString(QStringLiteral("HH:mm:ss")));
         QCOMPARE(Find<QProgressBar>(*f.energy, "ProgressBarProfile")->format(), ProfileReadText(rows));
         QCOMPARE(f.sim.requestCount(), 1 + rows);
     }
@@ -152,7 +153,8 @@ private slots:
         QTest::addColumn<int>("kind");     // sim::Fault::Kind
         QTest::addColumn<int>("rows");     // rows that stay
         QTest::addColumn<QString>("why");
-        const QString silent = kStatusNoAnswer.trimmed(), crc = kStatusBadCrc.trimmed(), refused = *DeviceErrorText(4);
+        const QString silent = kStatusNoAnswer.trimmed(), crc = kStatusBadCrc.trimmed();
+        const QString refused = *DeviceErrorText(4);
         QTest::newRow("3-minute, no answer") << 0 << 2 << int(sim::Fault::Drop) << 10 << silent;
         QTest::newRow("3-minute, bad CRC") << 0 << 2 << int(sim::Fault::BadCrc) << 10 << crc;
         QTest::newRow("3-minute, exception") << 0 << 1 << int(sim::Fault::Exception) << 0 << refused;
@@ -190,7 +192,8 @@ private slots:
         QVERIFY(bar->format() != ProfileReadText(rows));
         auto* said = Find<QLabel>(*f.energy, "LabelProfileEnd");
         QVERIFY(said->isVisibleTo(f.w.get()));
-        QVERIFY2(said->text().contains(QStringLiteral("прервано")) && said->text().contains(why), qPrintable(said->text()));
+        QVERIFY2(said->text().contains(QStringLiteral("прервано")) && said->text().contains(why),
+                 qPrintable(said->text()));
         QAccessibleInterface* read = QAccessible::queryAccessibleInterface(said);
         QVERIFY(read);
         QCOMPARE(read->text(QAccessible::Name), said->text());

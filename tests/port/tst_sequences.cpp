@@ -137,8 +137,11 @@ private slots:
         QFETCH(int, end);
         const QDateTime now = QDateTime::currentDateTime();
         if (clearedIntervalsBack < 0) sim->device().setClearingWords({0, 0, 0, 0, 0, 0, 0});
-        // Without summer time the reading ends at the interval that holds the clearing plus an hour.
-        else sim->device().setClearingDate(IntervalStart(now, k30minStep, clearedIntervalsBack).addSecs(60 - 3600));
+        // Without summer time the reading ends at the interval that holds the clearing plus
+        // an hour.
+        else
+            sim->device().setClearingDate(
+                IntervalStart(now, k30minStep, clearedIntervalsBack).addSecs(60 - 3600));
         ProfileDownload d;
         d.start(thirty ? ProfileDownload::Profile::ThirtyMinute : ProfileDownload::Profile::ThreeMinute, 1, now);
         QCOMPARE(d.step(), thirty ? ProfileDownload::Step::ClearingDate : ProfileDownload::Step::Records);

@@ -14,19 +14,22 @@ inline void UseTimeZone(const char* zone) {
 
 // The process's local time is that of `zone` while the object lives.
 class TimeZoneScope {
-public:
-    explicit TimeZoneScope(const char* zone) : previous(qgetenv("TZ")), hadZone(qEnvironmentVariableIsSet("TZ")) {
+  public:
+    explicit TimeZoneScope(const char* zone)
+        : previous(qgetenv("TZ")), hadZone(qEnvironmentVariableIsSet("TZ")) {
         UseTimeZone(zone);
     }
     ~TimeZoneScope() {
-        if (hadZone) qputenv("TZ", previous);
-        else qunsetenv("TZ");
+        if (hadZone)
+            qputenv("TZ", previous);
+        else
+            qunsetenv("TZ");
         tzset();
     }
     TimeZoneScope(const TimeZoneScope&) = delete;
     TimeZoneScope& operator=(const TimeZoneScope&) = delete;
 
-private:
+  private:
     QByteArray previous;
     bool hadZone;
 };

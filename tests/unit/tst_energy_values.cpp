@@ -150,24 +150,31 @@ private slots:
         QTest::addColumn<int>("records");
         const QDate march(2026, 3, 5), january(2026, 1, 15), july(2026, 7, 15), spring(2026, 3, 29);
         const QTime now(10, 4, 30);
+        const auto row = [&](const char* name, const char* zone, QDate day, QTime clearing, int records) {
+            QTest::newRow(name) << QByteArray(zone) << day << now << day << clearing << records;
+        };
         // 10:00 only: 10:00 is earlier than 9:30 plus an hour.
-        QTest::newRow("Moscow, half an hour back") << QByteArray("Europe/Moscow") << march << now << march << QTime(9, 30) << 1;
+        row("Moscow, half an hour back", "Europe/Moscow", march, QTime(9, 30), 1);
         // 10:00, 9:30 and 9:00.
-        QTest::newRow("Moscow, an hour and a half back") << QByteArray("Europe/Moscow") << march << now << march << QTime(8, 30) << 3;
-        QTest::newRow("Moscow, inside an interval") << QByteArray("Europe/Moscow") << march << now << march << QTime(8, 10) << 3;
-        QTest::newRow("Berlin winter, half an hour back") << QByteArray("Europe/Berlin") << january << now << january << QTime(9, 30) << 1;
-        QTest::newRow("Berlin winter, an hour and a half back") << QByteArray("Europe/Berlin") << january << now << january << QTime(8, 30) << 3;
+        row("Moscow, an hour and a half back", "Europe/Moscow", march, QTime(8, 30), 3);
+        row("Moscow, inside an interval", "Europe/Moscow", march, QTime(8, 10), 3);
+        row("Berlin winter, half an hour back", "Europe/Berlin", january, QTime(9, 30), 1);
+        row("Berlin winter, an hour and a half back", "Europe/Berlin", january, QTime(8, 30), 3);
         // 10:00, 9:30 and 9:00: the interval that holds the clearing is the last shown.
-        QTest::newRow("Berlin summer, half an hour back") << QByteArray("Europe/Berlin") << july << now << july << QTime(9, 30) << 3;
-        QTest::newRow("Berlin summer, an hour and a half back") << QByteArray("Europe/Berlin") << july << now << july << QTime(8, 30) << 5;
-        QTest::newRow("Berlin summer, inside an interval") << QByteArray("Europe/Berlin") << july << now << july << QTime(8, 10) << 5;
+        row("Berlin summer, half an hour back", "Europe/Berlin", july, QTime(9, 30), 3);
+        row("Berlin summer, an hour and a half back", "Europe/Berlin", july, QTime(8, 30), 5);
+        row("Berlin summer, inside an interval", "Europe/Berlin", july, QTime(8, 10), 5);
+        row("UTC, half an hour back", "UTC", march, QTime(9, 30), 1);
         // Summer time began at 02:00, which became 03:00: 3:30 and 3:00 in summer time, then
         // 1:30 in winter time, earlier than the clearing plus an hour.
-        QTest::newRow("Berlin, across the start of summer time") << QByteArray("Europe/Berlin") << spring << QTime(3, 34, 30) << spring << QTime(1, 30) << 3;
-        QTest::newRow("UTC, half an hour back") << QByteArray("UTC") << march << now << march << QTime(9, 30) << 1;
-        QTest::newRow("Moscow, a clearing later than now") << QByteArray("Europe/Moscow") << march << now << march.addDays(1) << now << 1;
-        QTest::newRow("Berlin summer, a clearing later than now") << QByteArray("Europe/Berlin") << july << now << july.addDays(1) << now << 1;
-        QTest::newRow("Moscow, five years back") << QByteArray("Europe/Moscow") << march << now << march.addYears(-5) << now << 32768;
+        QTest::newRow("Berlin, across the start of summer time")
+            << QByteArray("Europe/Berlin") << spring << QTime(3, 34, 30) << spring << QTime(1, 30) << 3;
+        QTest::newRow("Moscow, a clearing later than now")
+            << QByteArray("Europe/Moscow") << march << now << march.addDays(1) << now << 1;
+        QTest::newRow("Berlin summer, a clearing later than now")
+            << QByteArray("Europe/Berlin") << july << now << july.addDays(1) << now << 1;
+        QTest::newRow("Moscow, five years back")
+            << QByteArray("Europe/Moscow") << march << now << march.addYears(-5) << now << 32768;
     }
     void endOfThirtyMinuteReading() {
         QFETCH(QByteArray, zone);
@@ -178,8 +185,8 @@ private slots:
         QFETCH(int, records);
         const TimeZoneScope inZone(zone.constData());
         const QDateTime present(day, now), cleared(clearingDay, clearing);
-        if (zone == "Europe/Berlin" && QDateTime(QDate(2026, 7, 15), QTime(12, 0)).offsetFromUtc() != 7200)
-            QSKIP("no time zone data for Europe/Berlin");
+        const bool berlinKnown = QDateTime(QDate(2026, 7, 15), QTime(12, 0)).offsetFromUtc() == 7200;
+        if (zone == "Europe/Berlin" && !berlinKnown) QSKIP("no time zone data for Europe/Berlin");
         if (records < 32768) {
             int shown = 1;
             while (ReadingGoesOn(IntervalStart(present, k30minStep, shown - 1), cleared)) ++shown;

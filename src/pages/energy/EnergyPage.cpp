@@ -66,7 +66,8 @@ EnergyPage::EnergyPage(PageHost& host) : host(host), master(host.Master()) {
     right->addWidget(ProgressBarProfile);
     LabelProfileEnd = NewValueLabel(this, "LabelProfileEnd");
     LabelProfileEnd->setWordWrap(true);
-    LabelProfileEnd->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    LabelProfileEnd->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                             Qt::TextSelectableByKeyboard);
     LabelProfileEnd->hide();
     right->addWidget(LabelProfileEnd);
     QHBoxLayout* page = host.LayOutPage(this, 4, left);

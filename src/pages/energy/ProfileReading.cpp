@@ -137,7 +137,8 @@ void EnergyPage::EndReading(const QString& brokenBy) {
     if (!readingOpen) return;
     readingOpen = false;
     download.cancel();
-    ProfileView* view = download.profile() == ProfileDownload::Profile::ThirtyMinute ? profile30min : profile3min;
+    const bool thirty = download.profile() == ProfileDownload::Profile::ThirtyMinute;
+    ProfileView* view = thirty ? profile30min : profile3min;
     sendWhenIdle = false;
     ++readingRequest; // a reply still to come is no longer this reading's
     pause->stop();
