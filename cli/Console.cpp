@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "platform/FileWriting.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
@@ -9,10 +11,39 @@ void write(std::FILE* f, const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
     std::fflush(f);
 }
+
+struct StandardOutput {
+    RowFile file;
+    bool opened = false;
+    bool failed = false;
+};
+
+StandardOutput& standardOutput() {
+    static StandardOutput out;
+    return out;
+}
 } // namespace
 
-void Out(const QString& text) {
-    write(stdout, text.toUtf8());
+bool Out(const QString& text) {
+    StandardOutput& out = standardOutput();
+    if (out.failed) return false;
+    if (!out.opened) {
+        out.opened = true;
+        out.failed = !out.file.openStandardOutput();
+    }
+    out.failed = out.failed || !out.file.writeRow(text.toUtf8());
+    return !out.failed;
+}
+
+bool CloseOut() {
+    StandardOutput& out = standardOutput();
+    if (out.opened && !out.failed) out.failed = !out.file.close();
+    return !out.failed;
+}
+
+QString OutFailedText() {
+    return QStringLiteral("Не удалось записать результат в стандартный вывод \r%1")
+        .arg(standardOutput().file.error());
 }
 
 void Err(const QString& message) {

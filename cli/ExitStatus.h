@@ -2,7 +2,7 @@
 // The exit statuses of it4416-cli, for scripts to test.
 namespace status {
 constexpr int Done = 0;
-constexpr int Failed = 1;   // the output file could not be written; a setting did not take
+constexpr int Failed = 1;   // an output file or standard output not written; a setting did not take
 constexpr int Differs = 1;  // config diff: writing the file would send changes
 constexpr int Usage = 2;    // a wrong option, value or command: nothing was sent
 constexpr int Port = 3;     // the port could not be opened or failed

@@ -359,8 +359,8 @@ QString HelpText() {
     t += QStringLiteral(
         "\nExit status:\n"
         "  0         done\n"
-        "  1         an output file could not be written; config diff: writing the file would\n"
-        "            send changes; config write: a setting did not take\n"
+        "  1         an output file or standard output could not be written; config diff:\n"
+        "            writing the file would send changes; config write: a setting did not take\n"
         "  2         usage error or a configuration file with a fault: nothing was sent\n"
         "  3         the port could not be opened or failed\n"
         "  4         no answer (scan: no device found)\n"

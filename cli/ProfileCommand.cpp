@@ -2,6 +2,9 @@
 // ProfileDownload with the page's pauses, clear of interval boundaries), its progress on
 // standard error at most once a second; then the rows read, as an aligned table on standard
 // output or as the page's profile CSV. A stop or a failed request keeps the rows read so far.
+// The CSV file is made ready before the first request, so a path that cannot take it costs
+// no reading; an earlier file there stays whole until the rows replace it, and rows that
+// cannot be saved after all go to standard output rather than being lost.
 #include "Commands.h"
 #include "Console.h"
 #include "ExitStatus.h"
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
+#include <optional>
 
 namespace {
 constexpr qint64 kProgressEveryMs = 1000;
@@ -30,28 +34,40 @@ QString tableText(const QList<ProfileDownload::Row>& rows, bool withId) {
     return AlignedRows(cells, {1, 2, 3, 4});
 }
 
-// Writes the rows where --csv says (or the table to standard output); Done or Failed.
-int writeRows(const QList<ProfileDownload::Row>& rows, const Options& o) {
+// Writes the rows where --csv says: into `file` (open), to standard output behind the CSV
+// header already there, or as the table; Done or Failed.
+int writeRows(const QList<ProfileDownload::Row>& rows, const Options& o,
+              std::optional<WholeFile>& file) {
     const bool withId = !o.profile30min;
-    if (o.csvFile.isEmpty()) {
-        Out(tableText(rows, withId));
-        return status::Done;
-    }
-    QString csv = ProfileCsvHeader();
+    if (o.csvFile.isEmpty()) return Out(tableText(rows, withId)) ? status::Done : status::Failed;
+    QString csv;
     for (const ProfileDownload::Row& r : rows)
         csv += ProfileCsvRow(r.start, r.record, withId);
-    if (o.csvFile == QLatin1String("-")) {
-        Out(csv);
+    if (!file) return Out(csv) ? status::Done : status::Failed;
+    if (file->commit([&csv](QTextStream& out) { out << ProfileCsvHeader() << csv; }))
         return status::Done;
-    }
-    const QString reason = SaveTextFile(o.csvFile, [&csv](QTextStream& out) { out << csv; });
-    if (reason.isEmpty()) return status::Done;
-    Err(SaveFailedText(o.csvFile, reason));
+    // What was read is not thrown away.
+    Err(SaveFailedText(o.csvFile, file->error()) +
+        QStringLiteral(" \rПрочитанные записи выведены в стандартный вывод."));
+    Out(ProfileCsvHeader() + csv);
     return status::Failed;
 }
 } // namespace
 
 int RunProfile(Line& line, const Options& o) {
+    // The output is made ready before the first request: the file, or the CSV header on
+    // standard output.
+    std::optional<WholeFile> file;
+    if (!o.csvFile.isEmpty() && o.csvFile != QLatin1String("-")) {
+        file.emplace(o.csvFile);
+        if (!file->open()) {
+            Err(SaveFailedText(o.csvFile, file->error()) +
+                QStringLiteral(" \rЧтение профиля не начато."));
+            return status::Failed;
+        }
+    } else if (!o.csvFile.isEmpty() && !Out(ProfileCsvHeader())) {
+        return status::Failed;
+    }
     ProfileDownload download;
     download.start(o.profile30min ? ProfileDownload::Profile::ThirtyMinute
                                   : ProfileDownload::Profile::ThreeMinute,
@@ -110,6 +126,6 @@ int RunProfile(Line& line, const Options& o) {
     const int ended = line.stopped() ? line.stopStatus() : result;
     // A reading that ended before its first record leaves an earlier file as it was.
     if (rows.isEmpty() && ended != status::Done) return ended;
-    const int written = writeRows(rows, o);
+    const int written = writeRows(rows, o, file);
     return written != status::Done ? written : ended;
 }

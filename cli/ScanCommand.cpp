@@ -53,8 +53,10 @@ int RunScan(Line& line, const Options& o) {
     QEventLoop loop;
     int result = status::Done;
     bool starting = true;
-    QObject::connect(&scan, &DeviceScan::deviceFound, &loop,
-                     [row](const FoundDevice& d) { Out(row(FoundDeviceCells(d))); });
+    // Standard output that takes nothing ends the search: main() says why.
+    QObject::connect(&scan, &DeviceScan::deviceFound, &loop, [row, &scan](const FoundDevice& d) {
+        if (!Out(row(FoundDeviceCells(d)))) scan.cancel();
+    });
     QObject::connect(&scan, &DeviceScan::finished, &loop, [&](bool cancelled) {
         Err(ScanEndText(cancelled, int(scan.found().size())));
         result = cancelled                ? line.stopStatus()
@@ -72,7 +74,7 @@ int RunScan(Line& line, const Options& o) {
     if (line.stopped()) return line.stopStatus();
     if (!scan.start(plan)) return result;
     starting = false;
-    Out(row(kFoundDeviceColumns));
+    if (!Out(row(kFoundDeviceColumns))) scan.cancel();
     if (scan.running()) loop.exec();
     return result;
 }

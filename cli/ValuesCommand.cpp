@@ -33,7 +33,8 @@ int RunValues(Line& line, const Options& o) {
     const bool several = o.addresses.size() > 1;
     // A title over each reading unless there is just one.
     const bool titled = several || o.count != 1;
-    if (o.csv) Out(MeasuredCsvHeader(several));
+    // Standard output that takes nothing ends the poll: main() says why.
+    if (o.csv && !Out(MeasuredCsvHeader(several))) return status::Failed;
     int result = status::Done;
     QElapsedTimer clock;
     clock.start();
@@ -61,14 +62,13 @@ int RunValues(Line& line, const Options& o) {
                 continue;
             }
             const QDateTime now = QDateTime::currentDateTime();
-            if (o.csv) {
-                Out(MeasuredCsvRow(now, reading->values, reading->noInfo, several ? address : 0));
-            } else {
-                const QString title = QStringLiteral("Адрес %1  %2")
-                                          .arg(address)
-                                          .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-                Out(readingText(*reading, titled ? title : QString()));
-            }
+            const QString title = QStringLiteral("Адрес %1  %2")
+                                      .arg(address)
+                                      .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            if (!Out(o.csv ? MeasuredCsvRow(now, reading->values, reading->noInfo,
+                                            several ? address : 0)
+                           : readingText(*reading, titled ? title : QString())))
+                return status::Failed;
         }
         if (line.stopped()) break;
     }

@@ -11,6 +11,14 @@
 #include <QCoreApplication>
 
 namespace {
+// The exit status once standard output is closed: Failed, after the message, when what the
+// program wrote there did not all go out.
+int finished(int status) {
+    if (CloseOut()) return status;
+    Err(OutFailedText());
+    return status::Failed;
+}
+
 struct CommandRun {
     const char* name;
     int (*run)(Line&, const Options&);
@@ -31,7 +39,7 @@ int main(int argc, char* argv[]) {
     const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
     if (!parsed.output.isEmpty()) Out(parsed.output);
     if (!parsed.error.isEmpty()) Err(parsed.error.trimmed());
-    if (!parsed.options) return parsed.status;
+    if (!parsed.options) return finished(parsed.status);
     const Options& options = *parsed.options;
 
     StopSignals stop;
@@ -42,7 +50,7 @@ int main(int argc, char* argv[]) {
             if (const int opened = line.open(); opened != status::Done) return opened;
         const int result = c.run(line, options);
         line.close();
-        return result;
+        return finished(result);
     }
     return status::Usage; // the parser knows no other command
 }

@@ -1,5 +1,8 @@
 #include "device/DeviceErrors.h"
 
+#include "port/ModbusReply.h"
+#include "port/StatusTexts.h"
+
 namespace {
 struct ErrorRow {
     int code;
@@ -34,4 +37,20 @@ std::optional<QString> DeviceErrorText(uint8_t code) {
     for (const ErrorRow& row : kErrors)
         if (row.code == signedCode) return QString::fromUtf8(row.text);
     return std::nullopt;
+}
+
+QString ReplyFailureText(const ModbusReply& r) {
+    switch (r.status) {
+    case ReplyStatus::Answered:
+        return QString();
+    case ReplyStatus::Exception:
+        return DeviceErrorText(r.exceptionCode)
+            .value_or(QStringLiteral("отказ прибора, код %1").arg(r.exceptionCode));
+    case ReplyStatus::PortFailed:
+        return QStringLiteral("ошибка порта");
+    case ReplyStatus::NoAnswer:
+        break;
+    }
+    // Frames with a wrong CRC were all that came.
+    return (r.crcErrors > 0 ? kStatusBadCrc : kStatusNoAnswer).trimmed();
 }

@@ -206,6 +206,7 @@ void DeviceScan::probeEnded() {
     if (answered) {
         devices << candidate;
         emit deviceFound(candidate);
+        if (!active) return; // whoever was told ended the search
     }
     step = Step::Probe;
     ++probesDone;

@@ -91,6 +91,7 @@ signals:
     // Before each probe: the address and line it goes to.
     void probing(int address, ScanLine line);
     void progress(int done, int total);
+    // A device answered; a receiver may cancel() the search from here.
     void deviceFound(const FoundDevice& device);
     // The plan ran to its end, or was cancelled.
     void finished(bool cancelled);

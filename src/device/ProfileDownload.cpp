@@ -141,3 +141,12 @@ QString ProfileProgressText(int done, int total, qint64 leftSecs) {
 }
 
 QString ProfileReadText(int records) { return QStringLiteral("Прочитано записей: %1").arg(records); }
+
+QString ProfileBrokenProgressText(int done, int total) {
+    if (total <= 0) return QStringLiteral("Прервано");
+    return QStringLiteral("Прервано: %1 из %2").arg(done).arg(total);
+}
+
+QString ProfileBrokenText(const QString& why) {
+    return QStringLiteral("Чтение профиля прервано: ") + why;
+}

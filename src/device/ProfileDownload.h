@@ -106,3 +106,8 @@ QString ProfileEndText(ProfileDownload::End end);
 QString ProfileProgressText(int done, int total, qint64 leftSecs);
 // The records a finished reading holds.
 QString ProfileReadText(int records);
+// The progress of a reading that a failed request broke off after `done` records of
+// `total` (0: before the number was known).
+QString ProfileBrokenProgressText(int done, int total);
+// That a reading broke off, and `why` (the failure's text).
+QString ProfileBrokenText(const QString& why);

@@ -66,14 +66,21 @@ QDateTime ClearingDateTime(const std::array<uint16_t, 7>& w) {
 }
 
 bool ReadingGoesOn(const QDateTime& t, const QDateTime& clearing) {
-    return clearing.isValid() && t >= clearing;
+    if (!clearing.isValid()) return false;
+    // Where summer time is not in force at t the reading stops an hour sooner.
+    return t >= (t.isDaylightTime() ? clearing : clearing.addSecs(3600));
 }
 
 int ExpectedRecords(const QDateTime& now, const QDateTime& clearing) {
     if (!clearing.isValid()) return 1;
-    const qint64 span = clearing.secsTo(IntervalStart(now, k30minStep, 0));
-    if (span < 0) return 1;
-    return int(std::clamp<qint64>(span / k30minStep + 2, 1, 32768));
+    // Every interval that starts no earlier than the clearing plus an hour goes on whatever
+    // the season; the reading ends at the next interval or within the two after it, where
+    // summer time decides.
+    const qint64 span = clearing.addSecs(3600).secsTo(IntervalStart(now, k30minStep, 0));
+    constexpr qint64 kMostRecords = 32768; // record numbers 0 to 32767
+    qint64 k = span < 0 ? 0 : span / k30minStep + 1;
+    while (k < kMostRecords && ReadingGoesOn(IntervalStart(now, k30minStep, int(k)), clearing)) ++k;
+    return int(std::min(k + 1, kMostRecords));
 }
 
 QList<QPointF> LinePoints(const QList<QPointF>& points, double from, double to, int columns) {

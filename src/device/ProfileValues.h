@@ -51,10 +51,13 @@ QString ClearingDateText(const std::array<uint16_t, 7>& words);
 // invalid when they form none.
 QDateTime ClearingDateTime(const std::array<uint16_t, 7>& words);
 // Whether a 30-minute reading that just showed the interval starting at `t` goes on to the
-// one before: while `t` is not earlier than the clearing. Never with no valid clearing date.
+// one before: while `t` is not earlier than the clearing where summer time is in force at
+// `t` (local time), and not earlier than the clearing plus an hour where it is not. Never
+// with no valid clearing date.
 bool ReadingGoesOn(const QDateTime& t, const QDateTime& clearing);
-// How many 30-minute records lie between the present interval and the clearing, both
-// included; 1 without a valid clearing date.
+// How many records a 30-minute reading from the present interval back shows until
+// ReadingGoesOn ends it, the last one included: at most 32768 (the device's record numbers
+// end at 32767), 1 without a valid clearing date.
 int ExpectedRecords(const QDateTime& now, const QDateTime& clearing);
 
 // The points of a line drawn `columns` pixels wide over x from `from` to `to`: all of them

@@ -1,13 +1,15 @@
 #include "platform/FileWriting.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -31,17 +33,8 @@ QString goneText() {
 } // namespace
 
 QString SaveTextFile(const QString& path, const std::function<void(QTextStream&)>& write) {
-    QString reason = notRegularFile(path);
-    if (!reason.isEmpty()) return reason;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        QTextStream out(&file);
-        out.setEncoding(QStringConverter::Utf8);
-        write(out);
-        out.flush();
-        if (out.status() == QTextStream::Ok && file.commit()) return QString();
-    }
-    return file.errorString();
+    WholeFile file(path);
+    return file.open() && file.commit(write) ? QString() : file.error();
 }
 
 QString SaveFailedText(const QString& path, const QString& reason) {
@@ -53,13 +46,39 @@ QString CsvField(const QString& text) {
     return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
+bool WholeFile::open() {
+    const QString path = file.fileName();
+    errorText = notRegularFile(path);
+    // A folder that is not there is named, rather than left to a bare "no such file".
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (errorText.isEmpty() && !folder.exists())
+        errorText =
+            QStringLiteral("Папка %1 не существует.").arg(QDir::toNativeSeparators(folder.path()));
+    if (!errorText.isEmpty()) return false;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) return true;
+    errorText = file.errorString();
+    return false;
+}
+
+bool WholeFile::commit(const std::function<void(QTextStream&)>& write) {
+    if (!file.isOpen()) return false;
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    write(out);
+    out.flush();
+    if (out.status() == QTextStream::Ok && file.commit()) return true;
+    errorText = file.errorString();
+    file.cancelWriting();
+    return false;
+}
+
 RowFile::~RowFile() {
     close();
 }
 
 #ifdef Q_OS_UNIX
 // Each row goes out in one write() where the system takes it whole; a short write is
-// continued, and a failure cuts the file back to the row's start.
+// continued, and a failure cuts a regular file back to the row's start.
 
 bool RowFile::open(const QString& name) {
     close();
@@ -87,6 +106,21 @@ bool RowFile::open(const QString& name) {
         return false;
     }
     fd = f;
+    cutBack = true;
+    append = false;
+    return true;
+}
+
+bool RowFile::openStandardOutput() {
+    close();
+    path.clear();
+    errorText.clear();
+    fd = STDOUT_FILENO;
+    struct stat st {};
+    // A standard output that is closed fails at its first row, with the system's reason.
+    cutBack = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = ::fcntl(fd, F_GETFL);
+    append = flags >= 0 && (flags & O_APPEND);
     return true;
 }
 
@@ -94,14 +128,18 @@ bool RowFile::isOpen() const {
     return fd >= 0;
 }
 
-void RowFile::close() {
-    if (fd >= 0) ::close(fd);
+bool RowFile::close() {
+    if (fd < 0) return true;
+    const int f = fd;
     fd = -1;
+    if (::close(f) == 0 || errno == EINTR) return true;
+    errorText = qt_error_string(errno);
+    return false;
 }
 
 bool RowFile::writeRow(const QByteArray& row) {
     if (fd < 0) return false;
-    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    const off_t start = cutBack ? ::lseek(fd, 0, append ? SEEK_END : SEEK_CUR) : -1;
     qsizetype done = 0;
     while (done < row.size()) {
         const ssize_t n = ::write(fd, row.constData() + done, size_t(row.size() - done));
@@ -110,10 +148,18 @@ bool RowFile::writeRow(const QByteArray& row) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        // A pipe handed over without waiting: wait until it takes more.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{fd, POLLOUT, 0};
+            if (::poll(&writable, 1, -1) >= 0 || errno == EINTR) continue;
+        }
         errorText = qt_error_string(n < 0 ? errno : EIO);
+        if (done == 0) return false;
         // What went out of this row is cut off again: the file ends with the last whole row.
-        if (done > 0 &&
-            (start < 0 || ::ftruncate(fd, start) != 0 || ::lseek(fd, start, SEEK_SET) < 0))
+        if (!cutBack)
+            errorText += QStringLiteral(" Последняя строка осталась неполной.");
+        else if (start < 0 || ::ftruncate(fd, start) != 0 ||
+                 (!append && ::lseek(fd, start, SEEK_SET) < 0))
             errorText += QStringLiteral(" Последняя строка осталась неполной: %1")
                              .arg(qt_error_string(errno));
         return false;
@@ -156,8 +202,25 @@ bool RowFile::isOpen() const {
     return file != nullptr;
 }
 
-void RowFile::close() {
+bool RowFile::openStandardOutput() {
+    close();
+    path.clear();
+    errorText.clear();
+    file = std::make_unique<QFile>();
+    if (file->open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                   QFileDevice::DontCloseHandle))
+        return true;
+    errorText = file->errorString();
     file.reset();
+    return false;
+}
+
+bool RowFile::close() {
+    if (!file) return true;
+    const bool flushed = file->flush();
+    if (!flushed) errorText = file->errorString();
+    file.reset();
+    return flushed;
 }
 
 bool RowFile::writeRow(const QByteArray& row) {

@@ -29,11 +29,14 @@ class CliRunner {
     QString locale = QStringLiteral("C.UTF-8");
 
     // Starts the program; the caller waits for it. `inChild` runs in the child before the
-    // program starts (to give up root's rights, say).
+    // program starts (to give up root's rights, say); `outputTo`, when given, is the file or
+    // device its standard output goes to instead of the test.
     std::unique_ptr<QProcess> start(const QStringList& args,
-                                    const std::function<void()>& inChild = {}) const {
+                                    const std::function<void()>& inChild = {},
+                                    const QString& outputTo = {}) const {
         auto p = std::make_unique<QProcess>();
         if (inChild) p->setChildProcessModifier(inChild);
+        if (!outputTo.isEmpty()) p->setStandardOutputFile(outputTo);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         env.insert(QStringLiteral("LC_ALL"), locale);
@@ -61,8 +64,8 @@ class CliRunner {
     }
 
     CliResult run(const QStringList& args, int timeoutMs = 30000,
-                  const std::function<void()>& inChild = {}) const {
-        auto p = start(args, inChild);
+                  const std::function<void()>& inChild = {}, const QString& outputTo = {}) const {
+        auto p = start(args, inChild, outputTo);
         return finish(*p, timeoutMs);
     }
 

@@ -1,6 +1,7 @@
 // it4416-cli's commands against the simulator: what each prints reads back to the
 // simulator's state, in the text for people and in the CSV formats of the window.
 #include "CliRun.h"
+#include "TimeZone.h"
 #include "device/CsvFormats.h"
 #include "device/DeviceScan.h"
 #include "device/MeasuredValues.h"
@@ -369,6 +370,34 @@ class CliCommandsTest : public QObject {
             QCOMPARE(f[5].contains(QStringLiteral("id:")), !thirty);
         }
         QVERIFY(r.err.contains(QStringLiteral("Прочитано записей: %1").arg(lines.size() - 1)));
+    }
+
+    // Moscow time has no summer time: a 30-minute reading ends after the first interval that
+    // starts earlier than the clearing plus an hour. The program inherits the zone.
+    void profileEndWithoutSummerTime_data() {
+        QTest::addColumn<int>("back"); // the clearing: the start of the interval this many back
+        QTest::addColumn<int>("rows");
+        QTest::newRow("half an hour back") << 1 << 1;
+        QTest::newRow("an hour and a half back") << 3 << 3;
+    }
+    void profileEndWithoutSummerTime() {
+        QFETCH(int, back);
+        QFETCH(int, rows);
+        const TimeZoneScope zone("Europe/Moscow");
+        // Clear of an interval boundary while the program reads.
+        const auto boundaryIn = [] {
+            const QDateTime now = QDateTime::currentDateTime();
+            return now.secsTo(IntervalStart(now, k30minStep, -1));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(boundaryIn() > 10, 15000);
+        const QDateTime now = QDateTime::currentDateTime();
+        sim->device().setClearingDate(IntervalStart(now, k30minStep, back));
+        const CliResult r = run({"profile", "30min", "--csv", "-"});
+        QCOMPARE(r.status, 0);
+        const QStringList lines = r.outLines();
+        QCOMPARE(lines.size(), 1 + rows);
+        QVERIFY(lines.last().startsWith(CsvTime(IntervalStart(now, k30minStep, rows - 1)) + u','));
+        QVERIFY(r.err.contains(QStringLiteral("Прочитано записей: %1").arg(rows)));
     }
 
     void scan_data() {

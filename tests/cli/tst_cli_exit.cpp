@@ -6,12 +6,14 @@
 #include "device/MeasuredValues.h"
 #include "port/StatusTexts.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
 #include <csignal>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -141,6 +143,108 @@ class CliExitTest : public QObject {
         QCOMPARE(r.status, 4);
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         QCOMPARE(earlier.readAll(), QByteArray("an earlier reading\n"));
+    }
+
+    // Standard output that takes nothing (a full disk): the command says so with the
+    // system's reason and ends with status 1, whatever it was writing.
+    void outputFails_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("values --csv") << QStringList{"values", "--count", "3", "--csv"};
+        QTest::newRow("values") << QStringList{"values"};
+        QTest::newRow("energy --csv") << QStringList{"energy", "--csv"};
+        QTest::newRow("energy") << QStringList{"energy"};
+        QTest::newRow("info") << QStringList{"info"};
+        QTest::newRow("clock") << QStringList{"clock"};
+        QTest::newRow("profile --csv -") << QStringList{"profile", "3min", "--csv", "-"};
+        QTest::newRow("profile") << QStringList{"profile", "3min"};
+        QTest::newRow("scan") << QStringList{"scan", "--quick"};
+        QTest::newRow("config read") << QStringList{"config", "read"};
+        QTest::newRow("--version") << QStringList{"--version"};
+    }
+    void outputFails() {
+        QFETCH(QStringList, args);
+        if (!QFileInfo::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full");
+        const CliResult r =
+            cli.run(CliRunner::on(*sim, args), 30000, {}, QStringLiteral("/dev/full"));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(
+            r.err.contains(QStringLiteral(
+                "Не удалось записать результат в стандартный вывод\nNo space left on device\n")),
+            qPrintable(r.err));
+    }
+
+    // A file on standard output that fills up while a poll writes to it (a size limit plays
+    // the full disk): the poll stops at the row that did not fit, the file ends with the
+    // last whole row, and the status says that the output was not written.
+    void outputFileFillsUp() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("v.csv"));
+        const CliResult r = cli.run(
+            CliRunner::on(*sim, {"values", "--count", "40", "--interval", "10", "--csv"}), 30000,
+            [] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{1500, 1500};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(99);
+            },
+            path);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral(
+                     "Не удалось записать результат в стандартный вывод\nFile too large")),
+                 qPrintable(r.err));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        verifyWholeRows(text, 1);
+        QVERIFY2(sim->requestCount() < 40, qPrintable(QString::number(sim->requestCount())));
+        QCOMPARE(sim->requestCount(), int(text.count(u'\n')));
+    }
+
+    // The profile's file is looked at before the first request: a folder, or a file in a
+    // folder that is not there, is refused at once with the reason and status 1.
+    void profileFileCheckedFirst_data() {
+        QTest::addColumn<QString>("file"); // in the test's folder
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a folder") << ""
+                                  << "Это не обычный файл";
+        QTest::newRow("no such folder") << "missing/p.csv"
+                                        << "Папка";
+    }
+    void profileFileCheckedFirst() {
+        QFETCH(QString, file);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString path = file.isEmpty() ? dir.path() : dir.filePath(file);
+        sim->device().setClearingDate(QDateTime::currentDateTime().addDays(-3));
+        QElapsedTimer took;
+        took.start();
+        const CliResult r = cli.run(CliRunner::on(*sim, {"profile", "30min", "--csv", path}));
+        QVERIFY(took.elapsed() < 2000);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(sim->requestCount(), 0);
+        QVERIFY2(r.err.contains(path) && r.err.contains(why), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A file that can no longer be saved when the reading ends (its folder removed while it
+    // ran): what was read goes to standard output instead, and the status says so.
+    void profileKeepsWhatItRead() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/p.csv");
+        sim->device().setClearingDate(QDateTime::currentDateTime().addDays(-1));
+        auto p = cli.start(CliRunner::on(*sim, {"profile", "30min", "--csv", path}));
+        QTRY_VERIFY_WITH_TIMEOUT(sim->requestCount() >= 3, 20000);
+        QVERIFY(QDir(folder).removeRecursively());
+        const CliResult r = CliRunner::finish(*p);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(path) && r.err.contains(QStringLiteral("стандартный вывод")),
+                 qPrintable(r.err));
+        verifyWholeRows(r.out, 3);
+        QVERIFY(
+            r.err.contains(QStringLiteral("Прочитано записей: %1").arg(r.out.count(u'\n') - 1)));
     }
 
     // The port's own message, the port status, within a second, nothing on standard output.

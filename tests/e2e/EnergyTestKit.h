@@ -1,6 +1,7 @@
 #pragma once
 // What the energy page's tests share: opening the page, waiting for a profile reading to
-// end, and a profile's table, chart and CSV button with the texts they show.
+// end, the clearing date a 30-minute reading ends at, and a profile's table, chart and CSV
+// button with the texts they show.
 #include "SimFixture.h"
 #include "pages/energy/ProfileView.h"
 #include "platform/FormatFloat.h"
@@ -13,6 +14,12 @@
 inline void openEnergy(SimFixture& f) {
     f.w->ShowAllPages();
     f.w->PageControl1->setCurrentIndex(4);
+}
+// The clearing date with which a 30-minute reading started at `started` shows `records`
+// records where summer time is not in force (the energy tests run in Moscow time): the
+// reading ends at the first interval that starts earlier than the clearing plus an hour.
+inline QDateTime ClearingForRecords(const QDateTime& started, int records) {
+    return IntervalStart(started, k30minStep, records - 1).addSecs(60 - 3600);
 }
 inline void waitReadingEnd(SimFixture& f, int ms = 15000) {
     QTRY_VERIFY_WITH_TIMEOUT(!f.energy->ReadingRunning(), ms);

@@ -4,6 +4,7 @@
 // answer counting too many records, and a CSV file that cannot be written.
 #include "EnergyTestKit.h"
 #include "SimFixture.h"
+#include "TimeZone.h"
 #include "port/StatusTexts.h"
 #include "pages/energy/ProfileView.h"
 #include "platform/FormatFloat.h"
@@ -29,7 +30,11 @@ struct Answer {
 class TestEnergy : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void initTestCase() {
+        QLocale::setDefault(QLocale::c());
+        // Where a 30-minute reading ends depends on summer time: Moscow time has none.
+        UseTimeZone("Europe/Moscow");
+    }
 
     void countersAndClearingDate() {
         SimFixture f;
@@ -131,14 +136,14 @@ private slots:
         SimFixture f;
         openEnergy(f);
         const QDateTime now = QDateTime::currentDateTime();
-        const QDateTime clearing = IntervalStart(now, k30minStep, 3).addSecs(600); // inside the 4th interval back
+        const QDateTime clearing = ClearingForRecords(now, 4);
         f.sim.device().setClearingDate(clearing);
         f.sim.device().setProfileNoInfo(10, 1);
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
         ProfileView* v = profileView(f, 1);
-        // Back to the interval that holds the clearing: k = 0 .. 3.
+        // Back to the interval that holds the clearing plus an hour: k = 0 .. 3.
         QCOMPARE(tableRows(v), 4);
         QCOMPARE(cell(v, 0, 1), IntervalStart(now, k30minStep, 0).time().toString(QStringLiteral("HH:mm:ss")));
         QCOMPARE(cell(v, 3, 1), IntervalStart(now, k30minStep, 3).time().toString(QStringLiteral("HH:mm:ss")));

@@ -3,6 +3,7 @@
 // or a silent device leaves the read.
 #include "MasterOnSim.h"
 #include "Simulator.h"
+#include "TimeZone.h"
 #include "device/MainParamRead.h"
 #include "device/ProfileDownload.h"
 #include "device/RatioSave.h"
@@ -61,6 +62,8 @@ class TestSequences : public QObject {
     std::unique_ptr<ModbusMaster> m;
 
 private slots:
+    // Where a 30-minute reading ends depends on summer time: Moscow time has none.
+    void initTestCase() { UseTimeZone("Europe/Moscow"); }
     void init() {
         sim = StillSim();
         m = MasterOn(*sim, kTimeoutMs);
@@ -134,7 +137,11 @@ private slots:
         QFETCH(int, end);
         const QDateTime now = QDateTime::currentDateTime();
         if (clearedIntervalsBack < 0) sim->device().setClearingWords({0, 0, 0, 0, 0, 0, 0});
-        else sim->device().setClearingDate(IntervalStart(now, k30minStep, clearedIntervalsBack).addSecs(60));
+        // Without summer time the reading ends at the interval that holds the clearing plus
+        // an hour.
+        else
+            sim->device().setClearingDate(
+                IntervalStart(now, k30minStep, clearedIntervalsBack).addSecs(60 - 3600));
         ProfileDownload d;
         d.start(thirty ? ProfileDownload::Profile::ThirtyMinute : ProfileDownload::Profile::ThreeMinute, 1, now);
         QCOMPARE(d.step(), thirty ? ProfileDownload::Step::ClearingDate : ProfileDownload::Step::Records);

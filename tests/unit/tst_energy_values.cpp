@@ -3,8 +3,9 @@
 // drawn with, the clearing date's text and time, and where a 30-minute reading ends.
 #include "device/ProfileValues.h"
 
+#include "TimeZone.h"
+
 #include <QtTest>
-#include <ctime>
 
 namespace {
 QByteArray hex(const char* spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
@@ -54,15 +55,7 @@ private slots:
     // The night summer time ends in Berlin (26.10.2025, 03:00 summer time becomes 02:00):
     // the intervals go back through both hours that the clock shows as 02:00 to 03:00.
     void intervalsThroughTheRepeatedHour() {
-        const QByteArray previous = qgetenv("TZ");
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        auto restore = qScopeGuard([&] {
-            if (hadZone) qputenv("TZ", previous);
-            else qunsetenv("TZ");
-            tzset();
-        });
+        const TimeZoneScope zone("Europe/Berlin");
         const auto utc = [](int h, int m) {
             return QDateTime(QDate(2025, 10, 26), QTime(h, m), Qt::UTC).toSecsSinceEpoch();
         };
@@ -144,19 +137,64 @@ private slots:
         QVERIFY(!ClearingDateTime({0, 0, 0, 1, 13, 2024, 0}).isValid());
     }
 
+    // Where a 30-minute reading ends: after the first interval that starts earlier than the
+    // clearing where summer time is in force at its start, and earlier than the clearing
+    // plus an hour where it is not (Moscow never has it). Each row: the zone, the present,
+    // the clearing (both local) and the records a reading shows.
+    void endOfThirtyMinuteReading_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QDate>("clearingDay");
+        QTest::addColumn<QTime>("clearing");
+        QTest::addColumn<int>("records");
+        const QDate march(2026, 3, 5), january(2026, 1, 15), july(2026, 7, 15), spring(2026, 3, 29);
+        const QTime now(10, 4, 30);
+        const auto row = [&](const char* name, const char* zone, QDate day, QTime clearing, int records) {
+            QTest::newRow(name) << QByteArray(zone) << day << now << day << clearing << records;
+        };
+        // 10:00 only: 10:00 is earlier than 9:30 plus an hour.
+        row("Moscow, half an hour back", "Europe/Moscow", march, QTime(9, 30), 1);
+        // 10:00, 9:30 and 9:00.
+        row("Moscow, an hour and a half back", "Europe/Moscow", march, QTime(8, 30), 3);
+        row("Moscow, inside an interval", "Europe/Moscow", march, QTime(8, 10), 3);
+        row("Berlin winter, half an hour back", "Europe/Berlin", january, QTime(9, 30), 1);
+        row("Berlin winter, an hour and a half back", "Europe/Berlin", january, QTime(8, 30), 3);
+        // 10:00, 9:30 and 9:00: the interval that holds the clearing is the last shown.
+        row("Berlin summer, half an hour back", "Europe/Berlin", july, QTime(9, 30), 3);
+        row("Berlin summer, an hour and a half back", "Europe/Berlin", july, QTime(8, 30), 5);
+        row("Berlin summer, inside an interval", "Europe/Berlin", july, QTime(8, 10), 5);
+        row("UTC, half an hour back", "UTC", march, QTime(9, 30), 1);
+        // Summer time began at 02:00, which became 03:00: 3:30 and 3:00 in summer time, then
+        // 1:30 in winter time, earlier than the clearing plus an hour.
+        QTest::newRow("Berlin, across the start of summer time")
+            << QByteArray("Europe/Berlin") << spring << QTime(3, 34, 30) << spring << QTime(1, 30) << 3;
+        QTest::newRow("Moscow, a clearing later than now")
+            << QByteArray("Europe/Moscow") << march << now << march.addDays(1) << now << 1;
+        QTest::newRow("Berlin summer, a clearing later than now")
+            << QByteArray("Europe/Berlin") << july << now << july.addDays(1) << now << 1;
+        QTest::newRow("Moscow, five years back")
+            << QByteArray("Europe/Moscow") << march << now << march.addYears(-5) << now << 32768;
+    }
     void endOfThirtyMinuteReading() {
-        const QDateTime clearing(QDate(2026, 3, 5), QTime(8, 10, 0));
-        // The interval that holds the clearing is the last shown.
-        QVERIFY(ReadingGoesOn(QDateTime(QDate(2026, 3, 5), QTime(8, 30)), clearing));
-        QVERIFY(ReadingGoesOn(clearing, clearing));
-        QVERIFY(!ReadingGoesOn(QDateTime(QDate(2026, 3, 5), QTime(8, 0)), clearing));
-        QVERIFY(!ReadingGoesOn(QDateTime(QDate(2026, 3, 5), QTime(8, 30)), QDateTime()));
-        const QDateTime now(QDate(2026, 3, 5), QTime(10, 4, 30));
-        // 10:00, 9:30, 9:00, 8:30 and 8:00.
-        QCOMPARE(ExpectedRecords(now, clearing), 5);
-        QCOMPARE(ExpectedRecords(now, now.addDays(1)), 1); // a clearing later than now
-        QCOMPARE(ExpectedRecords(now, QDateTime()), 1);
-        QCOMPARE(ExpectedRecords(now, now.addYears(-5)), 32768);
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, now);
+        QFETCH(QDate, clearingDay);
+        QFETCH(QTime, clearing);
+        QFETCH(int, records);
+        const TimeZoneScope inZone(zone.constData());
+        const QDateTime present(day, now), cleared(clearingDay, clearing);
+        const bool berlinKnown = QDateTime(QDate(2026, 7, 15), QTime(12, 0)).offsetFromUtc() == 7200;
+        if (zone == "Europe/Berlin" && !berlinKnown) QSKIP("no time zone data for Europe/Berlin");
+        if (records < 32768) {
+            int shown = 1;
+            while (ReadingGoesOn(IntervalStart(present, k30minStep, shown - 1), cleared)) ++shown;
+            QCOMPARE(shown, records);
+        }
+        QCOMPARE(ExpectedRecords(present, cleared), records);
+        QVERIFY(!ReadingGoesOn(IntervalStart(present, k30minStep, 0), QDateTime()));
+        QCOMPARE(ExpectedRecords(present, QDateTime()), 1);
     }
 };
 

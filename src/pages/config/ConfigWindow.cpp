@@ -15,7 +15,6 @@
 #include "platform/TIniFile.h"
 #include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
-#include "port/StatusTexts.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -171,15 +170,6 @@ void ConfigWindow::send(const TInquiry& q, std::function<void(const ModbusReply&
     if (!sent) fail(QStringLiteral("Ошибка порта: обмен прерван"));
 }
 
-QString ConfigWindow::failureText(const ModbusReply& r) const {
-    switch (r.status) {
-    case ReplyStatus::Exception:
-        return DeviceErrorText(r.exceptionCode).value_or(QStringLiteral("отказ прибора, код %1").arg(r.exceptionCode));
-    case ReplyStatus::PortFailed: return QStringLiteral("ошибка порта");
-    default: return kStatusNoAnswer.trimmed();
-    }
-}
-
 void ConfigWindow::readDevice(Then then) {
     afterRead = std::move(then);
     LabelConfigState->setText(QStringLiteral("Чтение конфигурации…"));
@@ -192,7 +182,7 @@ void ConfigWindow::readStep() {
         read.take(r);
         if (read.running()) return later(0, [this] { readStep(); });
         if (read.step() != ConfigRead::Step::Done)
-            return fail(QStringLiteral("Конфигурация не прочитана: %1").arg(failureText(read.failure())));
+            return fail(QStringLiteral("Конфигурация не прочитана: %1").arg(ReplyFailureText(read.failure())));
         device = read.config();
         showRows();
         later(0, afterRead);
@@ -325,7 +315,7 @@ void ConfigWindow::writeStep() {
 void ConfigWindow::writeEnded() {
     jobFailed = {};
     if (write.step() == ConfigWrite::Step::Failed) {
-        QString text = QStringLiteral("Запись прервана: %1. \r%2").arg(failureText(write.failure()), write.progressText());
+        QString text = QStringLiteral("Запись прервана: %1. \r%2").arg(ReplyFailureText(write.failure()), write.progressText());
         if (write.failedOnLineStep())
             text += QStringLiteral(" \rОтвет на запись настроек линии не получен: прибор мог уже перейти на новые настройки.");
         finish(QStringLiteral("Запись прервана"));
@@ -368,7 +358,7 @@ bool ConfigWindow::WriteReport(const QString& path, std::function<void(const QSt
         const bool sent = host.Master().SendInquiryTun(q, [this, path, done](const ModbusReply& r) {
             if (r.answered()) report.values = DecodeMeasured(r.data(), r.dataLength());
             if (!report.values)
-                return fail(QStringLiteral("Измеряемые величины не прочитаны: %1").arg(failureText(r)));
+                return fail(QStringLiteral("Измеряемые величины не прочитаны: %1").arg(ReplyFailureText(r)));
             report.at = QDateTime::currentDateTime();
             report.config = *device;
             const QString reason = WriteReportPdf(report, path);

@@ -51,7 +51,6 @@ private:
     void readStep();
     void send(const TInquiry& q, std::function<void(const ModbusReply&)> take);
     void later(int pauseMs, Then step);
-    QString failureText(const ModbusReply& r) const;
     void writeStep();
     void writeEnded();
     // What a write of the file sends: the identity only when asked for, and through a

@@ -64,6 +64,12 @@ EnergyPage::EnergyPage(PageHost& host) : host(host), master(host.Master()) {
     ProgressBarProfile->setTextVisible(true);
     ProgressBarProfile->setFormat(QString());
     right->addWidget(ProgressBarProfile);
+    LabelProfileEnd = NewValueLabel(this, "LabelProfileEnd");
+    LabelProfileEnd->setWordWrap(true);
+    LabelProfileEnd->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                             Qt::TextSelectableByKeyboard);
+    LabelProfileEnd->hide();
+    right->addWidget(LabelProfileEnd);
     QHBoxLayout* page = host.LayOutPage(this, 4, left);
     page->setContentsMargins(4, 2, 4, 2); // the left column's height is all the page has
     page->addLayout(right, 1);

@@ -68,7 +68,8 @@ private:
     // Fills the main inquiry record with the request the reading is at and sends it; the
     // reading ends when it cannot go out.
     bool SendRequest();
-    void EndReading();
+    // Ends the reading; `brokenBy`: why a failed request broke it off.
+    void EndReading(const QString& brokenBy = {});
     void UpdateProgress(int done, int total);
     void SaveCsv(const QString& suggested, const std::function<void(QTextStream&)>& write);
     void WriteCountersCsv(QTextStream& out) const;
@@ -84,6 +85,7 @@ private:
     QPushButton* sBitBtn4 = nullptr; // reads the profile of the active tab
     QPushButton* sBitBtnStopReadEn = nullptr;
     QProgressBar* ProgressBarProfile = nullptr;
+    QLabel* LabelProfileEnd = nullptr; // that a reading broke off, and why
     QPushButton* BtnSaveEnergyCsv = nullptr;
     ProfileView* profile3min = nullptr;
     ProfileView* profile30min = nullptr;

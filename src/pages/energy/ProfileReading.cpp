@@ -2,7 +2,9 @@
 // are the device layer's ProfileDownload; the page sends each request after its pause from
 // a timer, so the window stays responsive, and only once no other exchange is in flight
 // and clear of an interval boundary; it shows the rows, the progress and why a reading
-// ended.
+// ended. A reading that a failed request broke off stays as it broke off: its empty last
+// row, its progress and its stop button; the page says that it broke off and why.
+#include "device/DeviceErrors.h"
 #include "device/RequestKinds.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/energy/ProfileView.h"
@@ -32,6 +34,8 @@ void EnergyPage::sBitBtnRead30minAllClick() {
     sBitBtn4->setEnabled(false);
     sLabelDataReadEn->clear();
     sLabelTimeReadEn->clear();
+    LabelProfileEnd->clear();
+    LabelProfileEnd->hide();
     readingClock.start();
     timeLeft.Start();
     UpdateProgress(0, download.expectedRecords());
@@ -39,7 +43,11 @@ void EnergyPage::sBitBtnRead30minAllClick() {
     else SendRequest();
 }
 
-void EnergyPage::sBitBtnStopReadEnClick() { download.stop(); }
+void EnergyPage::sBitBtnStopReadEnClick() {
+    download.stop();
+    // After a reading that broke off there is nothing left to stop.
+    if (!readingOpen) sBitBtnStopReadEn->setEnabled(false);
+}
 
 void EnergyPage::ShowRecordTime(const QDateTime& t) {
     sLabelDataReadEn->setText(t.date().toString(QStringLiteral("dd.MM.yyyy")));
@@ -66,6 +74,10 @@ void EnergyPage::ProfileReplied(const ModbusReply& r) {
     if (download.running()) {
         // The request for the next block or record, made when it goes out.
         SendAfterPause(download.pauseAfter(clearingStep, recordPauseMs));
+        return;
+    }
+    if (download.end() == ProfileDownload::End::Failed) {
+        EndReading(ReplyFailureText(download.failure()));
         return;
     }
     EndReading();
@@ -110,25 +122,41 @@ bool EnergyPage::SendRequest() {
         if (mine == readingRequest && download.running()) ProfileReplied(r);
     };
     const bool sent = host.Main().send(master, SenderOf(q.Kind), replied);
+    // The port could not take it (and has said why): the reading breaks off here.
     if (!sent) {
-        download.cancel();
-        EndReading();
+        ModbusReply refused;
+        refused.kind = q.Kind;
+        refused.status = ReplyStatus::PortFailed;
+        download.take(refused, pcClock());
+        EndReading(ReplyFailureText(download.failure()));
     }
     return sent;
 }
 
-void EnergyPage::EndReading() {
+void EnergyPage::EndReading(const QString& brokenBy) {
     if (!readingOpen) return;
     readingOpen = false;
     download.cancel();
     const bool thirty = download.profile() == ProfileDownload::Profile::ThirtyMinute;
+    ProfileView* view = thirty ? profile30min : profile3min;
     sendWhenIdle = false;
     ++readingRequest; // a reply still to come is no longer this reading's
     pause->stop();
-    (thirty ? profile30min : profile3min)->EndReading();
-    sBitBtnStopReadEn->setEnabled(false);
+    const bool broken = !brokenBy.isEmpty();
+    view->EndReading(broken);
     sBitBtn4->setEnabled(true);
-    const int done = (thirty ? profile30min : profile3min)->RecordCount();
+    const int done = view->RecordCount();
+    if (broken) {
+        // The progress stays where the reading broke off, and "Стоп" stays enabled.
+        const int total = std::max(download.expectedRecords(), done);
+        ProgressBarProfile->setRange(0, std::max(total, 1));
+        ProgressBarProfile->setValue(done);
+        ProgressBarProfile->setFormat(ProfileBrokenProgressText(done, total));
+        LabelProfileEnd->setText(ProfileBrokenText(brokenBy));
+        LabelProfileEnd->show();
+        return;
+    }
+    sBitBtnStopReadEn->setEnabled(false);
     ProgressBarProfile->setRange(0, std::max(done, 1));
     ProgressBarProfile->setValue(done);
     ProgressBarProfile->setFormat(ProfileReadText(done));

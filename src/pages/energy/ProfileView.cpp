@@ -165,8 +165,9 @@ void ProfileView::UpdateChart() {
     lastUpdateMs = took.elapsed();
 }
 
-void ProfileView::EndReading() {
-    model->RemoveEmptyRow();
+void ProfileView::EndReading(bool brokenOff) {
+    if (brokenOff) model->ShowAppended();
+    else model->RemoveEmptyRow();
     UpdateChart();
 }
 

@@ -40,8 +40,10 @@ public:
     // Fills data row `row` (0 is the first below the titles) with the record of the interval
     // that starts at `t`, and adds the next empty row when it was the last.
     void SetRecord(int row, const QDateTime& t, const ProfileRecord& record);
-    // Removes the empty last row at the end of a reading, and brings the chart up to date.
-    void EndReading();
+    // At the end of a reading shows every row read and brings the chart up to date; removes
+    // the empty last row, unless the reading broke off: then it stays where the next record
+    // would have come.
+    void EndReading(bool brokenOff = false);
     // How many rows hold a record.
     int RecordCount() const { return model->Records(); }
     // The records as CSV: a header row, ISO dates with their offset from UTC (the repeated
