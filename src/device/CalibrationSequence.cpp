@@ -24,9 +24,10 @@ CalibrationSequence::CalibrationSequence(ModbusMaster& master, QObject* parent)
     });
     // A refused request puts the running link's poll back in the queue, unless a
     // calibration write waits there: the current-output link polls its status, not the
-    // metrology readings.
+    // metrology readings. Without a link the sequence's record stays (the main-parameter
+    // chain reads on past a refused write).
     connect(m, &ModbusMaster::exceptionAnswer, this, [this] {
-        if (!calibWritePending)
+        if (!calibWritePending && LinkOpen())
             SequenceInquiry =
                 currentLink == LinkState::Open ? &CurrStatusInquiry : &CalibValuesInquiry;
         calibWritePending = false;

@@ -145,9 +145,9 @@ void TcpLink::close() {
 }
 
 void TcpLink::dropPendingOutput() {
-    // The connection being made goes too: a socket still connecting cannot be asked to
-    // forget what it was given.
-    if (opening()) close();
+    // Until the connection has settled, what was written waits here, never in the socket:
+    // it is forgotten, and the connection being made goes on for the next request.
+    held.clear();
 }
 
 bool TcpLink::clearInput() {

@@ -204,12 +204,19 @@ void ModbusMaster::armOverdue() {
 qint64 ModbusMaster::overdueAt() const {
     // Over a gateway the network's delay is unknown, and a request that asked for a longer
     // wait (a store, an output step) gets all of it.
-    if (!AwaitingAnswer() || answerTimerDeferred || inFlightWaitMs > 0 || inFlightPatient || !ComPort->setsLine())
+    // A time-out raised in the settings file says the line's answers are slow (a radio
+    // modem, a repeater): they get all of it too.
+    if (!AwaitingAnswer() || answerTimerDeferred || inFlightWaitMs > 0 || inFlightPatient || !ComPort->setsLine() ||
+        timeoutMs > kAnswerTimeoutMs)
         return -1;
+    return SendTime + exchangeOnLineMs() + kOverdueMarginMs;
+}
+
+qint64 ModbusMaster::exchangeOnLineMs() const {
     const bool parity = ComPort->parity() != 0;
     const double onLine = double(TxLength + expectedLength) * CharMs(ComPort->baud(), parity) +
                           2 * SilenceMs(ComPort->baud(), parity);
-    return SendTime + qint64(std::ceil(onLine)) + kOverdueMarginMs;
+    return qint64(std::ceil(onLine));
 }
 
 void ModbusMaster::endOverdueExchange() {
@@ -222,7 +229,12 @@ void ModbusMaster::endOverdueExchange() {
         overdueTimer.start(int(at - now));
         return;
     }
-    if (ComPort->inBuffer() > 0) return;
+    // Bytes are arriving (an answer, or noise the answer check will drop): look again once
+    // they could have made a whole answer.
+    if (ComPort->inBuffer() > 0) {
+        overdueTimer.start(kOverdueMarginMs);
+        return;
+    }
     qCDebug(lcModbus, "kind %d is overdue: a waiting request takes the line", InquiryKind);
     TimerWaitAnswTimer();
 }
@@ -247,8 +259,13 @@ bool ModbusMaster::ComPortFailed() {
 }
 
 bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
+    // A replacement that cannot go out leaves the request it was to replace as it stood.
+    const uint8_t replacedKind = InquiryKind;
     InquiryKind = request.kind;
-    if (ComPortFailed()) return false;
+    if (ComPortFailed()) {
+        if (keepTimeout) InquiryKind = replacedKind;
+        return false;
+    }
     // A request replaced while its gateway connection is still being made never goes out.
     if (keepTimeout && ComPort->opening()) ComPort->dropPendingOutput();
     const auto* frame = reinterpret_cast<const uint8_t*>(request.frame.constData());
@@ -258,6 +275,7 @@ bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
     // Output is never discarded: a request handed over stays whole.
     ComPort->flushInput();
     if (!ComPort->write(frame, length)) {
+        if (keepTimeout) InquiryKind = replacedKind;
         // A device found gone by this write is reported by its loss.
         if (ComPort->deviceGone()) return false;
         qCWarning(lcModbus) << "port" << ComPort->portNumber() << "refused the frame";
@@ -271,8 +289,15 @@ bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
     inFlightReply = std::move(request.onReply);
     inFlightOwner = request.owner;
     inFlightCrcErrors = 0;
-    // A replacing request keeps the time-out of the one it replaced, counted from its send.
-    if (!keepTimeout || !TimerWaitAnsw->enabled()) {
+    // A replacing request keeps the time-out of the one it replaced, counted from its send,
+    // unless it asks for a wait of its own (a store): that wait is counted from now.
+    if (keepTimeout && TimerWaitAnsw->enabled()) {
+        inFlightPatient = inFlightPatient || request.patient;
+        if (request.waitMs > 0) {
+            inFlightWaitMs = request.waitMs;
+            TimerWaitAnsw->setInterval(request.waitMs);
+        }
+    } else {
         inFlightWaitMs = request.waitMs;
         inFlightPatient = request.patient;
         TimerWaitAnsw->setInterval(request.waitMs > 0 ? request.waitMs : timeoutMs);
@@ -319,6 +344,10 @@ void ModbusMaster::sendWaiting() {
     const double since = double(lineQuietSince.nsecsElapsed()) / 1e6;
     if (lineQuietSince.isValid() && since < silence) {
         if (!silenceTimer.isActive()) silenceTimer.start(int(std::ceil(silence - since)));
+        return;
+    }
+    if (const qint64 now = QDateTime::currentMSecsSinceEpoch(); now < quietAfterMs) {
+        if (!silenceTimer.isActive()) silenceTimer.start(int(quietAfterMs - now));
         return;
     }
     sendingWaiting = true;
@@ -415,6 +444,9 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
 
 void ModbusMaster::AbandonExchange() {
     if (AwaitingAnswer() && ComPort->opening()) ComPort->dropPendingOutput();
+    // An answer to the request given up may be on the serial line: the next request waits
+    // until a prompt one would have passed, so the two never meet on the bus.
+    if (AwaitingAnswer() && ComPort->setsLine()) quietAfterMs = SendTime + exchangeOnLineMs() + kAbandonedAnswerMarginMs;
     answerTimerDeferred = false;
     TimerWaitAnsw->setEnabled(false);
     TimerWaitAnsw->setInterval(timeoutMs);

@@ -199,6 +199,11 @@ private:
     // The moment (ms since the epoch) after which the answer in flight is overdue, or -1
     // when it may take its whole time-out.
     qint64 overdueAt() const;
+    // The time the request in flight and a prompt answer take on a serial line, with the
+    // silences before and after the answer.
+    qint64 exchangeOnLineMs() const;
+    static constexpr int kAbandonedAnswerMarginMs = 50;
+    qint64 quietAfterMs = 0; // no waiting request goes out before (ms since the epoch)
     void endOverdueExchange();
     void armOverdue();
     void reply(ReplyStatus status, uint8_t exceptionCode = 0);

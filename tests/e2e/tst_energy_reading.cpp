@@ -237,7 +237,7 @@ private slots:
         SimFixture f;
         openEnergy(f);
         const QDateTime now = QDateTime::currentDateTime();
-        f.sim.device().setClearingDate(IntervalStart(now, k30minStep, 5).addSecs(60));
+        f.sim.device().setClearingDate(ClearingForRecords(now, 6));
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         QList<QByteArray> reads;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) {

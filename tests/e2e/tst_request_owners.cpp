@@ -156,6 +156,24 @@ private slots:
         Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(false);
     }
 
+    // A write the device refuses while the chain runs: the refusal is shown, and the chain
+    // reads on to the display rows; nothing else is sent after it.
+    void refusedWriteDuringTheChain() {
+        SimFixture f;
+        TimedRequests rq(f);
+        openTab(f, 0);
+        Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
+        QTRY_VERIFY(f.seq->TimerSetAuto->enabled() && !f.m->AwaitingAnswer()); // the block queued
+        f.sim.queueFault(*sim::Fault::parse("exc:3"));
+        choose(Find<QComboBox>(*f.rows, "ComboBoxBrightness"), 1);
+        Find<QPushButton>(*f.rows, "BitBtnWriteBrightness")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rq.count(kRowsRead), 1, 5000);
+        QTRY_VERIFY(!f.seq->TimerSetAuto->enabled());
+        QCOMPARE(f.log.texts.size(), 1); // the device's refusal
+        QVERIFY2(silentFor(f, 2500), qPrintable(rq.listing()));
+        QCOMPARE(rq.count(kCalibValues), 0);
+    }
+
     // A write the device does not answer, then the chain pressed a second later: the chain's
     // first read goes out at once, not when the write's 3 s time-out ends.
     void unansweredWriteDoesNotHoldUpTheNextPress() {

@@ -155,6 +155,22 @@ private slots:
         QCOMPARE(sim->requestCount(), 4); // 1, 4, 3 and 5
     }
 
+    // A replacement that asks for a wait of its own (a store after an unanswered poll) gets
+    // it, counted from its send.
+    void replacementWithItsOwnWait() {
+        m->setAnswerTimeout(3000);
+        RequestOwner sequence(*m);
+        sim->setAnswering(false);
+        QVERIFY(sequence.send(&ModbusMaster::SendInquiry, measuredValues(1), {}));
+        QTRY_COMPARE(sim->requestCount(), 1);
+        TInquiry store = measuredValues(37);
+        store.AnswerWait = 5000;
+        QVERIFY(sequence.send(&ModbusMaster::SendInquiry, store, {}));
+        QCOMPARE(m->answerWait(), 5000);
+        QVERIFY(m->answerTimerRunning());
+        sequence.drop();
+    }
+
     // Another owner's request does not wait behind an answer that is overdue on a serial
     // line: the one on the line ends as unanswered and the waiting one goes out. The
     // device's function 20 is given its whole time-out.
@@ -212,7 +228,10 @@ private slots:
         QTRY_COMPARE(sim->requestCount(), 1);
         sim->setAnswering(true);
         m->AbandonExchange();
-        QCOMPARE(m->waitingRequests(), 0); // the waiting one is on the line now
+        // The waiting one goes out once a prompt answer to the first would have passed: the
+        // two never meet on the bus.
+        QCOMPARE(m->waitingRequests(), 1);
+        QTRY_COMPARE(m->waitingRequests(), 0);
         QCOMPARE(m->InquiryKind, uint8_t(2));
         QTRY_VERIFY(second.answered());
         QCOMPARE(second.kind, uint8_t(2));

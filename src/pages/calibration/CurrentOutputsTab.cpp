@@ -139,7 +139,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     ApdStatusLight2->hide();
     sequence.TimerSetAuto->setEnabled(false);
     // What the sequence had waiting or unanswered goes with the link; the return to normal
-    // operation below goes out at once.
+    // operation below is a request of its own, which nothing replaces.
     sequence.DropRequest();
     sequence.ResetLinkFailures();
     sequence.SetCurrentLink(LinkState::Closed);
@@ -152,7 +152,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentTestMode;
     q.WordValue = 0;
-    sequence.SendNow(q);
+    host.Master().SendInquiryWrite06(q, sequence.Replies());
 }
 
 void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {

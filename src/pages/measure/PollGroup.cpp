@@ -132,6 +132,7 @@ void PollGroup::BitBtnStartClick() {
         autoPollRunning = false;
         BitBtnStart->setText(QString::fromUtf8(kReadCaption));
         TimerAuto->stop();
+        poller.drop(); // nothing more is sent
         pollArmed = false;
         CheckBoxAuto->setEnabled(true);
         host.EnableExit(true);
@@ -203,6 +204,9 @@ void PollGroup::TimerAutoTimer() {
     host.Target().SetPollAddressLocked(true);
     ApdStatusLight3->setLit(true);
     if (!master.AwaitingAnswer()) SendPollRequest();
+    // Another's request holds the line: look again a period later (its end reschedules the
+    // poll as well, but a request given up without an answer ends with no signal).
+    else if (pollArmed && pollPeriod > 0) TimerAuto->start(pollPeriod);
 }
 
 void PollGroup::changeEvent(QEvent* event) {

@@ -105,14 +105,14 @@ void MainParamsTab::ShowMainParam(const MainParams& p) {
 }
 
 void MainParamsTab::WriteMainParam(uint16_t r, int value) {
-    // A write is the tab's own request, sent once per press; a running chain goes on.
+    // A write is a request of its own, sent once per press and never replaced by another
+    // (each waits its turn); a running chain goes on.
     TInquiry q;
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = r;
     Prepare(q, kind::SingleWrite);
     q.WordValue = uint16_t(value);
-    writes.send(&ModbusMaster::SendInquiryWrite06, q,
-                OnAnswer([this, r](const ModbusReply&) { WriteAcknowledged(r); }));
+    host.Master().SendInquiryWrite06(q, OnAnswer([this, r](const ModbusReply&) { WriteAcknowledged(r); }));
 }
 
 void MainParamsTab::WriteAcknowledged(uint16_t written) {

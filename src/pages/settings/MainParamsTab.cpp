@@ -40,7 +40,7 @@ QGroupBox* writeGroup(QWidget* parent, const QString& caption, QWidget* field, Q
 } // namespace
 
 MainParamsTab::MainParamsTab(PageHost& host, CalibrationSequence& sequence)
-    : host(host), sequence(sequence), writes(host.Master()) {
+    : host(host), sequence(sequence) {
     Named(this, "TSSetParam", QStringLiteral("Насторойка основных параметров"));
     BuildLayout();
     WireWrites();

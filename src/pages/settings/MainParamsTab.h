@@ -4,7 +4,6 @@
 // chain (kinds 2, 3, 5, through the calibration sequence) and the single writes (kind 18).
 #include "device/MainParamRead.h"
 #include "port/Inquiry.h"
-#include "port/RequestOwner.h"
 
 #include <QString>
 #include <QWidget>
@@ -66,7 +65,6 @@ private:
     CalibrationSequence& sequence;
     MainParamRead chain;
     TInquiry chainRequest; // the chain's step the sequence sends
-    RequestOwner writes;   // the tab's writes: one per press
     DisplayRowsGroup* displayRowsGroup = nullptr;
     QLabel* StaticTextVersPrg = nullptr;
     QLabel* StaticTextNumMeasureParam = nullptr;
