@@ -92,8 +92,9 @@ public:
     // Takes back the owner's waiting request and gives up its request in flight, without a
     // reply; the line then serves the next waiting request.
     void dropOwned(OwnerId owner);
-    // Whether the owner has a request waiting or on the line.
+    // Whether the owner has a request waiting or on the line; on the line only.
     bool hasOwned(OwnerId owner) const;
+    bool ownsInFlight(OwnerId owner) const { return owner != 0 && AwaitingAnswer() && inFlightOwner == owner; }
     // How long a request of another owner waits behind an unanswered one beyond the time
     // its answer takes on a serial line.
     static constexpr int kOverdueMarginMs = 500;

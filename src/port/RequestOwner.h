@@ -27,6 +27,8 @@ public:
     }
     void drop() { line.dropOwned(id); }
     bool pending() const { return line.hasOwned(id); }
+    // Its request is on the line, its answer awaited.
+    bool onLine() const { return line.ownsInFlight(id); }
 
 private:
     // The owner is named for one send; a send that throws leaves no owner behind.

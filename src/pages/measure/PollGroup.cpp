@@ -132,7 +132,8 @@ void PollGroup::BitBtnStartClick() {
         autoPollRunning = false;
         BitBtnStart->setText(QString::fromUtf8(kReadCaption));
         TimerAuto->stop();
-        poller.drop(); // nothing more is sent
+        // Nothing more is sent; a read on the line is answered as usual.
+        if (!poller.onLine()) poller.drop();
         pollArmed = false;
         CheckBoxAuto->setEnabled(true);
         host.EnableExit(true);
