@@ -41,6 +41,8 @@ class CliRunner {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         env.insert(QStringLiteral("LC_ALL"), locale);
         env.insert(QStringLiteral("LANG"), locale);
+        // The system's messages (strerror) follow LANGUAGE before LC_ALL: it goes too.
+        env.remove(QStringLiteral("LANGUAGE"));
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(IT4416_CLI), args);
         return p;
