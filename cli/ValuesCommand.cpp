@@ -44,6 +44,9 @@ int RunValues(Line& line, const Options& o) {
                                                            o.intervalMs + kPortRetryMs))))
             break;
         nextRoundMs = clock.elapsed() + o.intervalMs;
+        // The poll ends with the status of its last round: a failure of an earlier round
+        // that the next one got past is not the poll's.
+        int roundResult = status::Done;
         for (int address : o.addresses) {
             TInquiry q;
             q.Address = uint16_t(address);
@@ -56,7 +59,7 @@ int RunValues(Line& line, const Options& o) {
             const auto reading =
                 r.answered() ? DecodeMeasured(r.reply.data(), r.reply.dataLength()) : std::nullopt;
             if (!reading) {
-                result = r.answered() ? status::Failed : r.status;
+                roundResult = r.answered() ? status::Failed : r.status;
                 if (r.status == status::Port)
                     nextRoundMs = std::max(nextRoundMs, clock.elapsed() + kPortRetryMs);
                 continue;
@@ -71,6 +74,7 @@ int RunValues(Line& line, const Options& o) {
                 return status::Failed;
         }
         if (line.stopped()) break;
+        result = roundResult;
     }
     // Polling until interrupted ends with the interruption.
     if (line.stopped()) return o.count == 0 ? result : line.stopStatus();

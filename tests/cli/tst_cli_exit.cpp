@@ -115,6 +115,24 @@ class CliExitTest : public QObject {
         QCOMPARE(sim->requestCount(), 1);
     }
 
+    // A poll of several rounds goes on past a failure and ends with the status of its last
+    // round.
+    void pollEndsWithItsLastRound_data() {
+        QTest::addColumn<int>("failing"); // the request that gets no answer
+        QTest::addColumn<int>("status");
+        QTest::newRow("first round fails") << 1 << 0;
+        QTest::newRow("last round fails") << 3 << 4;
+    }
+    void pollEndsWithItsLastRound() {
+        QFETCH(int, failing);
+        QFETCH(int, status);
+        sim->failAfterRequests(failing, *sim::Fault::parse(QStringLiteral("drop")));
+        const CliResult r = cli.run(CliRunner::on(*sim, {"values", "--count", "3", "--interval", "0", "--csv"}));
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.out.count(u'\n'), 1 + 2); // the header and the two rounds answered
+        QCOMPARE(r.errLines(), QStringList{kStatusNoAnswer});
+    }
+
     // A profile reading that breaks off keeps the records read so far.
     void profileBreaksOff() {
         QTemporaryDir dir;
