@@ -3,6 +3,7 @@
 // end, the clearing date a 30-minute reading ends at, and a profile's table, chart and CSV
 // button with the texts they show.
 #include "SimFixture.h"
+#include "device/ProfileValues.h"
 #include "pages/energy/ProfileView.h"
 #include "platform/FormatFloat.h"
 
@@ -10,6 +11,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTableView>
+#include <QTime>
 
 inline void openEnergy(SimFixture& f) {
     f.w->ShowAllPages();
@@ -20,6 +22,18 @@ inline void openEnergy(SimFixture& f) {
 // reading ends at the first interval that starts earlier than the clearing plus an hour.
 inline QDateTime ClearingForRecords(const QDateTime& started, int records) {
     return IntervalStart(started, k30minStep, records - 1).addSecs(60 - 3600);
+}
+// Waits until a reading of about `readingMs` started now neither begins within the guard
+// after an interval boundary nor crosses the next boundary, so the records it asks for and
+// its rows' times follow from the moment it starts (a boundary on the way shifts them by
+// one, as it should).
+inline void awayFromBoundary(int stepSecs, int readingMs = 5000) {
+    const int stepMs = stepSecs * 1000;
+    for (;;) {
+        const int into = QTime::currentTime().msecsSinceStartOfDay() % stepMs;
+        if (into >= kBoundaryGuardMs && stepMs - into > readingMs + kBoundaryGuardMs) return;
+        QTest::qWait(200);
+    }
 }
 inline void waitReadingEnd(SimFixture& f, int ms = 15000) {
     QTRY_VERIFY_WITH_TIMEOUT(!f.energy->ReadingRunning(), ms);

@@ -96,6 +96,7 @@ private slots:
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(0);
+        awayFromBoundary(k3minStep);
         const QDateTime started = QDateTime::currentDateTime();
         Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         QVERIFY(Find<QPushButton>(*f.energy, "sBitBtnStopReadEn")->isEnabled());
