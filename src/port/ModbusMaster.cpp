@@ -1,11 +1,9 @@
 #include "port/ModbusMaster.h"
 
-#include "platform/Conversions.h"
 #include "platform/TComPort.h"
 #include "platform/TTimer.h"
 #include "port/AnswerCheck.h"
 #include "port/Crc16.h"
-#include "port/Frames.h"
 #include "port/LineTiming.h"
 #include "port/ModbusLog.h"
 
@@ -13,12 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-namespace {
-QByteArray bytes(const uint8_t* data, int length) {
-    return QByteArray(reinterpret_cast<const char*>(data), length);
-}
-} // namespace
 
 ModbusMaster::ModbusMaster(std::function<QString(int)> resolver, QObject* parent)
     : QObject(parent) {
@@ -82,174 +74,6 @@ void ModbusMaster::setAnswerWait(int ms) { TimerWaitAnsw->setInterval(ms); }
 int ModbusMaster::answerWait() const { return TimerWaitAnsw->interval(); }
 
 bool ModbusMaster::answerTimerRunning() const { return TimerWaitAnsw->enabled(); }
-
-uint8_t ModbusMaster::addressFromSource() const {
-    return uint8_t(StrToInt(addressText ? addressText() : QString()));
-}
-
-namespace {
-// Room for the longest request: a function-16 write of 127 registers is 263 bytes.
-using RequestBuffer = std::array<uint8_t, 300>;
-
-QByteArray built(const RequestBuffer& buffer, int length) {
-    return QByteArray(reinterpret_cast<const char*>(buffer.data()), length);
-}
-} // namespace
-
-void ModbusMaster::nameRequest(uint8_t kind) {
-    if (!lineBusy()) InquiryKind = kind;
-}
-
-namespace {
-void refuseRead(const TInquiry& q) {
-    throw EError(QStringLiteral("Чтение %1 регистров одним запросом невозможно (от 1 до %2)")
-                     .arg(q.RegisterCount)
-                     .arg(kMaxRead03Registers));
-}
-} // namespace
-
-bool ModbusMaster::SendInquiry(TInquiry q, ReplyHandler onReply) {
-    nameRequest(q.Kind);
-    RequestBuffer tx{};
-    const int length = BuildRead03(tx.data(), uint8_t(q.Address), q);
-    if (length == 0) refuseRead(q);
-    return submit({built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, true, std::move(onReply)});
-}
-
-bool ModbusMaster::SendInquiryTun(TInquiry q, ReplyHandler onReply) {
-    nameRequest(q.Kind);
-    RequestBuffer tx{};
-    const int length = BuildRead03(tx.data(), addressFromSource(), q);
-    if (length == 0) refuseRead(q);
-    return submit({built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, false, std::move(onReply)});
-}
-
-bool ModbusMaster::SendInquiryWrite06(TInquiry q, ReplyHandler onReply) {
-    nameRequest(q.Kind);
-    RequestBuffer tx{};
-    const int length = BuildWrite06(tx.data(), uint8_t(q.Address), q);
-    return submit({built(tx, length), q.Kind, 8, q.AnswerWait, false, std::move(onReply)});
-}
-
-bool ModbusMaster::SendInquiryWrite16Long(TInquiry q, ReplyHandler onReply) {
-    nameRequest(q.Kind);
-    RequestBuffer tx{};
-    const int length = BuildWrite16Long(tx.data(), addressFromSource(), q);
-    return submit({built(tx, length), q.Kind, 8, q.AnswerWait, false, std::move(onReply)});
-}
-
-bool ModbusMaster::SendInquiryWrite16(TInquiry q, ReplyHandler onReply) {
-    nameRequest(q.Kind);
-    RequestBuffer tx{};
-    const int length = BuildWrite16(tx.data(), addressFromSource(), q);
-    if (length == 0)
-        throw EError(QStringLiteral("Запись %1 регистров одним запросом невозможна (не более %2)")
-                         .arg(q.RegisterCount)
-                         .arg(kMaxWrite16Registers));
-    return submit({built(tx, length), q.Kind, 8, q.AnswerWait, false, std::move(onReply)});
-}
-
-bool ModbusMaster::SendInquiryRead20(TInquiry q, ReplyHandler onReply) {
-    nameRequest(q.Kind);
-    RequestBuffer tx{};
-    const int length = BuildRead20(tx.data(), addressFromSource(), q);
-    Request r{built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, false, std::move(onReply)};
-    r.patient = true;
-    return submit(std::move(r));
-}
-
-bool ModbusMaster::SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int length, int answerLength,
-                                      ReplyHandler onReply) {
-    nameRequest(kind);
-    Request r{bytes(frame, length), kind, answerLength, 0, false, std::move(onReply)};
-    r.patient = true;
-    return submit(std::move(r));
-}
-
-bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength, ReplyHandler onReply) {
-    return submit({bytes(frame, length), InquiryKind, answerLength, 0, false, std::move(onReply)});
-}
-
-bool ModbusMaster::submit(Request request) {
-    // The owner is this send's alone: a send made by a slot while this one runs has none.
-    request.owner = std::exchange(sendingAs, 0);
-    if (request.owner != 0) {
-        for (Request& w : waiting)
-            if (w.owner == request.owner) {
-                qCDebug(lcModbus, "kind %d replaces its owner's waiting kind %d", request.kind, w.kind);
-                w = std::move(request);
-                return true;
-            }
-        if (AwaitingAnswer() && inFlightOwner == request.owner) {
-            qCDebug(lcModbus, "kind %d replaces its owner's unanswered kind %d", request.kind, InquiryKind);
-            return transmit(request, true);
-        }
-    }
-    if (lineBusy()) {
-        qCDebug(lcModbus, "kind %d waits for the line", request.kind);
-        waiting.push_back(std::move(request));
-        // It need not wait behind an answer that is not coming.
-        armOverdue();
-        return true;
-    }
-    return transmit(request);
-}
-
-void ModbusMaster::armOverdue() {
-    const qint64 at = overdueAt();
-    if (at < 0 || waiting.empty() || overdueTimer.isActive()) return;
-    overdueTimer.start(int(std::max<qint64>(0, at - QDateTime::currentMSecsSinceEpoch())));
-}
-
-qint64 ModbusMaster::overdueAt() const {
-    // Over a gateway the network's delay is unknown, and a request that asked for a longer
-    // wait (a store, an output step) gets all of it.
-    // A time-out raised in the settings file says the line's answers are slow (a radio
-    // modem, a repeater): they get all of it too.
-    if (!AwaitingAnswer() || answerTimerDeferred || inFlightWaitMs > 0 || inFlightPatient || !ComPort->setsLine() ||
-        timeoutMs > kAnswerTimeoutMs)
-        return -1;
-    return SendTime + exchangeOnLineMs() + kOverdueMarginMs;
-}
-
-qint64 ModbusMaster::exchangeOnLineMs() const {
-    const bool parity = ComPort->parity() != 0;
-    const double onLine = double(TxLength + expectedLength) * CharMs(ComPort->baud(), parity) +
-                          2 * SilenceMs(ComPort->baud(), parity);
-    return qint64(std::ceil(onLine));
-}
-
-void ModbusMaster::endOverdueExchange() {
-    if (waiting.empty() || !AwaitingAnswer()) return;
-    const qint64 at = overdueAt();
-    if (at < 0) return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    // An answer on its way, or one that may still come, is waited for.
-    if (now < at) {
-        overdueTimer.start(int(at - now));
-        return;
-    }
-    // Bytes are arriving (an answer, or noise the answer check will drop): look again once
-    // they could have made a whole answer.
-    if (ComPort->inBuffer() > 0) {
-        overdueTimer.start(kOverdueMarginMs);
-        return;
-    }
-    qCDebug(lcModbus, "kind %d is overdue: a waiting request takes the line", InquiryKind);
-    TimerWaitAnswTimer();
-}
-
-void ModbusMaster::dropOwned(OwnerId owner) {
-    if (owner == 0) return;
-    std::erase_if(waiting, [owner](const Request& r) { return r.owner == owner; });
-    if (AwaitingAnswer() && inFlightOwner == owner) AbandonExchange();
-}
-
-bool ModbusMaster::hasOwned(OwnerId owner) const {
-    if (owner == 0) return false;
-    if (AwaitingAnswer() && inFlightOwner == owner) return true;
-    return std::any_of(waiting.begin(), waiting.end(), [owner](const Request& r) { return r.owner == owner; });
-}
 
 bool ModbusMaster::ComPortFailed() {
     if (ComPort->flushOutput()) return false;

@@ -196,6 +196,9 @@ private:
     // (an address that is no number) is reported for this request.
     void nameRequest(uint8_t kind);
     bool submit(Request request);
+    static QByteArray bytes(const uint8_t* data, int length) {
+        return QByteArray(reinterpret_cast<const char*>(data), length);
+    }
     bool transmit(Request& request, bool keepTimeout = false);
     // The moment (ms since the epoch) after which the answer in flight is overdue, or -1
     // when it may take its whole time-out.
