@@ -307,6 +307,11 @@ class CliExitTest : public QObject {
         if (::geteuid() != 0)
             QSKIP("needs root, to run the program as a user without rights on the terminal");
         constexpr uid_t kNobody = 65534;
+        // The user without rights must reach the program: a build in a private folder (as
+        // mktemp -d makes, mode 0700) cannot be started by it at all.
+        for (QFileInfo dir(QStringLiteral(IT4416_CLI)); !dir.isRoot(); dir = QFileInfo(dir.absolutePath()))
+            if (!(QFileInfo(dir.absolutePath()).permissions() & QFileDevice::ExeOther))
+                QSKIP(qPrintable(QStringLiteral("%1 is closed to other users").arg(dir.absolutePath())));
         QVERIFY(::access(qPrintable(sim->devicePath()), R_OK | W_OK) == 0);
         const CliResult r = cli.run(CliRunner::on(*sim, {"values"}), 30000, [] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
