@@ -59,15 +59,20 @@ class LineLink : public QObject {
             lossToSettle = false;
             closeLost();
             gone = true;
+            untold = true;
         }
         return gone;
     }
+    // Lost while open, and the loss not yet told by lost(): the link keeps its reason until
+    // then, so the first request after a loss cannot bury it under the reason of a reopening.
+    bool lossUntold() const { return gone && untold; }
     LinkFailure failure() const { return why; }
     // The process whose lock file marks the device as in use (InUse), or 0 when not known.
     qint64 lockHolder() const { return holder; }
     // Another port was chosen: the failure of the last one no longer applies.
     void forgetFailure() {
         gone = false;
+        untold = false;
         why = LinkFailure::None;
         holder = 0;
     }
@@ -92,7 +97,9 @@ class LineLink : public QObject {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (settleLoss()) emit lost();
+                if (!settleLoss()) return;
+                untold = false;
+                emit lost();
             },
             Qt::QueuedConnection);
     }
@@ -103,4 +110,5 @@ class LineLink : public QObject {
     qint64 holder = 0;
     bool gone = false;         // lost while open, and not opened since
     bool lossToSettle = false; // a loss noticed; the link is to be closed
+    bool untold = false;       // the loss settled, lost() not yet emitted
 };

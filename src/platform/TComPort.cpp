@@ -105,6 +105,9 @@ bool TComPort::setParity(int parity) {
 bool TComPort::open() {
     // Called before every transfer: an open port is taken as it is.
     if (link && !link->settleLoss() && link->isOpen()) return true;
+    // A serial device lost a moment ago stays closed until its loss is told; a gateway
+    // connects again at once (its idle close is no loss to tell).
+    if (link && link->lossUntold() && link->setsLine()) return false;
     if (number < 1) {
         if (link) link->forgetFailure();
         return false;

@@ -63,6 +63,8 @@ class TComPort : public QObject {
     qint64 lockHolder() const { return link ? link->lockHolder() : 0; }
     // The last open failed because the user may not use the device (not because another
     // program holds it).
+    // The device went away while the port was open and deviceLost() has not told it yet.
+    bool lossUntold() const { return link && link->lossUntold(); }
     bool accessDenied() const { return failure() == Failure::AccessDenied; }
     // The device went away while the port was open, and the port was not opened since.
     bool deviceGone();

@@ -77,6 +77,11 @@ bool ModbusMaster::answerTimerRunning() const { return TimerWaitAnsw->enabled();
 
 bool ModbusMaster::ComPortFailed() {
     if (ComPort->flushOutput()) return false;
+    // A device loss this request found out is told once, as a loss, when the link says so.
+    if (ComPort->lossUntold()) {
+        qCDebug(lcModbus) << "port" << ComPort->portNumber() << "lost its device; the loss is told next";
+        return true;
+    }
     qCWarning(lcModbus) << "port" << ComPort->portNumber() << "cannot be used";
     emit portFailed(PortFailure::Send);
     return true;

@@ -296,6 +296,30 @@ private slots:
         QCOMPARE(failed.count(), 6);
     }
 
+    void lossNoticedByARequestIsToldAsALoss() {
+        // The device goes away and the next request finds it out (its write fails) before
+        // the event loop has told the loss: the port stays closed with that reason, is told
+        // lost once, and only a request after that tries the device again.
+        TComPort& port = m->Port();
+        QVERIFY(port.open());
+        QSignalSpy failed(m.get(), &ModbusMaster::portFailed);
+        sim->stop();
+        const uint8_t bytes[2] = {1, 3};
+        QVERIFY(!port.write(bytes, 2));
+        QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
+        QVERIFY(!m->SendInquiry(measuredValues())); // the next request, before the loss was told
+        QCOMPARE(sent.count(), 0);
+        QCOMPARE(port.failure(), TComPort::Failure::DeviceLost);
+        QCOMPARE(failed.count(), 0); // told once, as a loss, from the event loop
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed[0][0].value<PortFailure>(), PortFailure::Lost);
+        QCOMPARE(port.failure(), TComPort::Failure::DeviceLost);
+        QVERIFY(!port.open());
+        QCOMPARE(port.failure(), TComPort::Failure::DeviceMissing);
+        QTest::qWait(20);
+        QCOMPARE(failed.count(), 1);
+    }
+
     void addressFromTheSource() {
         m->setAddressSource([] { return QString(); });
         QVERIFY_THROWS_EXCEPTION(EError, m->SendInquiryTun(measuredValues(29)));
