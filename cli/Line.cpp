@@ -46,7 +46,7 @@ Line::Line(const Options& o, StopSignals& stop)
     const QString device = path;
     master = std::make_unique<ModbusMaster>([settingsFile, device](int n) {
         return device.isEmpty()
-                   ? settingsFile->ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {})
+                   ? settingsFile->ReadString(settings::kPorts, settings::PortKey(n), {})
                    : device;
     });
     master->setAnswerTimeout(o.timeoutMs.value_or(

@@ -10,6 +10,7 @@
 #include "platform/SerialDevices.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
+#include "platform/TcpLink.h"
 #include "port/ModbusMaster.h"
 
 #include <QAbstractItemView>
@@ -21,6 +22,13 @@ QString ConnectionGroups::PortErrorText() const {
     const TComPort& port = form.Master().Port();
     if (port.accessDenied()) return PortAccessText(port.portNumber(), port.deviceName());
     const QString text = QStringLiteral("Ошибка при чтении номера порта: COM ") + QString::number(port.portNumber());
+    // A gateway's failure is the network's, not the port number's: it is told by the
+    // gateway's name from "Шлюзы" and the cause alone.
+    if (IsGateway(port.deviceName())) {
+        const QString name = form.Ini().ReadString(settings::kGateways, settings::PortKey(port.portNumber()), {});
+        const QString reason = PortFailureText(port, name.trimmed());
+        if (!reason.isEmpty()) return reason;
+    }
     const QString reason = PortFailureText(port);
     return reason.isEmpty() ? text : text + QStringLiteral(" \r") + reason;
 }

@@ -13,6 +13,7 @@
 #include "pages/line/LineWindow.h"
 #include "pages/measure/InfoChannelPage.h"
 #include "pages/measure/MeasurePage.h"
+#include "pages/measure/PollGroup.h"
 #include "pages/monitor/FrameMonitor.h"
 #include "pages/ports/PortsDialog.h"
 #include "pages/scan/DeviceScanDialog.h"
@@ -63,7 +64,7 @@ TForm1::TForm1(const QString& iniPath, QWidget* parent)
         ShowMessage(text);
     });
     master = new ModbusMaster(
-        [this](int n) { return ini->ReadString(settings::kPorts, QStringLiteral("COM%1").arg(n), {}); },
+        [this](int n) { return ini->ReadString(settings::kPorts, settings::PortKey(n), {}); },
         this);
     // A gateway adds the network's delay: both waits can be set in the settings file.
     master->setAnswerTimeout(
@@ -193,7 +194,10 @@ void TForm1::WireMaster() {
     // error box in particular opens once every page has cleaned up.
     ModbusMaster* m = master;
     On(m, &ModbusMaster::crcError, this, [this] { ShowStatusMessage(kStatusBadCrc); });
-    On(m, &ModbusMaster::timedOut, this, [this] { ShowStatusMessage(kStatusNoAnswer); });
+    // An exchange ended by the port's loss is told by the failure's message, not as "no answer".
+    On(m, &ModbusMaster::timedOut, this, [this] {
+        if (!master->LastExchangeLost()) ShowStatusMessage(kStatusNoAnswer);
+    });
     On(m, &ModbusMaster::answerHandled, this, [this] { ShowStatusMessage(kStatusDone); });
     On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) { ShowDeviceError(code); });
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
@@ -201,6 +205,8 @@ void TForm1::WireMaster() {
             ShowMessage(kStatusReceiveError);
             return;
         }
+        // The auto poll going on through a gateway's loss tells it once.
+        if (pageSet.poll->GatewayLossAlreadySaid()) return;
         ShowMessage(connection->PortErrorText());
         if (where == PortFailure::Flush && PageControl1->currentIndex() == 3) FallBackToMeasurePage();
     });

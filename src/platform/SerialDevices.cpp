@@ -1,6 +1,7 @@
 #include "platform/SerialDevices.h"
 
 #include "platform/TComPort.h"
+#include "platform/TcpLink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,8 +49,10 @@ QString GatewayFailure(const QString& cause) {
 }
 } // namespace
 
-QString PortFailureText(const TComPort& port) {
-    const QString device = port.deviceName();
+QString PortFailureText(const TComPort& port, const QString& gatewayName) {
+    const QString device = gatewayName.isEmpty() || !IsGateway(port.deviceName())
+                               ? port.deviceName()
+                               : QStringLiteral("«%1» (%2)").arg(gatewayName, port.deviceName());
     switch (port.failure()) {
     case TComPort::Failure::None: return QString();
     case TComPort::Failure::DeviceLost:

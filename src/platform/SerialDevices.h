@@ -22,8 +22,9 @@ QString StablePathOf(const QString& location, const QString& byIdDir = QStringLi
 // The port could not be opened for lack of permission: which device, and how to fix it.
 // `number` 0: the port was named by its device alone.
 QString PortAccessText(int number, const QString& device);
-// Why the port cannot be used, in one sentence naming its device; empty when unknown.
-QString PortFailureText(const TComPort& port);
+// Why the port cannot be used, in one sentence naming its device; empty when unknown. A
+// gateway with a name of its own is named «name» (tcp://HOST:PORT).
+QString PortFailureText(const TComPort& port, const QString& gatewayName = {});
 // The port could not be opened: PortAccessText for a user without permission, else
 // "Не удалось открыть порт COMn (device)" and why. `number` 0: the port was named by its
 // device alone.

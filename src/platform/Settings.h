@@ -20,6 +20,8 @@ inline const QString kPages = QStringLiteral("Страницы");
 inline const QString kAllPages = QStringLiteral("AllPages");
 inline const QString kPorts = QStringLiteral("Порты"); // COMn=device or tcp://HOST:PORT
 inline const QString kGateways = QStringLiteral("Шлюзы"); // COMn=the name of its gateway
+// The key of port n in the sections "Порты" and "Шлюзы".
+inline QString PortKey(int n) { return QStringLiteral("COM%1").arg(n); }
 
 // A time-out of section "Соединение" (kAnswerTimeout, kConnectTimeout) in milliseconds,
 // 1 to 600000; `fallback` when the file has none or one out of range.

@@ -49,8 +49,9 @@ void ModbusMaster::portLost() {
     if (infoMode) infoLossReported = true;
     if (ComPort->setsLine()) qCWarning(lcModbus) << "the device of port" << ComPort->portNumber() << "went away";
     else qCDebug(lcModbus) << "the connection of port" << ComPort->portNumber() << "failed";
-    // No answer can come now: the exchange ends at once, as by its time-out.
-    if (AwaitingAnswer()) TimerWaitAnswTimer();
+    // No answer can come now: the exchange ends at once, as by its time-out, yet no
+    // missing answer is counted; the failure is told next.
+    if (AwaitingAnswer()) endUnanswered(true);
     emit portFailed(PortFailure::Lost);
 }
 
@@ -139,6 +140,7 @@ bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
     SendTime = QDateTime::currentMSecsSinceEpoch();
     exchangeState = ExchangeState::AwaitingAnswer;
     qCDebug(lcModbus, "sent kind %d: %s", InquiryKind, request.frame.toHex(' ').constData());
+    lastExchangeLost = false;
     emit frameSent(request.frame);
     if (request.counted) {
         ++InquiryCount;
@@ -286,16 +288,19 @@ void ModbusMaster::AbandonExchange() {
     sendWaiting();
 }
 
-void ModbusMaster::TimerWaitAnswTimer() {
+void ModbusMaster::TimerWaitAnswTimer() { endUnanswered(false); }
+
+void ModbusMaster::endUnanswered(bool lost) {
     TimerWaitAnsw->setEnabled(false);
     answerTimerDeferred = false;
-    ++NoAnswerCount;
-    qCDebug(lcModbus, "no answer to kind %d", InquiryKind);
+    lastExchangeLost = lost;
+    if (!lost) ++NoAnswerCount;
+    qCDebug(lcModbus, lost ? "kind %d ended with the port's loss" : "no answer to kind %d", InquiryKind);
     const unsigned exchange = sendCount;
     exchangeState = ExchangeState::Idle;
     TimerWaitAnsw->setInterval(timeoutMs);
     // The pages show the time-out before a failing flush can open its message box.
-    reply(ReplyStatus::NoAnswer);
+    reply(lost ? ReplyStatus::PortFailed : ReplyStatus::NoAnswer);
     emit timedOut(InquiryKind);
     // A request still waiting for a gateway's connection never goes out late.
     if (sendCount == exchange && ComPort->opening()) ComPort->dropPendingOutput();

@@ -146,6 +146,10 @@ public:
     // The serial port's data-available notification; `count` is every unread byte.
     void ComPortTriggerAvail(int count);
     void TimerWaitAnswTimer();
+    // The last exchange ended because the port's device or connection was lost while its
+    // answer was awaited: no missing answer of the device, so not counted as one. Holds
+    // while timedOut is told, until the next request goes out.
+    bool LastExchangeLost() const { return lastExchangeLost; }
 
     TComPort* ComPort = nullptr;
     std::array<uint8_t, 4096> TxFrame{};
@@ -179,6 +183,8 @@ signals:
     void infoFrameCrcError();
 
 private:
+    // Ends the exchange awaited without its answer: by the time-out, or `lost` with the port.
+    void endUnanswered(bool lost);
     // A request taken by a sender: its frame, ready for the line.
     struct Request {
         QByteArray frame;
@@ -242,4 +248,5 @@ private:
     int timeoutMs = kAnswerTimeoutMs;
     bool infoMode = false;
     bool infoLossReported = false; // while listening, since the port last opened
+    bool lastExchangeLost = false;
 };

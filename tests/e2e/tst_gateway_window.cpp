@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/TComPort.h"
 #include "platform/TcpLink.h"
+#include "port/StatusTexts.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -102,60 +103,100 @@ class TestGatewayWindow : public QObject {
         f.sim.device().setMeasured(25, 49.5f);
         f.startAutoPoll(20);
         QTRY_COMPARE(f.field(25), QString("49.500"));
+        const uint16_t noAnswer = f.m->NoAnswerCount;
         QSignalSpy received(f.m, &ModbusMaster::frameReceived);
         f.sim.device().setMeasured(25, 51.0f); // what half an answer must not bring
         f.gateway.closeAfterBytes(60);
 
-        // Said once, naming the gateway and the cause; the poll stops, nothing more is sent.
+        // Said once, naming the gateway and the cause; a broken connection is no missing
+        // answer. The auto poll goes on, trying again a few seconds later.
         QTRY_COMPARE(f.log.texts.size(), 1);
         QCOMPARE(f.log.texts[0],
-                 QStringLiteral("Ошибка при чтении номера порта: COM 1 \r"
-                                "Соединение со шлюзом %1 оборвалось посреди ответа: принятая часть "
+                 QStringLiteral("Соединение со шлюзом %1 оборвалось посреди ответа: принятая часть "
                                 "ответа отброшена. \r"
                                 "Соединение будет установлено снова при следующем запросе.")
                      .arg(f.gateway.url()));
-        QVERIFY(!f.poll->AutoPollRunning());
+        QVERIFY(f.poll->AutoPollRunning());
+        QCOMPARE(f.m->NoAnswerCount, noAnswer);
+        QVERIFY(f.status() != kStatusNoAnswer);
         QCOMPARE(received.size(), 0);
         QVERIFY(f.field(25) != QString("51.000"));
         const int requests = f.sim.requestCount();
         QTest::qWait(300);
         QCOMPARE(f.sim.requestCount(), requests);
-        QCOMPARE(f.log.texts.size(), 1);
 
-        // The next read connects again by itself.
-        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(false);
-        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
-        QTRY_COMPARE(f.field(25), QString("51.000"));
+        // The next try connects again by itself.
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(25), QString("51.000"), 6000);
         QCOMPARE(f.gateway.connectionsAccepted(), 2);
         QCOMPARE(f.log.texts.size(), 1);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+    }
+
+    void autoPollGoesOnThroughAGatewayLoss() {
+        // A control room's poll: the gateway ("Шкаф 3") drops off the network and comes back.
+        GatewayFixture f;
+        QVERIFY(f.w->Ini().WriteString(settings::kGateways, "COM1", QStringLiteral("Шкаф 3")));
+        f.sim.device().setMeasured(25, 49.5f);
+        f.startAutoPoll(20);
+        QTRY_COMPARE(f.field(25), QString("49.500"));
+        const uint16_t noAnswer = f.m->NoAnswerCount;
+        f.gateway.stopListening();
+        f.gateway.closeClient();
+
+        // Said once, by the gateway's name and the cause; no values while it is away.
+        QTRY_COMPARE(f.log.texts.size(), 1);
+        const QString gateway = QStringLiteral("«Шкаф 3» (%1)").arg(f.gateway.url());
+        QVERIFY2(f.log.texts[0].contains(gateway), qPrintable(f.log.texts[0]));
+        QVERIFY2(!f.log.texts[0].contains(QStringLiteral("номера порта")), qPrintable(f.log.texts[0]));
+        QTRY_VERIFY(f.field(25).isEmpty());
+        QVERIFY(f.poll->AutoPollRunning());
+
+        // It tries again every few seconds, telling nothing more, counting no missing answer.
+        QSignalSpy sent(f.m, &ModbusMaster::frameSent);
+        QTest::qWait(6500);
+        QVERIFY2(sent.size() >= 1 && sent.size() <= 3, qPrintable(QString::number(sent.size())));
+        QCOMPARE(f.log.texts.size(), 1);
+        QCOMPARE(f.m->NoAnswerCount, noAnswer);
+        QVERIFY(f.status() != kStatusNoAnswer);
+        QVERIFY(f.field(25).isEmpty());
+
+        // Back: the poll resumes by itself.
+        f.sim.device().setMeasured(25, 51.0f);
+        QVERIFY(f.gateway.listenAgain());
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(25), QString("51.000"), 8000);
+        QVERIFY(f.poll->AutoPollRunning());
+        QCOMPARE(f.log.texts.size(), 1);
+
+        // Lost again later: said again, once.
+        f.gateway.stopListening();
+        f.gateway.closeClient();
+        QTRY_COMPARE_WITH_TIMEOUT(f.log.texts.size(), 2, 5000);
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QVERIFY(!f.poll->AutoPollRunning());
     }
 
     void gatewayAwayAndBack() {
+        // Single reads: the gateway goes away between two of them.
         GatewayFixture f;
-        f.startAutoPoll(20);
-        QTRY_VERIFY(f.sim.requestCount() >= 3);
-        // The gateway goes away: its connection closes and nothing listens any more.
+        Find<QPushButton>(*f.poll, "BitBtnStart")->click();
+        QTRY_COMPARE(f.status(), QStringLiteral("  Операция завершена успешно"));
         f.gateway.stopListening();
         f.gateway.closeClient();
-        QTRY_COMPARE(f.log.texts.size(), 1);
-        QVERIFY2(f.log.texts[0].contains(f.gateway.url()), qPrintable(f.log.texts[0]));
-        QVERIFY(!f.poll->AutoPollRunning());
         QTest::qWait(300);
-        QCOMPARE(f.log.texts.size(), 1); // no message per request while it is away
+        QVERIFY(f.log.texts.isEmpty()); // an idle connection closed: nothing was lost
         // A read while it is away says so once.
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
-        QTRY_COMPARE(f.log.texts.size(), 2);
-        QVERIFY2(f.log.texts[1].contains(QStringLiteral("отказал в соединении")),
-                 qPrintable(f.log.texts[1]));
+        QTRY_COMPARE(f.log.texts.size(), 1);
+        QVERIFY2(f.log.texts[0].contains(QStringLiteral("отказал в соединении")), qPrintable(f.log.texts[0]));
+        QVERIFY2(f.log.texts[0].contains(f.gateway.url()), qPrintable(f.log.texts[0]));
         QTRY_VERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
         // Back: the next read connects again.
         QVERIFY(f.gateway.listenAgain());
         const int before = f.sim.requestCount();
-        Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(false);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.sim.requestCount(), before + 1);
         QTRY_COMPARE(f.status(), QStringLiteral("  Операция завершена успешно"));
-        QCOMPARE(f.log.texts.size(), 2);
+        QCOMPARE(f.log.texts.size(), 1);
     }
 
     void quickSearchThroughTheGateway() {

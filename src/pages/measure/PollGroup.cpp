@@ -10,6 +10,7 @@
 #include "platform/Handlers.h"
 #include "platform/TStatusLight.h"
 #include "platform/TComPort.h"
+#include "platform/TcpLink.h"
 #include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
 
@@ -28,6 +29,8 @@ namespace {
 const char* const kReadCaption = "     Читать";
 const char* const kStopCaption = "     Стoп"; // the 'o' is Latin
 constexpr int kMaxAutoPeriod = 60000;
+// How often the auto poll tries a gateway it cannot reach, at most.
+constexpr int kGatewayRetryMs = 3000;
 } // namespace
 
 PollGroup::PollGroup(PageHost& host, QWidget* parent)
@@ -90,7 +93,10 @@ void PollGroup::WireMaster() {
         show(StaticTextAllEnquiry, master.InquiryCount);
         if (CheckBoxAuto->isChecked()) ArmAutoPoll();
     });
-    On(m, &ModbusMaster::frameReceived, this, [this] { BitBtnStart->setEnabled(true); });
+    On(m, &ModbusMaster::frameReceived, this, [this] {
+        BitBtnStart->setEnabled(true);
+        gatewayFailures = 0;
+    });
     On(m, &ModbusMaster::crcError, this, [this, show] { show(StaticTextErrCRC, master.CrcErrorCount); });
     On(m, &ModbusMaster::answerAccepted, this, [this] {
         ApdStatusLight3->setLitColor(kLampLime);
@@ -113,12 +119,24 @@ void PollGroup::WireMaster() {
         if (CheckBoxAuto->isChecked() && pollArmed) ScheduleNextPoll();
     });
     On(m, &ModbusMaster::timedOut, this, [this] {
+        if (!master.LastExchangeLost()) gatewayFailures = 0; // the gateway passed the request on
         if (CheckBoxAuto->isChecked() && pollArmed) ScheduleNextPoll();
     });
     // A port that cannot be used ends the auto poll: it would only fail again and again.
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
         if (where != PortFailure::Send && where != PortFailure::Lost) return;
         BitBtnStart->setEnabled(true);
+        // Through a gateway the poll goes on through a network loss, trying again every few
+        // seconds, and resumes by itself when the gateway is back: a control room cannot
+        // walk to the device to start it again.
+        if (autoPollRunning && IsGateway(master.Port().deviceName())) {
+            ++gatewayFailures;
+            ApdStatusLight3->setLitColor(kLampRed);
+            ApdStatusLight3->setLit(false);
+            pollArmed = true;
+            TimerAuto->start(std::max(kGatewayRetryMs, pollPeriod));
+            return;
+        }
         if (autoPollRunning) BitBtnStartClick();
         TimerAuto->stop();
         pollArmed = false;
@@ -130,6 +148,7 @@ void PollGroup::BitBtnStartClick() {
     if (autoPollRunning) {
         CheckBoxAuto->setChecked(false);
         autoPollRunning = false;
+        gatewayFailures = 0;
         BitBtnStart->setText(QString::fromUtf8(kReadCaption));
         TimerAuto->stop();
         // Nothing more is sent; a read on the line is answered as usual.

@@ -25,6 +25,9 @@ public:
     bool AutoPollRunning() const { return autoPollRunning; }
     // A counted request armed the poll while "Авто опрос" is ticked: it sends on its own.
     bool PollArmed() const { return pollArmed; }
+    // The auto poll goes on through a gateway's loss; the loss is told at its first failure
+    // only, until the gateway answers again.
+    bool GatewayLossAlreadySaid() const { return gatewayFailures > 1; }
 
     void BitBtnStartClick();
     void TimerAutoTimer();
@@ -64,6 +67,7 @@ private:
     bool autoPollRunning = false;
     int pollPeriod = 0;    // ms; 0: no repetition
     bool pollArmed = false; // a counted request armed the poll
+    int gatewayFailures = 0; // failures in a row of the auto poll through a gateway
 
     PageHost& host;
     ModbusMaster& master;

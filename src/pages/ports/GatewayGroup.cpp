@@ -20,9 +20,6 @@
 
 namespace {
 constexpr int kDefaultGatewayPort = 4001; // a common raw-TCP port of such gateways
-QString comKey(int n) {
-    return QStringLiteral("COM%1").arg(n);
-}
 } // namespace
 
 GatewayGroup::GatewayGroup(PageHost& host, QComboBox* number,
@@ -70,7 +67,7 @@ void GatewayGroup::Refresh() {
         TableGateways->insertRow(row);
         shownNumbers << n;
         const QString cells[] = {QStringLiteral("Comm%1").arg(n),
-                                 ini.ReadString(settings::kGateways, comKey(n), {}), gateway->host,
+                                 ini.ReadString(settings::kGateways, settings::PortKey(n), {}), gateway->host,
                                  QString::number(gateway->port)};
         for (int col = 0; col < int(std::size(cells)); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
@@ -114,7 +111,7 @@ bool GatewayGroup::AssignGateway() {
     }
     const int n = ComboComNumber->currentIndex() + 1;
     if (!store(n, url)) return false;
-    if (!host.Ini().WriteString(settings::kGateways, comKey(n), name)) return false;
+    if (!host.Ini().WriteString(settings::kGateways, settings::PortKey(n), name)) return false;
     Refresh();
     return true;
 }

@@ -19,8 +19,6 @@ namespace {
 const char* const kColumns[] = {"Устройство", "Постоянный путь", "Производитель", "Изделие", "VID:PID",
                                 "Серийный номер", "Порт программы"};
 
-QString comKey(int n) { return QStringLiteral("COM%1").arg(n); }
-
 // Two names of the same device node (a by-id link and its ttyUSB node).
 bool sameDevice(const QString& a, const QString& b) {
     if (a == b) return true;
@@ -117,7 +115,7 @@ void PortsDialog::Refresh() {
 
 void PortsDialog::ShowMapOfChosen() {
     const int n = ComboComNumber->currentIndex() + 1;
-    const bool mapped = !host.Ini().ReadString(settings::kPorts, comKey(n), {}).isEmpty();
+    const bool mapped = !host.Ini().ReadString(settings::kPorts, settings::PortKey(n), {}).isEmpty();
     LabelPortMap->setText(QStringLiteral("Comm%1 — %2%3")
                               .arg(n)
                               .arg(host.Master().Port().deviceOf(n))
@@ -148,10 +146,10 @@ bool PortsDialog::Store(int number, const QString& device) {
         }
     }
     // An empty value leaves the number to its default device.
-    if (!host.Ini().WriteString(settings::kPorts, comKey(number), device)) return false;
+    if (!host.Ini().WriteString(settings::kPorts, settings::PortKey(number), device)) return false;
     // A number given back to its device keeps no gateway's name.
-    if (device.isEmpty() && !host.Ini().ReadString(settings::kGateways, comKey(number), {}).isEmpty())
-        host.Ini().WriteString(settings::kGateways, comKey(number), QString());
+    if (device.isEmpty() && !host.Ini().ReadString(settings::kGateways, settings::PortKey(number), {}).isEmpty())
+        host.Ini().WriteString(settings::kGateways, settings::PortKey(number), QString());
     // The open port is the old device: it opens the new one when next used.
     if (current) port.close();
     host.ShowPortDevices();
