@@ -240,8 +240,9 @@ private slots:
     }
 
     void waitingRequestsFailWithTheirPort() {
-        // The port goes away while a request waits: the one on the line has no answer, the
-        // waiting ones cannot go out, and each sender hears of it once.
+        // The port goes away while a request waits: the one on the line ends with the port
+        // (no missing answer of the device), the waiting ones cannot go out, and each sender
+        // hears of it once.
         sim->setAnswering(false);
         QList<ReplyStatus> seen;
         QSignalSpy failed(m.get(), &ModbusMaster::portFailed);
@@ -251,7 +252,8 @@ private slots:
         QTRY_COMPARE(sim->requestCount(), 1);
         sim.reset(); // the terminal closes
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 3000);
-        QCOMPARE(seen, (QList<ReplyStatus>{ReplyStatus::NoAnswer, ReplyStatus::PortFailed, ReplyStatus::PortFailed}));
+        QCOMPARE(seen, (QList<ReplyStatus>{ReplyStatus::PortFailed, ReplyStatus::PortFailed, ReplyStatus::PortFailed}));
+        QCOMPARE(m->NoAnswerCount, uint16_t(0));
         QVERIFY(failed.count() >= 1);
         QCOMPARE(m->waitingRequests(), 0);
         QCOMPARE(m->state(), ExchangeState::Idle);
