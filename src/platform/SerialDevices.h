@@ -22,9 +22,13 @@ QString StablePathOf(const QString& location, const QString& byIdDir = QStringLi
 // The port could not be opened for lack of permission: which device, and how to fix it.
 // `number` 0: the port was named by its device alone.
 QString PortAccessText(int number, const QString& device);
+// Whether the port's user sends another request after a failure: the texts of a lost
+// device and of a failed gateway connection then add that the next request tries again;
+// a single exchange that ends with the failure (a command of the command line) has none.
+enum class NextRequest { Follows, None };
 // Why the port cannot be used, in one sentence naming its device; empty when unknown.
-QString PortFailureText(const TComPort& port);
+QString PortFailureText(const TComPort& port, NextRequest next = NextRequest::Follows);
 // The port could not be opened: PortAccessText for a user without permission, else
 // "Не удалось открыть порт COMn (device)" and why. `number` 0: the port was named by its
 // device alone.
-QString PortOpenFailedText(int number, const TComPort& port);
+QString PortOpenFailedText(int number, const TComPort& port, NextRequest next = NextRequest::Follows);
