@@ -101,7 +101,9 @@ const CommandDef kCommands[] = {
     {"values", "", "The 29 measured values, once or repeatedly."},
     {"info", "",
      "Identity and main parameters: type, program version, address, channels, scheme, ratios."},
-    {"clock", "", "The device clock and its difference from the PC's; --set-now or --set sets it."},
+    {"clock", "",
+     "The device clock and its difference from the PC's, signed and with whole days; --set-now "
+     "or --set sets it."},
     {"energy", "", "The four energy counters and the date they were cleared."},
     {"profile", "3min|30min",
      "A power profile: the 3-minute profile's 20 latest records, or the 30-minute one back to "
