@@ -1,11 +1,13 @@
-// clock: the device clock as the window's clock tab shows it (the device's time, the PC's,
-// and their difference); --set-now or --set writes the six clock words first, seconds
-// first, as the tab's "Запись" does, and the clock is read back.
+// clock: the device clock as the window's clock tab shows it (the device's time, the PC's),
+// and their difference with its sign and days; or as CSV with the difference in seconds.
+// --set-now or --set writes the six clock words first, seconds first, as the tab's "Запись"
+// does, and the clock is read back.
 #include "Commands.h"
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Line.h"
 #include "device/ClockValues.h"
+#include "device/CsvFormats.h"
 #include "device/Registers.h"
 #include "device/RequestKinds.h"
 #include "port/ModbusMaster.h"
@@ -37,10 +39,17 @@ int RunClock(Line& line, const Options& o) {
     if (!r.answered()) return r.status;
     const QDateTime now = QDateTime::currentDateTime();
     const std::array<uint16_t, 6> words = ClockWordsFrom(r.reply.data());
+    const QDateTime device = ClockDateTime(words);
+    if (o.csv) {
+        const QString header = o.noHeader ? QString() : ClockCsvHeader(o.addressGiven);
+        Out(header + ClockCsvRow(now, device, o.addressGiven ? o.addresses.first() : 0));
+        return status::Done;
+    }
     Out(AlignedRows({
         {QStringLiteral("Прибор:"), ClockText(words)},
         {QStringLiteral("Текущее время:"), now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))},
-        {QStringLiteral("Разница:"), ClockDifferenceText(now, ClockDateTime(words))},
+        {QStringLiteral("Разница:"),
+         device.isValid() ? ClockOffsetText(ClockOffsetSeconds(now, device)) : QStringLiteral("—")},
     }));
     return status::Done;
 }

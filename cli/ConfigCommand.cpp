@@ -15,6 +15,7 @@
 #include "port/ModbusMaster.h"
 
 #include <QFile>
+#include <cstdio>
 #include <optional>
 #include <variant>
 #include <QTextStream>
@@ -36,15 +37,23 @@ std::variant<DeviceConfig, int> readDevice(Line& line, uint16_t address) {
     return read.config();
 }
 
-// The file's configuration; nothing, after the message, when it cannot be read or has a fault.
+// The file's configuration ("-": standard input's); nothing, after the message, when it
+// cannot be read or has a fault.
 std::optional<DeviceConfig> loadFile(const QString& path) {
+    const bool standardInput = path == QLatin1String("-");
+    const QString name = standardInput ? QStringLiteral("Стандартный ввод") : QStringLiteral("Файл %1").arg(path);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!(standardInput ? f.open(stdin, QIODevice::ReadOnly) : f.open(QIODevice::ReadOnly))) {
         Err(QStringLiteral("Не удалось открыть файл %1 \r%2").arg(path, f.errorString()));
         return std::nullopt;
     }
-    const ConfigParse parsed = ParseConfigJson(f.readAll());
-    if (!parsed.config) Err(QStringLiteral("Файл %1: %2. Ничего не записано.").arg(path, parsed.error));
+    const QByteArray text = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        Err(QStringLiteral("%1: не удалось прочитать \r%2").arg(name, f.errorString()));
+        return std::nullopt;
+    }
+    const ConfigParse parsed = ParseConfigJson(text);
+    if (!parsed.config) Err(QStringLiteral("%1: %2. Ничего не записано.").arg(name, parsed.error));
     return parsed.config;
 }
 
@@ -110,7 +119,8 @@ void sayBrokenOff(const ConfigWrite& write) {
 
 int runWrite(Line& line, const DeviceConfig& device, const DeviceConfig& file, const Options& o) {
     QStringList keptByGateway;
-    const QList<ConfigChange> plan = planFor(line, device, file, o, &keptByGateway);
+    // Listed (and checked after) in the order they are sent.
+    const QList<ConfigChange> plan = InSendOrder(planFor(line, device, file, o, &keptByGateway));
     sayMissing(device, file);
     if (!keptByGateway.isEmpty()) Out(GatewayKeepsLineText(keptByGateway) + u'\n');
     if (plan.isEmpty()) {

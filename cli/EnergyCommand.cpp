@@ -33,7 +33,9 @@ int RunEnergy(Line& line, const Options& o) {
     if (!date.answered()) return date.status;
     const std::array<uint16_t, 7> words = ClearingWords(date.reply.data());
     if (o.csv) {
-        Out(CountersCsvHeader(true) + CountersCsvRow(readAt, values, ClearingDateTime(words)));
+        const QString header = o.noHeader ? QString() : CountersCsvHeader(true, o.addressGiven);
+        Out(header + CountersCsvRow(readAt, values, ClearingDateTime(words),
+                                    o.addressGiven ? o.addresses.first() : 0));
         return status::Done;
     }
     QList<QStringList> rows;

@@ -74,7 +74,7 @@ int Line::open() {
     port.setBaud(baud);
     port.setParity(parity);
     if (port.open()) return status::Done;
-    Err(PortOpenFailedText(number, port));
+    Err(PortOpenFailedText(number, port, NextRequest::None));
     return status::Port;
 }
 
@@ -115,7 +115,7 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
     const auto sayPort = [this, &say] {
         const TComPort& port = master->Port();
         if (portFailure == int(PortFailure::Receive)) return say(kStatusReceiveError);
-        const QString reason = PortFailureText(port);
+        const QString reason = PortFailureText(port, repeats ? NextRequest::Follows : NextRequest::None);
         say(reason.isEmpty()
                 ? QStringLiteral("Порт (%1): %2").arg(port.deviceName(), port.lastErrorText())
                 : reason);

@@ -51,6 +51,10 @@ class Line : public QObject {
                     const QString& context = {});
     // The exchange of a request with the sender its kind names (device/RequestKinds).
     Result send(const TInquiry& q, const QString& context = {});
+    // Whether the command sends further requests after a failed one (a poll of several
+    // rounds or devices): only then does a port failure's message say that the next request
+    // tries again.
+    void setRepeating(bool repeating) { repeats = repeating; }
     // Waits `ms`; false when a stop came first.
     bool wait(int ms);
     bool stopped() const;
@@ -70,5 +74,6 @@ class Line : public QObject {
     int parity = 0;
     int deviceAddress = 1;
     int portFailure = -1;     // the PortFailure of the exchange under way, -1 for none
+    bool repeats = false;
     QElapsedTimer sinceReply; // since the last exchange ended; invalid before the first
 };

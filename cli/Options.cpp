@@ -6,18 +6,18 @@
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
-#include <array>
 
 namespace {
 struct OptionDef {
     QStringList names;
     const char* valueName; // nullptr: a flag
     const char* help;
-    const char* command; // nullptr: an option of the line, for every command
+    const char* commands; // nullptr: an option of the line, for every command; else the
+                          // commands it belongs to, blank-separated
 };
 
 // Every option; the help lists them in this order.
-const std::array<OptionDef, 22> kOptions = {{
+const OptionDef kOptions[] = {
     {{"p", "port"},
      "port",
      "Port: COM1..COM16 or 1..16 (mapped by the settings file's [Порты] as in the window), a "
@@ -34,7 +34,8 @@ const std::array<OptionDef, 22> kOptions = {{
      nullptr},
     {{"a", "address"},
      "n[,n...]",
-     "Device address 1..247 (default 1); for values several and ranges (1-3,7), polled in turn.",
+     "Device address 1..247 (default 1); for values several and ranges (1-3,7), polled in turn. "
+     "Given, the CSV rows of values, energy and clock carry an \"Адрес\" column.",
      nullptr},
     {{"t", "timeout"},
      "ms",
@@ -46,6 +47,12 @@ const std::array<OptionDef, 22> kOptions = {{
      "else 3000.",
      nullptr},
     {{"settings"}, "file", "Settings file instead of the user's 4416.ini.", nullptr},
+    {{"verbose"},
+     nullptr,
+     "The master's log on standard error (logging category it4416.modbus): every frame in hex, "
+     "how each exchange ended, the port's events. Off without it, unless QT_LOGGING_RULES turns "
+     "it on.",
+     nullptr},
     {{"h", "help"}, nullptr, "Print this help and exit.", nullptr},
     {{"version"}, nullptr, "Print the version and exit.", nullptr},
     {{"count"}, "n", "Polls of each device (default 1; 0: until interrupted).", "values"},
@@ -56,8 +63,17 @@ const std::array<OptionDef, 22> kOptions = {{
     {{"csv"}, nullptr, "CSV instead of the aligned text: the value log's format.", "values"},
     {{"set-now"}, nullptr, "Set the device clock to the PC's clock.", "clock"},
     {{"set"}, "time", "Set the device clock to \"YYYY-MM-DD hh:mm:ss\".", "clock"},
-    {{"csv"}, nullptr, "CSV instead of the aligned text.", "energy"},
+    {{"csv"},
+     nullptr,
+     "CSV instead of the aligned text: the PC's time, the device's and the difference in whole "
+     "seconds, positive when the device is ahead.",
+     "clock"},
+    {{"csv"}, nullptr, "CSV instead of the aligned text.", "energy scan"},
     {{"csv"}, "file", "Write the profile as CSV to <file> (\"-\": standard output).", "profile"},
+    {{"no-header"},
+     nullptr,
+     "CSV without its header row, to append to a file of earlier runs.",
+     "values clock energy profile scan"},
     {{"addresses"}, "a-b", "Addresses to search (default 1-247).", "scan"},
     {{"speeds"}, "list", "Speeds to search, comma-separated (default: all six).", "scan"},
     {{"parities"}, "list", "Parities to search: none,odd,even (default: all three).", "scan"},
@@ -68,9 +84,13 @@ const std::array<OptionDef, 22> kOptions = {{
      "too (by default they are shown and never written).",
      "config"},
     {{"dry-run"}, nullptr, "write: print the changes and send nothing.", "config"},
-}};
-// scan --csv has the same meaning as energy's; listed once in the help.
-const OptionDef kScanCsv = {{"csv"}, nullptr, "CSV instead of the aligned text.", "scan"};
+};
+
+// Whether `d` is an option of `command`: of the line, or one of the command's own.
+bool belongsTo(const OptionDef& d, const QString& command) {
+    return !d.commands ||
+           QString::fromLatin1(d.commands).split(u' ').contains(command);
+}
 
 struct CommandDef {
     const char* name;
@@ -81,7 +101,9 @@ const CommandDef kCommands[] = {
     {"values", "", "The 29 measured values, once or repeatedly."},
     {"info", "",
      "Identity and main parameters: type, program version, address, channels, scheme, ratios."},
-    {"clock", "", "The device clock and its difference from the PC's; --set-now or --set sets it."},
+    {"clock", "",
+     "The device clock and its difference from the PC's, signed and with whole days; --set-now "
+     "or --set sets it."},
     {"energy", "", "The four energy counters and the date they were cleared."},
     {"profile", "3min|30min",
      "A power profile: the 3-minute profile's 20 latest records, or the 30-minute one back to "
@@ -90,9 +112,10 @@ const CommandDef kCommands[] = {
     {"config", "read [FILE] | diff FILE | write FILE",
      "The device's configuration as a JSON file. read: to FILE or standard output. diff: every "
      "setting of the device and the file, differences marked with '*'; exit 0 when writing the "
-     "file would send nothing, 1 when it would. write: sends the settings that differ (the "
-     "line's parity, speed and the address last, the line following the device), prints each "
-     "change, reads the configuration back and reports a setting that did not take."},
+     "file would send nothing, 1 when it would. write: prints the settings that differ in the "
+     "order it sends them (the line's parity, speed and the address last, the line following "
+     "the device), sends them, reads the configuration back and reports a setting that did "
+     "not take. FILE \"-\": standard output for read, standard input for diff and write."},
 };
 
 const QStringList kParityNames = {"none", "odd", "even"};
@@ -243,8 +266,13 @@ void parseCommandOptions(const QCommandLineParser& p, Options& o) {
         throw Usage{QStringLiteral("%1 takes no argument '%2'").arg(o.command, args[0])};
     }
     if (o.command == QLatin1String("values") || o.command == QLatin1String("energy") ||
-        o.command == QLatin1String("scan"))
+        o.command == QLatin1String("scan") || o.command == QLatin1String("clock"))
         o.csv = p.isSet(QStringLiteral("csv"));
+    // A header row is left out only where there is one. (Only the commands with CSV output
+    // know the option: optionNames() asks without a warning about the others.)
+    o.noHeader = p.optionNames().contains(QStringLiteral("no-header"));
+    if (o.noHeader && !p.isSet(QStringLiteral("csv")))
+        throw Usage{QStringLiteral("--no-header is for CSV output: give --csv too")};
     if (o.command == QLatin1String("values")) {
         if (p.isSet(QStringLiteral("count")))
             o.count =
@@ -274,7 +302,9 @@ void parseLine(const QCommandLineParser& p, Options& o) {
     if (p.isSet(QStringLiteral("port"))) parsePort(p.value(QStringLiteral("port")), o);
     if (p.isSet(QStringLiteral("speed"))) o.baud = toBaud(p.value(QStringLiteral("speed")));
     if (p.isSet(QStringLiteral("parity"))) o.parity = toParity(p.value(QStringLiteral("parity")));
-    if (p.isSet(QStringLiteral("address"))) {
+    o.verbose = p.isSet(QStringLiteral("verbose"));
+    o.addressGiven = p.isSet(QStringLiteral("address"));
+    if (o.addressGiven) {
         // Addresses and ranges a-b, as the line window takes them; each address once, in
         // the order given.
         o.addresses.clear();
@@ -344,7 +374,7 @@ QString HelpText() {
         "energy counters, power profiles; searches the line for devices; reads, compares\n"
         "and writes the device's configuration.\n\nOptions:\n");
     for (const OptionDef& d : kOptions)
-        if (!d.command) t += optionLine(d);
+        if (!d.commands) t += optionLine(d);
     t += QStringLiteral("\nCommands:\n");
     for (const CommandDef& c : kCommands) {
         t += QStringLiteral("  ") +
@@ -353,8 +383,7 @@ QString HelpText() {
                  .trimmed();
         t += u'\n' + wrapped(QStringLiteral("      "), QString::fromUtf8(c.help));
         for (const OptionDef& d : kOptions)
-            if (d.command && qstrcmp(d.command, c.name) == 0) t += optionLine(d);
-        if (qstrcmp(c.name, "scan") == 0) t += optionLine(kScanCsv);
+            if (d.commands && belongsTo(d, QString::fromUtf8(c.name))) t += optionLine(d);
     }
     t += QStringLiteral(
         "\nExit status:\n"
@@ -377,10 +406,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     for (const OptionDef& d : kOptions)
-        if (!d.command ||
-            (!command.isEmpty() && qstrcmp(d.command, command.toUtf8().constData()) == 0))
-            p.addOption(toOption(d));
-    if (command == QLatin1String("scan")) p.addOption(toOption(kScanCsv));
+        if (belongsTo(d, command)) p.addOption(toOption(d));
     // Everything after "--" is an argument of the command.
     if (!p.parse(rest)) return usage(p.errorText());
     if (p.isSet(QStringLiteral("help"))) return {std::nullopt, status::Done, HelpText(), {}};

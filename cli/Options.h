@@ -19,12 +19,15 @@ struct Options {
     std::optional<int> timeoutMs;        // default: the settings file's, else 3000
     std::optional<int> connectTimeoutMs; // default: the settings file's, else 3000
     QString settingsFile; // empty: the user's 4416.ini
+    bool addressGiven = false; // -a was given: CSV rows carry the address
+    bool verbose = false;      // the master's log (it4416.modbus) on standard error
 
     QString command;
     // values
     int count = 1; // 0: until interrupted
     int intervalMs = 1000;
-    bool csv = false; // values, energy, scan
+    bool csv = false; // values, energy, scan, clock
+    bool noHeader = false; // CSV without its header row, to append to an earlier file
     // clock
     bool setNow = false;
     std::optional<QDateTime> setTime;

@@ -44,12 +44,13 @@ int writeRows(const QList<ProfileDownload::Row>& rows, const Options& o,
     for (const ProfileDownload::Row& r : rows)
         csv += ProfileCsvRow(r.start, r.record, withId);
     if (!file) return Out(csv) ? status::Done : status::Failed;
-    if (file->commit([&csv](QTextStream& out) { out << ProfileCsvHeader() << csv; }))
+    const QString header = o.noHeader ? QString() : ProfileCsvHeader();
+    if (file->commit([&](QTextStream& out) { out << header << csv; }))
         return status::Done;
     // What was read is not thrown away.
     Err(SaveFailedText(o.csvFile, file->error()) +
         QStringLiteral(" \rПрочитанные записи выведены в стандартный вывод."));
-    Out(ProfileCsvHeader() + csv);
+    Out(header + csv);
     return status::Failed;
 }
 } // namespace
@@ -65,7 +66,7 @@ int RunProfile(Line& line, const Options& o) {
                 QStringLiteral(" \rЧтение профиля не начато."));
             return status::Failed;
         }
-    } else if (!o.csvFile.isEmpty() && !Out(ProfileCsvHeader())) {
+    } else if (!o.csvFile.isEmpty() && !o.noHeader && !Out(ProfileCsvHeader())) {
         return status::Failed;
     }
     ProfileDownload download;

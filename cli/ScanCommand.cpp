@@ -65,7 +65,7 @@ int RunScan(Line& line, const Options& o) {
         loop.quit();
     });
     QObject::connect(&scan, &DeviceScan::failed, &loop, [&](const QString& reason) {
-        Err(starting ? PortOpenFailedText(line.portNumber(), scan.Master().Port())
+        Err(starting ? PortOpenFailedText(line.portNumber(), scan.Master().Port(), NextRequest::None)
                      : ScanPortFailedText(line.device(), reason));
         result = status::Port;
         loop.quit();
@@ -74,7 +74,7 @@ int RunScan(Line& line, const Options& o) {
     if (line.stopped()) return line.stopStatus();
     if (!scan.start(plan)) return result;
     starting = false;
-    if (!Out(row(kFoundDeviceColumns))) scan.cancel();
+    if (!o.noHeader && !Out(row(kFoundDeviceColumns))) scan.cancel();
     if (scan.running()) loop.exec();
     return result;
 }

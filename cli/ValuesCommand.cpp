@@ -33,8 +33,11 @@ int RunValues(Line& line, const Options& o) {
     const bool several = o.addresses.size() > 1;
     // A title over each reading unless there is just one.
     const bool titled = several || o.count != 1;
+    line.setRepeating(titled);
     // Standard output that takes nothing ends the poll: main() says why.
-    if (o.csv && !Out(MeasuredCsvHeader(several))) return status::Failed;
+    // The rows carry their address whenever -a was given, so runs with one address or
+    // several can share a file.
+    if (o.csv && !o.noHeader && !Out(MeasuredCsvHeader(o.addressGiven))) return status::Failed;
     int result = status::Done;
     QElapsedTimer clock;
     clock.start();
@@ -69,7 +72,7 @@ int RunValues(Line& line, const Options& o) {
                                       .arg(address)
                                       .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
             if (!Out(o.csv ? MeasuredCsvRow(now, reading->values, reading->noInfo,
-                                            several ? address : 0)
+                                            o.addressGiven ? address : 0)
                            : readingText(*reading, titled ? title : QString())))
                 return status::Failed;
         }

@@ -9,6 +9,7 @@
 #include "platform/StopSignals.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 namespace {
 // The exit status once standard output is closed: Failed, after the message, when what the
@@ -41,6 +42,13 @@ int main(int argc, char* argv[]) {
     if (!parsed.error.isEmpty()) Err(parsed.error.trimmed());
     if (!parsed.options) return finished(parsed.status);
     const Options& options = *parsed.options;
+    // The master's log (frames, the port's events) is for --verbose; without it the log is
+    // off, unless the user's own logging rules decide.
+    if (options.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("it4416.*=true"));
+    else if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES") &&
+             qEnvironmentVariableIsEmpty("QT_LOGGING_CONF"))
+        QLoggingCategory::setFilterRules(QStringLiteral("it4416.*=false"));
 
     StopSignals stop;
     Line line(options, stop);

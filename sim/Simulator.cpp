@@ -100,6 +100,10 @@ Simulator::~Simulator() {
 
 bool Simulator::start(QString* error) {
     masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // Not inherited by programs started meanwhile (a test's it4416-cli): a copy held there
+    // would keep the terminal from hanging up when the simulator goes, as an adapter pulled
+    // out does.
+    if (masterFd >= 0) ::fcntl(masterFd, F_SETFD, FD_CLOEXEC);
     if (masterFd < 0 || ::grantpt(masterFd) != 0 || ::unlockpt(masterFd) != 0) {
         if (error) *error = QString::fromLocal8Bit(strerror(errno));
         return false;

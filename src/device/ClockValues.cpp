@@ -42,3 +42,23 @@ QString ClockDifferenceText(const QDateTime& now, const QDateTime& device) {
     return twoDigits(int(seconds / 3600)) + u':' + twoDigits(int(seconds / 60 % 60)) + u':' +
            twoDigits(int(seconds % 60));
 }
+
+qint64 ClockOffsetSeconds(const QDateTime& now, const QDateTime& device) {
+    if (!now.isValid() || !device.isValid()) return 0;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    // Whole seconds down, also before 1970.
+    const qint64 nowSeconds = nowMs / 1000 - (nowMs % 1000 < 0 ? 1 : 0);
+    return device.toSecsSinceEpoch() - nowSeconds;
+}
+
+QString ClockOffsetText(qint64 seconds) {
+    const qint64 magnitude = seconds < 0 ? -seconds : seconds;
+    const qint64 days = magnitude / 86400;
+    const qint64 rest = magnitude % 86400;
+    QString text = twoDigits(int(rest / 3600)) + u':' + twoDigits(int(rest / 60 % 60)) + u':' +
+                   twoDigits(int(rest % 60));
+    if (days > 0) text = QString::number(days) + QStringLiteral(" сут ") + text;
+    if (seconds == 0) return text;
+    return seconds > 0 ? QStringLiteral("+%1 (прибор спешит)").arg(text)
+                       : QStringLiteral("-%1 (прибор отстаёт)").arg(text);
+}

@@ -1,6 +1,7 @@
 #include "device/ConfigFile.h"
 
 #include "device/CsvFormats.h"
+#include "device/JsonDuplicates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,12 +60,31 @@ double settingValue(const ConfigSetting& s, const QJsonValue& entry) {
     return value;
 }
 
+// Refuses the first key of `o` not among `known`; `prefix` names the object it is in.
+void unknownKey(const QJsonObject& o, std::initializer_list<const char*> known, const QString& prefix) {
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        bool listed = false;
+        for (const char* k : known) listed = listed || it.key() == QLatin1String(k);
+        if (listed) continue;
+        QStringList names;
+        for (const char* k : known) names << QStringLiteral("\"%1\"").arg(QLatin1String(k));
+        throw Fault{QStringLiteral("неизвестный ключ \"%1%2\" (допустимы %3)")
+                        .arg(prefix, it.key(), names.join(QStringLiteral(", ")))};
+    }
+}
+
 DeviceConfig parse(const QByteArray& text) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
         throw Fault{QStringLiteral("файл не является JSON: %1 (символ %2)").arg(error.errorString()).arg(error.offset)};
     if (!doc.isObject()) throw Fault{QStringLiteral("файл не является объектом JSON")};
+    // The reader keeps the last of a key given twice: which one was meant is not known.
+    if (const std::optional<JsonDuplicate> twice = FindDuplicateJsonKey(text))
+        throw Fault{QStringLiteral("ключ \"%1\" задан дважды (строки %2 и %3)")
+                        .arg(twice->path)
+                        .arg(twice->firstLine)
+                        .arg(twice->line)};
     const QJsonObject root = doc.object();
     const QString format = root.value(QStringLiteral("format")).toString();
     if (format != kConfigFormatName)
@@ -74,8 +94,16 @@ DeviceConfig parse(const QByteArray& text) {
         throw Fault{QStringLiteral("версия формата %1 не поддерживается (ожидается %2)")
                         .arg(version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("не указана"))
                         .arg(kConfigFormatVersion)};
+    // Only what the tool writes: a key it does not know is a mistake (a setting put beside
+    // "settings", say), not something to pass over.
+    unknownKey(root, {"format", "version", "read", "device", "settings"}, QString());
     DeviceConfig c;
+    if (root.contains(QStringLiteral("read")) && !root.value(QStringLiteral("read")).isString())
+        throw Fault{QStringLiteral("\"read\": ожидается дата и время строкой")};
+    if (root.contains(QStringLiteral("device")) && !root.value(QStringLiteral("device")).isObject())
+        throw Fault{QStringLiteral("\"device\": ожидается объект с полями \"type\" и \"programVersion\"")};
     const QJsonObject device = root.value(QStringLiteral("device")).toObject();
+    unknownKey(device, {"type", "programVersion"}, QStringLiteral("device."));
     c.deviceType = device.value(QStringLiteral("type")).toString();
     c.programVersion = device.value(QStringLiteral("programVersion")).toInt(-1);
     const QJsonValue settings = root.value(QStringLiteral("settings"));

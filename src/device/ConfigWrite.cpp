@@ -29,7 +29,33 @@ const SingleWrite kLine[] = {
 const char* const kRows[3] = {"displayRow1", "displayRow2", "displayRow3"};
 const QString kRatioKeys[RatioSave::kRatios] = {setting::VoltagePrimary, setting::VoltageSecondary,
                                                 setting::CurrentPrimary, setting::CurrentSecondary};
+
+// The settings in the order start() makes its steps: the plain ones, the display rows, the
+// scheme with the ratios (RatioSave sends the scheme first), the line's.
+QStringList sendOrder() {
+    QStringList keys;
+    for (const SingleWrite& w : kPlain) keys << QString::fromLatin1(w.key);
+    for (const char* row : kRows) keys << QString::fromLatin1(row);
+    keys << setting::Scheme;
+    for (const QString& ratio : kRatioKeys) keys << ratio;
+    for (const SingleWrite& w : kLine) keys << QString::fromLatin1(w.key);
+    return keys;
+}
 } // namespace
+
+QList<ConfigChange> InSendOrder(const QList<ConfigChange>& changes) {
+    static const QStringList order = sendOrder();
+    QList<ConfigChange> sorted = changes;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ConfigChange& a, const ConfigChange& b) {
+        // A setting a write does not know goes last.
+        const auto at = [](const ConfigChange& c) {
+            const qsizetype i = order.indexOf(QString::fromLatin1(c.setting->key));
+            return i < 0 ? order.size() : i;
+        };
+        return at(a) < at(b);
+    });
+    return sorted;
+}
 
 void ConfigWrite::start(uint16_t a, const DeviceConfig& device, const QList<ConfigChange>& changes) {
     address = a;

@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+// The changes in the order a write sends them, so that what is listed before a write (or
+// instead of one) reads in the order it happens.
+QList<ConfigChange> InSendOrder(const QList<ConfigChange>& changes);
+
 class ConfigWrite {
 public:
     enum class Step { Idle, Writing, Done, Failed };

@@ -1,5 +1,6 @@
 #include "device/CsvFormats.h"
 
+#include "device/ClockValues.h"
 #include "platform/FileWriting.h"
 
 namespace {
@@ -36,8 +37,9 @@ const std::array<QString, 4> kCounterNames = {
     QStringLiteral("А+ (Втч)"), QStringLiteral("А- (Втч)"), QStringLiteral("Р+ (варч)"),
     QStringLiteral("Р- (варч)")};
 
-QString CountersCsvHeader(bool withClearing) {
+QString CountersCsvHeader(bool withClearing, bool withAddress) {
     QString header = QStringLiteral("Время чтения");
+    if (withAddress) header += QStringLiteral(",Адрес");
     for (const QString& name : kCounterNames)
         header += u',' + name;
     if (withClearing) header += QStringLiteral(",Дата очистки");
@@ -45,8 +47,9 @@ QString CountersCsvHeader(bool withClearing) {
 }
 
 QString CountersCsvRow(const QDateTime& readAt, const std::array<float, 4>& counters,
-                       std::optional<QDateTime> clearing) {
+                       std::optional<QDateTime> clearing, int address) {
     QString line = CsvTime(readAt);
+    if (address > 0) line += u',' + QString::number(address);
     for (float v : counters)
         line += u',' + QString::number(double(v), 'f', 4);
     if (clearing) line += u',' + (clearing->isValid() ? CsvTime(*clearing) : QString());
@@ -63,4 +66,16 @@ QString ProfileCsvRow(const QDateTime& start, const ProfileRecord& record, bool 
         line += u',' +
                 (record.noInfo[i] ? QString() : QString::number(double(record.values[i]), 'f', 3));
     return line + u',' + CsvField(ProfileNote(record.status, withId)) + u'\n';
+}
+
+QString ClockCsvHeader(bool withAddress) {
+    return withAddress ? QStringLiteral("Текущее время,Адрес,Время прибора,Разница (с)\n")
+                       : QStringLiteral("Текущее время,Время прибора,Разница (с)\n");
+}
+
+QString ClockCsvRow(const QDateTime& now, const QDateTime& device, int address) {
+    QString line = CsvTime(now);
+    if (address > 0) line += u',' + QString::number(address);
+    if (!device.isValid()) return line + QStringLiteral(",,\n");
+    return line + u',' + CsvTime(device) + u',' + QString::number(ClockOffsetSeconds(now, device)) + u'\n';
 }

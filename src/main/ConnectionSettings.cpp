@@ -26,7 +26,7 @@ QString ConnectionGroups::PortErrorText() const {
     // gateway's name from "Шлюзы" and the cause alone.
     if (IsGateway(port.deviceName())) {
         const QString name = form.Ini().ReadString(settings::kGateways, settings::PortKey(port.portNumber()), {});
-        const QString reason = PortFailureText(port, name.trimmed());
+        const QString reason = PortFailureText(port, NextRequest::Follows, name.trimmed());
         if (!reason.isEmpty()) return reason;
     }
     const QString reason = PortFailureText(port);

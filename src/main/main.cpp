@@ -43,14 +43,26 @@ int writeReport(TForm1& form, const QString& path, const QString& address) {
     if (!started) return 1;
     return status >= 0 ? status : QApplication::exec();
 }
+
+
+// Whether the command line asks for what needs no window: the help, the version or the
+// protocol for scripts (typed over SSH, where there is no display to open).
+bool showsNoWindow(int argc, char* argv[]) {
+    static const QByteArrayList texts = {"-h", "-?", "--help", "--help-all", "-v", "--version"};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--") break;
+        if (texts.contains(arg) || arg.startsWith("--report")) return true;
+    }
+    return false;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // The protocol for scripts needs no display.
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]).startsWith("--report") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-            qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display Qt's own platform would abort before the options are read.
+    if (showsNoWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("it4416"));
     QApplication::setApplicationVersion(QStringLiteral(IT4416_VERSION));

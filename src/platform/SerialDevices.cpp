@@ -42,23 +42,23 @@ QString PortAccessText(int number, const QString& device) {
         .arg(port, group);
 }
 
-namespace {
-// A gateway's failure is over once said: the next request connects again.
-QString GatewayFailure(const QString& cause) {
-    return cause + QStringLiteral(" \rСоединение будет установлено снова при следующем запросе.");
-}
-} // namespace
-
-QString PortFailureText(const TComPort& port, const QString& gatewayName) {
+QString PortFailureText(const TComPort& port, NextRequest next, const QString& gatewayName) {
+    // A lost device or a failed gateway connection is over once said: the next request, if
+    // one follows, opens the port or connects again.
+    const auto failure = [next](const QString& cause, const QString& retry) {
+        return next == NextRequest::None ? cause : cause + QStringLiteral(" \r") + retry;
+    };
+    const auto gatewayFailure = [&failure](const QString& cause) {
+        return failure(cause, QStringLiteral("Соединение будет установлено снова при следующем запросе."));
+    };
     const QString device = gatewayName.isEmpty() || !IsGateway(port.deviceName())
                                ? port.deviceName()
                                : QStringLiteral("«%1» (%2)").arg(gatewayName, port.deviceName());
     switch (port.failure()) {
     case TComPort::Failure::None: return QString();
     case TComPort::Failure::DeviceLost:
-        return QStringLiteral("Устройство порта (%1) отключено: связь с ним потеряна. \r"
-                              "Порт будет открыт снова при следующем запросе.")
-            .arg(device);
+        return failure(QStringLiteral("Устройство порта (%1) отключено: связь с ним потеряна.").arg(device),
+                       QStringLiteral("Порт будет открыт снова при следующем запросе."));
     case TComPort::Failure::DeviceMissing: return QStringLiteral("Устройство порта (%1) не найдено.").arg(device);
     case TComPort::Failure::InUse:
         if (const qint64 pid = port.lockHolder())
@@ -67,29 +67,29 @@ QString PortFailureText(const TComPort& port, const QString& gatewayName) {
     case TComPort::Failure::AccessDenied: return QStringLiteral("Нет доступа к порту (%1).").arg(device);
     case TComPort::Failure::Other: break;
     case TComPort::Failure::ConnectTimeout:
-        return GatewayFailure(QStringLiteral("Шлюз %1 не отвечает: соединение не установлено за %2 мс.")
+        return gatewayFailure(QStringLiteral("Шлюз %1 не отвечает: соединение не установлено за %2 мс.")
                                   .arg(device)
                                   .arg(port.connectLimit()));
     case TComPort::Failure::Refused:
-        return GatewayFailure(QStringLiteral("Шлюз %1 отказал в соединении: на этом адресе и порту "
+        return gatewayFailure(QStringLiteral("Шлюз %1 отказал в соединении: на этом адресе и порту "
                                              "соединений не ждут.").arg(device));
     case TComPort::Failure::HostNotFound:
-        return GatewayFailure(QStringLiteral("Шлюз %1: узел не найден.").arg(device));
+        return gatewayFailure(QStringLiteral("Шлюз %1: узел не найден.").arg(device));
     case TComPort::Failure::Closed:
-        return GatewayFailure(QStringLiteral("Шлюз %1 закрыл соединение, ответ не получен.").arg(device));
+        return gatewayFailure(QStringLiteral("Шлюз %1 закрыл соединение, ответ не получен.").arg(device));
     case TComPort::Failure::ClosedMidAnswer:
-        return GatewayFailure(QStringLiteral("Соединение со шлюзом %1 оборвалось посреди ответа: "
+        return gatewayFailure(QStringLiteral("Соединение со шлюзом %1 оборвалось посреди ответа: "
                                              "принятая часть ответа отброшена.").arg(device));
     case TComPort::Failure::NetworkError:
-        return GatewayFailure(QStringLiteral("Соединение со шлюзом %1 прервано: %2").arg(device, port.lastErrorText()));
+        return gatewayFailure(QStringLiteral("Соединение со шлюзом %1 прервано: %2").arg(device, port.lastErrorText()));
     }
     return QStringLiteral("Порт (%1): %2").arg(device, port.lastErrorText());
 }
 
-QString PortOpenFailedText(int number, const TComPort& port) {
+QString PortOpenFailedText(int number, const TComPort& port, NextRequest next) {
     const QString device = port.deviceName();
     if (port.accessDenied()) return PortAccessText(number, device);
     if (number > 0)
-        return QStringLiteral("Не удалось открыть порт COM%1 (%2) \r%3").arg(number).arg(device, PortFailureText(port));
-    return QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, PortFailureText(port));
+        return QStringLiteral("Не удалось открыть порт COM%1 (%2) \r%3").arg(number).arg(device, PortFailureText(port, next));
+    return QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, PortFailureText(port, next));
 }

@@ -22,10 +22,15 @@ QString StablePathOf(const QString& location, const QString& byIdDir = QStringLi
 // The port could not be opened for lack of permission: which device, and how to fix it.
 // `number` 0: the port was named by its device alone.
 QString PortAccessText(int number, const QString& device);
+// Whether the port's user sends another request after a failure: the texts of a lost
+// device and of a failed gateway connection then add that the next request tries again;
+// a single exchange that ends with the failure (a command of the command line) has none.
+enum class NextRequest { Follows, None };
 // Why the port cannot be used, in one sentence naming its device; empty when unknown. A
 // gateway with a name of its own is named «name» (tcp://HOST:PORT).
-QString PortFailureText(const TComPort& port, const QString& gatewayName = {});
+QString PortFailureText(const TComPort& port, NextRequest next = NextRequest::Follows,
+                        const QString& gatewayName = {});
 // The port could not be opened: PortAccessText for a user without permission, else
 // "Не удалось открыть порт COMn (device)" and why. `number` 0: the port was named by its
 // device alone.
-QString PortOpenFailedText(int number, const TComPort& port);
+QString PortOpenFailedText(int number, const TComPort& port, NextRequest next = NextRequest::Follows);

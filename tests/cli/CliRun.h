@@ -4,6 +4,7 @@
 // settings folder is a fresh one, so the user's 4416.ini plays no part.
 #include "Simulator.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStringList>
@@ -27,6 +28,8 @@ class CliRunner {
     QString configDir() const { return config.path(); }
     // The regional settings the program runs under (LC_ALL); C.UTF-8 unless a test sets it.
     QString locale = QStringLiteral("C.UTF-8");
+    // Variables the program gets beyond the test's own environment.
+    QMap<QString, QString> environment;
 
     // Starts the program; the caller waits for it. `inChild` runs in the child before the
     // program starts (to give up root's rights, say); `outputTo`, when given, is the file or
@@ -43,6 +46,10 @@ class CliRunner {
         env.insert(QStringLiteral("LANG"), locale);
         // The system's messages (strerror) follow LANGUAGE before LC_ALL: it goes too.
         env.remove(QStringLiteral("LANGUAGE"));
+        // The program's log is the test's to turn on.
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+            env.insert(it.key(), it.value());
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(IT4416_CLI), args);
         return p;
@@ -68,6 +75,14 @@ class CliRunner {
     CliResult run(const QStringList& args, int timeoutMs = 30000,
                   const std::function<void()>& inChild = {}, const QString& outputTo = {}) const {
         auto p = start(args, inChild, outputTo);
+        return finish(*p, timeoutMs);
+    }
+
+    // Runs the program with `input` on its standard input.
+    CliResult runWithInput(const QStringList& args, const QByteArray& input, int timeoutMs = 30000) const {
+        auto p = start(args);
+        p->write(input);
+        p->closeWriteChannel();
         return finish(*p, timeoutMs);
     }
 

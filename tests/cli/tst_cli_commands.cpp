@@ -2,6 +2,7 @@
 // simulator's state, in the text for people and in the CSV formats of the window.
 #include "CliRun.h"
 #include "TimeZone.h"
+#include "device/ClockValues.h"
 #include "device/CsvFormats.h"
 #include "device/DeviceScan.h"
 #include "device/MeasuredValues.h"
@@ -259,7 +260,44 @@ class CliCommandsTest : public QObject {
         QCOMPARE(r.status, 0);
         QCOMPARE(ValueOf(r.outLines(), QStringLiteral("Прибор:")),
                  QStringLiteral("02.01.2020 03:04:05"));
-        QCOMPARE(ValueOf(r.outLines(), QStringLiteral("Разница:")).size(), 8);
+        // Years behind: the whole days with the sign.
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^-(\\d+) сут \\d\\d:\\d\\d:\\d\\d \\(прибор отстаёт\\)$"))
+                .match(ValueOf(r.outLines(), QStringLiteral("Разница:")));
+        QVERIFY2(m.hasMatch(), qPrintable(r.out));
+        const qint64 days = QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)).secsTo(QDateTime::currentDateTime()) / 86400;
+        QVERIFY2(std::abs(m.captured(1).toLongLong() - days) <= 1, qPrintable(m.captured(1)));
+    }
+
+    // The difference as it is: its sign (behind or ahead), its whole days; in the CSV the
+    // seconds. The device counts whole seconds, and the PC's second may turn between the
+    // answer and its reading: a second less is allowed for.
+    void clockDifference_data() {
+        QTest::addColumn<qint64>("offset"); // the device's clock minus the PC's, s
+        QTest::newRow("30 s behind") << qint64(-30);
+        QTest::newRow("30 s ahead") << qint64(30);
+        QTest::newRow("1 day 2 h behind") << qint64(-26 * 3600);
+        QTest::newRow("3 days 5 s ahead") << qint64(3 * 86400 + 5);
+        QTest::newRow("in step") << qint64(0);
+    }
+    void clockDifference() {
+        QFETCH(qint64, offset);
+        sim->device().setClockOffset(offset * 1000);
+        const CliResult text = run({"clock"});
+        QCOMPARE(text.status, 0);
+        const QString shown = ValueOf(text.outLines(), QStringLiteral("Разница:"));
+        QVERIFY2(shown == ClockOffsetText(offset) || shown == ClockOffsetText(offset - 1), qPrintable(shown));
+        const CliResult csv = run({"clock", "--csv"});
+        QCOMPARE(csv.status, 0);
+        const QStringList lines = csv.outLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0] + u'\n', ClockCsvHeader());
+        const QStringList f = lines[1].split(u',');
+        QCOMPARE(f.size(), 3);
+        QVERIFY(IsCsvTime(f[0], false) && IsCsvTime(f[1], false));
+        const qint64 seconds = f[2].toLongLong();
+        QVERIFY2(seconds == offset || seconds == offset - 1, qPrintable(lines[1]));
+        QCOMPARE(QDateTime::fromString(f[0], Qt::ISODate).secsTo(QDateTime::fromString(f[1], Qt::ISODate)), seconds);
     }
 
     // The six clock words go out in one write, seconds first; the clock is read back.
@@ -292,6 +330,67 @@ class CliCommandsTest : public QObject {
                                   QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         QVERIFY(device.isValid());
         QVERIFY2(std::abs(want.secsTo(device)) <= 2, qPrintable(device.toString()));
+    }
+
+    // CSV for a file that cron appends to: --no-header leaves the header out, and with -a
+    // every row carries its address, one device or several.
+    void csvWithoutHeader_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<QString>("header"); // the header the same run has without --no-header
+        QTest::newRow("values") << QStringList{"values", "--csv"} << 1 << 30 << MeasuredCsvHeader();
+        QTest::newRow("values, -a") << QStringList{"-a", "1", "values", "--csv"} << 1 << 31
+                                    << MeasuredCsvHeader(true);
+        QTest::newRow("energy") << QStringList{"energy", "--csv"} << 1 << 6 << CountersCsvHeader(true);
+        QTest::newRow("energy, -a") << QStringList{"-a", "1", "energy", "--csv"} << 1 << 7
+                                    << CountersCsvHeader(true, true);
+        QTest::newRow("clock") << QStringList{"clock", "--csv"} << 1 << 3 << ClockCsvHeader();
+        QTest::newRow("clock, -a") << QStringList{"-a", "1", "clock", "--csv"} << 1 << 4 << ClockCsvHeader(true);
+        QTest::newRow("scan") << QStringList{"scan", "--quick", "--csv"} << 1 << 5
+                              << kFoundDeviceColumns.join(u',') + u'\n';
+        QTest::newRow("profile") << QStringList{"profile", "3min", "--csv", "-"} << 20 << 6 << ProfileCsvHeader();
+    }
+    void csvWithoutHeader() {
+        QFETCH(QStringList, args);
+        QFETCH(int, rows);
+        QFETCH(int, fields);
+        QFETCH(QString, header);
+        const CliResult with = run(args);
+        QCOMPARE(with.status, 0);
+        QCOMPARE(with.outLines().value(0) + u'\n', header);
+        QCOMPARE(with.outLines().size(), 1 + rows);
+        const CliResult without = run(args + QStringList{"--no-header"});
+        QCOMPARE(without.status, 0);
+        const QStringList lines = without.outLines();
+        QCOMPARE(lines.size(), rows);
+        for (const QString& l : lines) {
+            QVERIFY2(l.at(0).isDigit(), qPrintable(l)); // a time or an address, no title
+            QCOMPARE(l.count(u',') + 1, fields);
+            if (args.contains(QStringLiteral("-a"))) QCOMPARE(l.section(u',', 1, 1), QStringLiteral("1"));
+        }
+    }
+
+    // Runs with one address and with several append to one file: the same columns.
+    void runsShareAFile() {
+        sim->addDevice(2);
+        QString file; // what ">> values.csv" collects
+        for (const QStringList& args : {QStringList{"-a", "1", "values", "--csv"},
+                                        QStringList{"-a", "1,2", "values", "--csv", "--no-header"},
+                                        QStringList{"-a", "2", "values", "--csv", "--no-header"}}) {
+            const CliResult r = run(args);
+            QCOMPARE(r.status, 0);
+            file += r.out;
+        }
+        const QStringList lines = file.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 1 + 2 + 1);
+        QCOMPARE(lines[0] + u'\n', MeasuredCsvHeader(true));
+        QStringList addresses;
+        for (const QString& l : lines.mid(1)) {
+            QCOMPARE(l.count(u','), lines[0].count(u','));
+            addresses << l.section(u',', 1, 1);
+        }
+        QCOMPARE(addresses, (QStringList{"1", "1", "2", "2"}));
     }
 
     void energy_data() {

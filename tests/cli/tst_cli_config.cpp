@@ -67,9 +67,10 @@ private slots:
         frames.clear();
         const CliResult write = run({"config", "write", path("a.json")});
         QCOMPARE(write.status, 0);
-        QCOMPARE(write.outLines(), (QStringList{"Яркость: низкая → максим.", "Ток первичный: 100 А → 5 А",
+        // In the order they are sent: the plain settings, then the ratios' save.
+        QCOMPARE(write.outLines(), (QStringList{"Яркость: низкая → максим.",
                                                 "Импульсный выход: Реактивная энергия - → Выключен",
-                                                "Записано и проверено: 3"}));
+                                                "Ток первичный: 100 А → 5 А", "Записано и проверено: 3"}));
         QCOMPARE(sim->device().word(reg::Brightness), 0);
         QCOMPARE(sim->device().readFloat(reg::Ratios + 8), 6.5f);
         QCOMPARE(run({"config", "diff", path("a.json")}).status, 0);
@@ -89,6 +90,77 @@ private slots:
         QCOMPARE(dry.outLines(), QStringList{"Яркость: средняя → максим."});
         QVERIFY(!anyWrite(frames));
         QCOMPARE(sim->device().word(reg::Brightness), 1);
+    }
+
+    // The changes are printed in the order they go out, with --dry-run as without: the
+    // line's speed and the address last, after the plain settings and the ratios' save.
+    void changesPrintedInTheOrderSent() {
+        const CliResult read = run({"config", "read"});
+        QCOMPARE(read.status, 0);
+        QByteArray json = read.out.toUtf8();
+        const auto change = [&json](const QByteArray& from, const QByteArray& to) {
+            QVERIFY2(json.contains(from), from.constData());
+            json.replace(from, to);
+        };
+        change(R"("logicalAddress": {"value":1})", R"("logicalAddress": {"value":3})");
+        change(R"("channel1Speed": {"unit":"бит/с","value":9600})", R"("channel1Speed": {"unit":"бит/с","value":19200})");
+        change(R"("deviceNumber": {"value":1234})", R"("deviceNumber": {"value":4321})");
+        change(R"("brightness": {"text":"максим.","value":0})", R"("brightness": {"text":"низкая","value":2})");
+        change(R"("currentPrimary": {"unit":"А","value":5})", R"("currentPrimary": {"unit":"А","value":50})");
+        change(R"("pulseOutput": {"text":"Выключен","value":0})", R"("pulseOutput": {"text":"Активная энергия +","value":1})");
+        saveFile("c.json", json);
+        const QStringList order{"Номер прибора", "Яркость", "Импульсный выход", "Ток первичный",
+                                "Скорость (Rs485_1)", "Логический номер"};
+        const auto captions = [](const QStringList& lines) {
+            QStringList c;
+            for (const QString& l : lines)
+                if (l.contains(u'→')) c << l.section(QStringLiteral(": "), 0, 0);
+            return c;
+        };
+        frames.clear();
+        const CliResult dry = run({"config", "write", "--identity", "--dry-run", path("c.json")});
+        QCOMPARE(dry.status, 0);
+        QCOMPARE(captions(dry.outLines()), order);
+        QVERIFY(!anyWrite(frames));
+        const CliResult write = run({"config", "write", "--identity", path("c.json")});
+        QVERIFY2(write.status == 0, qPrintable(write.err));
+        QCOMPARE(captions(write.outLines()), order);
+        // What went out, in order: each changed setting's first write.
+        const QMap<int, QString> changed{{reg::DeviceNumber, "Номер прибора"}, {reg::Brightness, "Яркость"},
+                                         {reg::PulseOutput, "Импульсный выход"}, {reg::Ratios + 8, "Ток первичный"},
+                                         {reg::Channel1Speed, "Скорость (Rs485_1)"},
+                                         {reg::LogicalAddress, "Логический номер"}};
+        QStringList sent;
+        for (const QByteArray& f : frames) {
+            const int reg = uint8_t(f[2]) << 8 | uint8_t(f[3]);
+            if ((uint8_t(f[1]) == 0x06 || uint8_t(f[1]) == 0x10) && changed.contains(reg) &&
+                !sent.contains(changed[reg]))
+                sent << changed[reg];
+        }
+        QCOMPARE(sent, order);
+    }
+
+    // "-" for the file: standard input, as "config read -" writes standard output.
+    void fileFromStandardInput() {
+        const CliResult read = run({"config", "read", "-"});
+        QCOMPARE(read.status, 0);
+        const QByteArray same = read.out.toUtf8();
+        QCOMPARE(cli.runWithInput(CliRunner::on(*sim, {"config", "diff", "-"}), same).status, 0);
+        QByteArray other = same;
+        other.replace(R"("brightness": {"text":"максим.","value":0})", R"("brightness": {"text":"средняя","value":1})");
+        const CliResult diff = cli.runWithInput(CliRunner::on(*sim, {"config", "diff", "-"}), other);
+        QCOMPARE(diff.status, 1);
+        QVERIFY(diff.out.contains(QRegularExpression(R"(\* +Яркость +максим\. +средняя)")));
+        const CliResult write = cli.runWithInput(CliRunner::on(*sim, {"config", "write", "-"}), other);
+        QCOMPARE(write.status, 0);
+        QCOMPARE(write.outLines(), (QStringList{"Яркость: максим. → средняя", "Записано и проверено: 1"}));
+        QCOMPARE(sim->device().word(reg::Brightness), 1);
+        // A fault on standard input is named as such, and nothing is sent.
+        frames.clear();
+        const CliResult bad = cli.runWithInput(CliRunner::on(*sim, {"config", "write", "-"}), "{");
+        QCOMPARE(bad.status, 2);
+        QVERIFY2(bad.err.startsWith("Стандартный ввод: файл не является JSON"), qPrintable(bad.err));
+        QVERIFY(frames.isEmpty());
     }
 
     void identityStaysUnlessAsked() {
@@ -145,6 +217,13 @@ private slots:
                                << "\"year\" (Год выпуска): значение 1800 вне диапазона";
         QTest::newRow("list") << QByteArray(R"({"format": "it4416-configuration", "version": 1, "settings": {"brightness": {"value": 3}}})")
                               << "\"brightness\" (Яркость): значения 3 нет в списке";
+        QTest::newRow("key twice")
+            << QByteArray("{\"format\": \"it4416-configuration\", \"version\": 1, \"settings\": {\n"
+                          "\"brightness\": {\"value\": 1},\n\"brightness\": {\"value\": 2}}}")
+            << "ключ \"settings.brightness\" задан дважды (строки 2 и 3)";
+        QTest::newRow("unknown top-level key")
+            << QByteArray(R"({"format": "it4416-configuration", "version": 1, "settings": {}, "pulseOutput": {"value": 1}})")
+            << "неизвестный ключ \"pulseOutput\"";
     }
     void faultyFilesSendNothing() {
         QFETCH(QByteArray, text);

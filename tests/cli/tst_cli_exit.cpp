@@ -148,6 +148,46 @@ class CliExitTest : public QObject {
         verifyWholeRows(text, 10);
     }
 
+    // The port's device goes away while an answer is awaited (an adapter pulled out): the
+    // message says so. The master's log line is for --verbose or the user's logging rules;
+    // a single exchange promises no next request, a poll of several rounds does.
+    void deviceGoesAway_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES, or none
+        QTest::addColumn<bool>("logged");
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("one-shot") << QStringList{"values"} << QString() << false << false;
+        QTest::newRow("--verbose") << QStringList{"--verbose", "values"} << QString() << true << false;
+        QTest::newRow("the user's rules")
+            << QStringList{"values"} << QStringLiteral("it4416.modbus.warning=true") << true << false;
+        QTest::newRow("a poll") << QStringList{"values", "--count", "2", "--interval", "0"} << QString() << false
+                                << true;
+    }
+    void deviceGoesAway() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, rules);
+        QFETCH(bool, logged);
+        QFETCH(bool, retried);
+        // The port behind a link, as a USB adapter's stable path.
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyUSB0"));
+        QVERIFY(QFile::link(sim->devicePath(), link));
+        sim->setAnswering(false);
+        if (!rules.isEmpty()) cli.environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        auto p = cli.start(QStringList{"-p", link, "-t", "20000"} + args);
+        cli.environment.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(sim->requestCount(), 1, 10000);
+        // Pulled out: its terminal hangs up and its path disappears.
+        sim.reset();
+        QVERIFY(QFile::remove(link));
+        const CliResult r = CliRunner::finish(*p);
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains(QStringLiteral("отключено: связь с ним потеряна.")), qPrintable(r.err));
+        QCOMPARE(r.err.contains(QStringLiteral("it4416.modbus: the device of port")), logged);
+        QCOMPARE(r.err.contains(QStringLiteral("Порт будет открыт снова при следующем запросе.")), retried);
+        QCOMPARE(r.out, QString());
+    }
+
     // A reading that fails before its first record does not replace an earlier file.
     void profileFailsAtOnce() {
         QTemporaryDir dir;

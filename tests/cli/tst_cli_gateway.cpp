@@ -75,6 +75,8 @@ class TestCliGateway : public QObject {
         sim->device().setMeasured(25, 50.5f); // the first answer went out with 49.5
         const CliResult r = CliRunner::finish(*p, 20000);
         QVERIFY2(r.err.contains(QStringLiteral("закрыл соединение")), qPrintable(r.err));
+        // A second round follows: it connects again, as said.
+        QVERIFY(r.err.contains(QStringLiteral("Соединение будет установлено снова при следующем запросе.")));
         const QStringList lines = r.outLines();
         QCOMPARE(lines.size(), 2); // the header and the second round's row
         const QStringList cells = lines.last().split(u',');
@@ -115,6 +117,9 @@ class TestCliGateway : public QObject {
         QVERIFY(took.elapsed() < 3000);
         QCOMPARE(r.status, 3);
         QVERIFY2(r.err.contains(gateway->url()) && r.err.contains(cause), qPrintable(r.err));
+        // A single exchange: no next request to connect again, no log of the master's.
+        QVERIFY2(!r.err.contains(QStringLiteral("при следующем запросе")), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("it4416.")), qPrintable(r.err));
         QCOMPARE(r.out, QString());
     }
 

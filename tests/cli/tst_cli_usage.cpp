@@ -25,7 +25,7 @@ class CliUsageTest : public QObject {
         QTest::newRow("no command") << QStringList{} << "no command";
         QTest::newRow("unknown command") << QStringList{"read"} << "unknown command 'read'";
         QTest::newRow("unknown option")
-            << QStringList{"values", "--verbose"} << "Unknown option 'verbose'";
+            << QStringList{"values", "--loud"} << "Unknown option 'loud'";
         QTest::newRow("another command's option")
             << QStringList{"clock", "--count", "2"} << "Unknown option 'count'";
         QTest::newRow("option without its value")
@@ -64,6 +64,11 @@ class CliUsageTest : public QObject {
             << QStringList{"scan", "--addresses", "9-3"} << "first address 9 is above the last 3";
         QTest::newRow("scan speeds")
             << QStringList{"scan", "--speeds", "9600,115200"} << "no speed '115200'";
+        QTest::newRow("no header without CSV")
+            << QStringList{"values", "--no-header"} << "--no-header is for CSV output";
+        QTest::newRow("profile, no header without CSV")
+            << QStringList{"profile", "3min", "--no-header"} << "--no-header is for CSV output";
+        QTest::newRow("no header for info") << QStringList{"info", "--no-header"} << "Unknown option 'no-header'";
         QTest::newRow("quick with a range")
             << QStringList{"scan", "--quick", "--addresses", "1-3"} << "no --addresses";
     }
@@ -102,7 +107,7 @@ class CliUsageTest : public QObject {
         for (const char* o :
              {"--port", "--speed", "--parity", "--address", "--timeout", "--settings", "--help",
               "--version", "--count", "--interval", "--csv", "--set-now", "--set ", "--addresses",
-              "--speeds", "--parities", "--quick"})
+              "--speeds", "--parities", "--quick", "--verbose", "--no-header"})
             QVERIFY2(help.out.contains(QLatin1String(o)), o);
         for (const char* c :
              {"values", "info", "clock", "energy", "profile 3min|30min", "scan", "Exit status"})

@@ -185,6 +185,33 @@ private slots:
         QVERIFY(NotTaken(plan, *after).isEmpty());
     }
 
+    // The changes listed before a write (or instead of one) read in the order the write
+    // sends them: every kind of step, the line's settings last, not the table's order.
+    void changesListedInSendOrder() {
+        const auto before = readConfig(*m, 1);
+        QVERIFY(before);
+        DeviceConfig file = *before;
+        file.values["logicalAddress"] = 6;
+        file.values["channel1Speed"] = 19200;
+        file.values["channel1Parity"] = 2;
+        file.values["deviceNumber"] = 4321;
+        file.values["brightness"] = 1;
+        file.values["displayRow3"] = 4;
+        file.values["currentPrimary"] = 50;
+        file.values["pulseOutput"] = 1;
+        const QList<ConfigChange> plan = PlanChanges(*before, file, true);
+        const QList<ConfigChange> ordered = InSendOrder(plan);
+        QCOMPARE(keysOf(ordered), (QStringList{"deviceNumber", "brightness", "pulseOutput", "displayRow3",
+                                               "currentPrimary", "channel1Parity", "channel1Speed", "logicalAddress"}));
+        ConfigWrite w;
+        w.start(1, *before, plan);
+        runWrite(*m, w, address);
+        QCOMPARE(w.step(), ConfigWrite::Step::Done);
+        QStringList captions;
+        for (const ConfigChange& c : ordered) captions << QString::fromUtf8(c.setting->caption);
+        QCOMPARE(w.written(), captions);
+    }
+
     void writeStopsWhereTheDeviceRefuses() {
         const auto c = readConfig(*m, 1);
         QVERIFY(c);

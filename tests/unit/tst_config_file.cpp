@@ -70,6 +70,29 @@ private slots:
         QTest::newRow("unit") << withSettings(R"("voltagePrimary": {"value": 10, "unit": "кВ"})") << "единица \"кВ\"";
         QTest::newRow("ratio 0") << withSettings(R"("currentSecondary": {"value": 0})") << "\"currentSecondary\" (Ток вторичный): значение 0 вне диапазона";
         QTest::newRow("unknown field") << withSettings(R"("year": {"value": 2008, "comment": 1})") << "неизвестное поле \"comment\"";
+        // A key given twice: the reader would keep the last without a word.
+        QTest::newRow("setting twice") << QByteArray("{\"format\": \"it4416-configuration\", \"version\": 1,\n"
+                                                     "\"settings\": {\n"
+                                                     "  \"brightness\": {\"value\": 1},\n"
+                                                     "  \"year\": {\"value\": 2008},\n"
+                                                     "  \"brightness\": {\"value\": 2}\n}}")
+                                       << "ключ \"settings.brightness\" задан дважды (строки 3 и 5)";
+        QTest::newRow("value twice") << withSettings(R"("year": {"value": 2008, "value": 2009})")
+                                     << "ключ \"settings.year.value\" задан дважды (строки 1 и 1)";
+        QTest::newRow("twice, once escaped") << withSettings(R"("brightness": {"value": 1}, "\u0062rightness": {"value": 2})")
+                                             << "ключ \"settings.brightness\" задан дважды";
+        QTest::newRow("format twice") << QByteArray(R"({"format": "it4416-configuration", "version": 1, "format": "it4416-configuration", "settings": {}})")
+                                      << "ключ \"format\" задан дважды";
+        // Keys the tool never writes.
+        QTest::newRow("setting beside the settings")
+            << QByteArray(R"({"format": "it4416-configuration", "version": 1, "brightness": {"value": 1}, "settings": {}})")
+            << "неизвестный ключ \"brightness\" (допустимы \"format\", \"version\", \"read\", \"device\", \"settings\")";
+        QTest::newRow("unknown device field")
+            << QByteArray(R"({"format": "it4416-configuration", "version": 1, "device": {"type": "ИТ4416", "serial": 5}, "settings": {}})")
+            << "неизвестный ключ \"device.serial\"";
+        QTest::newRow("device not an object")
+            << QByteArray(R"({"format": "it4416-configuration", "version": 1, "device": "ИТ4416", "settings": {}})")
+            << "\"device\": ожидается объект";
         // One fault anywhere gives nothing, the good settings before it included.
         QTest::newRow("one of several") << withSettings(R"("year": {"value": 2008}, "scheme": {"value": 2})")
                                         << "\"scheme\" (Схема подключения): значения 2 нет в списке";
@@ -80,6 +103,18 @@ private slots:
         const ConfigParse p = ParseConfigJson(text);
         QVERIFY(!p.config);
         QVERIFY2(p.error.contains(fault), qPrintable(p.error));
+    }
+
+    // The same key in different objects is no fault, nor are braces, brackets, commas and
+    // quotes inside strings.
+    void keysRepeatedOnlyAcrossObjects() {
+        const ConfigParse p = ParseConfigJson(
+            "{\"format\": \"it4416-configuration\", \"version\": 1, \"read\": \"{\\\"settings\\\": [1, {\\\"x\\\",\","
+            " \"device\": {\"type\": \"ИТ\\\"4416}\", \"programVersion\": 200},"
+            " \"settings\": {\"year\": {\"value\": 2008}, \"brightness\": {\"value\": 1, \"text\": \"средняя\"}}}");
+        QVERIFY2(p.config, qPrintable(p.error));
+        QCOMPARE(p.config->deviceType, QStringLiteral("ИТ\"4416}"));
+        QCOMPARE(p.config->values.size(), 2);
     }
 
     void comparisonMarksDifferences() {

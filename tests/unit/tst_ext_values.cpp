@@ -1,8 +1,10 @@
 // The pure parts of the information stream, the indicator frame and the device clock:
-// word order, scaling, markers, the frame scan, the indicator's bytes and the clock texts.
+// word order, scaling, markers, the frame scan, the indicator's bytes, the clock texts
+// and the clock's difference from the PC's.
 #include "device/IndicatorParams.h"
 #include "device/InfoValues.h"
 #include "device/ClockValues.h"
+#include "device/CsvFormats.h"
 #include "port/Crc16.h"
 #include "port/IndicatorFrame.h"
 #include "port/InfoFrame.h"
@@ -194,6 +196,57 @@ private slots:
             QCOMPARE(ClockDifferenceText(now, ClockDateTime(bad)), QStringLiteral("—"));
         }
         QCOMPARE(ClockText({0, 0, 24, 1, 13, 2026}), QStringLiteral("01.13.2026 24:00:00"));
+    }
+
+    // The command line's difference: the device's clock minus the PC's, with its sign and
+    // whole days. The device counts whole seconds; the PC's time loses its fraction the same
+    // way, so a device in step shows no difference whatever the PC's milliseconds.
+    void clockOffset_data() {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("device");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        const QDateTime ten(QDate(2026, 5, 1), QTime(10, 0, 0));
+        QTest::newRow("in step") << ten << ten << qint64(0) << "00:00:00";
+        QTest::newRow("in step, PC late in its second")
+            << ten.addMSecs(950) << ten << qint64(0) << "00:00:00";
+        QTest::newRow("30 s behind") << ten << ten.addSecs(-30) << qint64(-30) << "-00:00:30 (прибор отстаёт)";
+        QTest::newRow("30 s ahead") << ten << ten.addSecs(30) << qint64(30) << "+00:00:30 (прибор спешит)";
+        QTest::newRow("1 day 2 h behind")
+            << ten << ten.addSecs(-26 * 3600) << qint64(-26 * 3600) << "-1 сут 02:00:00 (прибор отстаёт)";
+        QTest::newRow("3 days 5 s ahead")
+            << ten << ten.addSecs(3 * 86400 + 5) << qint64(3 * 86400 + 5) << "+3 сут 00:00:05 (прибор спешит)";
+        QTest::newRow("exactly a day") << ten << ten.addDays(1) << qint64(86400) << "+1 сут 00:00:00 (прибор спешит)";
+        // Read at 10:00:00 by a PC at 10:00:01.950: between 0.95 and 1.95 s behind.
+        QTest::newRow("1.95 s") << ten.addMSecs(1950) << ten << qint64(-1) << "-00:00:01 (прибор отстаёт)";
+        // Read at 10:00:02 by a PC at 10:00:00.050: between 1.95 and 2.95 s ahead.
+        QTest::newRow("2 s ahead, PC early in its second")
+            << ten.addMSecs(50) << ten.addSecs(2) << qint64(2) << "+00:00:02 (прибор спешит)";
+        QTest::newRow("23:59:59 behind")
+            << ten << ten.addSecs(-86399) << qint64(-86399) << "-23:59:59 (прибор отстаёт)";
+    }
+    void clockOffset() {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, device);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ClockOffsetSeconds(now, device), seconds);
+        QCOMPARE(ClockOffsetText(seconds), text);
+        // The CSV row: the PC's time and the device's in whole seconds, then the difference.
+        const QStringList row = ClockCsvRow(now, device).trimmed().split(u',');
+        QCOMPARE(row, (QStringList{CsvTime(now), CsvTime(device), QString::number(seconds)}));
+        QCOMPARE(QDateTime::fromString(row[0], Qt::ISODate).secsTo(QDateTime::fromString(row[1], Qt::ISODate)),
+                 seconds);
+    }
+
+    void clockCsv() {
+        const QDateTime now(QDate(2026, 5, 1), QTime(10, 0, 0, 400));
+        QCOMPARE(ClockCsvHeader(), QStringLiteral("Текущее время,Время прибора,Разница (с)\n"));
+        QCOMPARE(ClockCsvHeader(true), QStringLiteral("Текущее время,Адрес,Время прибора,Разница (с)\n"));
+        QCOMPARE(ClockCsvRow(now, now.addSecs(-90), 7).section(u',', 1), QStringLiteral("7,%1,-90\n").arg(CsvTime(now.addSecs(-90))));
+        // Words that form no time: the device's cells stay empty, the row keeps its columns.
+        QCOMPARE(ClockCsvRow(now, QDateTime()), CsvTime(now) + QStringLiteral(",,\n"));
+        QCOMPARE(ClockCsvRow(now, QDateTime(), 3), CsvTime(now) + QStringLiteral(",3,,\n"));
     }
 };
 
