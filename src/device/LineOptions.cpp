@@ -37,7 +37,8 @@ QString ParsePortOption(const QString& text, LinePort& port) {
 QString ParseSpeedOption(const QString& text, int& baud) {
     const QString given = text.trimmed();
     if (given.isEmpty() || SpeedItemOfRate(given.toInt()) < 0)
-        return QStringLiteral("no speed '%1': one of %2").arg(text, kSpeedItems.join(QStringLiteral(", ")));
+        return QStringLiteral("no speed '%1': one of %2")
+            .arg(text, kSpeedItems.join(QStringLiteral(", ")));
     baud = given.toInt();
     return {};
 }

@@ -38,7 +38,7 @@ QString pagesText(const QList<QList<PlacedItem>>& pages) {
 
 class TestPagination : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void pages_data() {
         QTest::addColumn<QString>("items");
         QTest::addColumn<double>("header"); // the height of table 0's repeated header
@@ -59,7 +59,8 @@ private slots:
             << "60 10g0 20kg0 20kg0 45" << 20.0 << "0 1 2 | h0 3 4";
         QTest::newRow("a chain taller than a page breaks where it must")
             << "30 40k 40k 40k 40" << 0.0 << "0 1 | 2 3 | 4";
-        QTest::newRow("an item taller than a page stands alone") << "30 150 10" << 0.0 << "0 | 1 | 2";
+        QTest::newRow("an item taller than a page stands alone")
+            << "30 150 10" << 0.0 << "0 | 1 | 2";
         QTest::newRow("no items") << "" << 0.0 << "";
     }
     void pages() {

@@ -6,7 +6,8 @@ namespace {
 double chainHeight(const QList<FlowItem>& items, const QList<double>& groupHeaders, qsizetype from,
                    qsizetype to) {
     double h = 0;
-    for (qsizetype i = from; i <= to; ++i) h += items[i].height;
+    for (qsizetype i = from; i <= to; ++i)
+        h += items[i].height;
     const int g = items[from].group;
     return h + (g >= 0 ? groupHeaders.value(g) : 0);
 }
@@ -36,7 +37,8 @@ QList<QList<PlacedItem>> Paginate(const QList<FlowItem>& items, const QList<doub
         const bool startsChain = i == 0 || !items[i - 1].keepWithNext;
         if (startsChain && y > 0) {
             qsizetype end = i;
-            while (end + 1 < items.size() && items[end].keepWithNext) ++end;
+            while (end + 1 < items.size() && items[end].keepWithNext)
+                ++end;
             // A chain that does not fit here but does on a page of its own goes there whole.
             const double here = chainHeight(items, groupHeaders, i, end) -
                                 (items[i].group >= 0 ? groupHeaders.value(items[i].group) : 0);

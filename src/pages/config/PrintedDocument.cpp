@@ -44,7 +44,8 @@ void PrintedDocument::addTable(const QString& heading, const QList<DocColumn>& c
     tables.append({heading, columns, rows});
     if (!heading.isEmpty()) flow.append({Kind::Heading, t});
     if (tables.last().hasHeader()) flow.append({Kind::HeaderRow, t});
-    for (int r = 0; r < rows.size(); ++r) flow.append({Kind::Row, t, r});
+    for (int r = 0; r < rows.size(); ++r)
+        flow.append({Kind::Row, t, r});
 }
 
 void PrintedDocument::addSignatures(const QStringList& lines) {
@@ -54,16 +55,17 @@ void PrintedDocument::addSignatures(const QStringList& lines) {
 
 // Measures and draws the blocks on one device, in its pixels.
 class PrintedDocument::Painter {
-public:
+  public:
     Painter(const PrintedDocument& doc, QPagedPaintDevice& device)
         : doc(doc), device(device), dpi(device.logicalDpiY()), body(fontOf(kBodyPt)),
           bold(fontOf(kBodyPt, true)), titleFont(fontOf(kTitlePt, true)),
-          headingFont(fontOf(kHeadingPt, true)), footerFont(fontOf(kFooterPt)),
-          padH(mm(1.5)), padV(mm(0.8)), decimal(QLocale().decimalPoint()) {
+          headingFont(fontOf(kHeadingPt, true)), footerFont(fontOf(kFooterPt)), padH(mm(1.5)),
+          padV(mm(0.8)), decimal(QLocale().decimalPoint()) {
         width = device.width();
         footerHeight = metrics(footerFont).height();
         contentHeight = device.height() - footerHeight - mm(5);
-        for (const Table& t : doc.tables) measureNumbers(t);
+        for (const Table& t : doc.tables)
+            measureNumbers(t);
     }
 
     double mm(double v) const { return v * dpi / 25.4; }
@@ -96,7 +98,8 @@ public:
         switch (b.kind) {
         case Kind::Title:
             p.setFont(titleFont);
-            p.drawText(QRectF(0, y, width, metrics(titleFont).height() * 1.2), Qt::AlignCenter, doc.title);
+            p.drawText(QRectF(0, y, width, metrics(titleFont).height() * 1.2), Qt::AlignCenter,
+                       doc.title);
             return;
         case Kind::Heading:
             drawHeading(p, doc.tables[b.table].heading, y + mm(5));
@@ -133,12 +136,13 @@ public:
         p.setFont(footerFont);
         const QRectF line(0, top, width, footerHeight);
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, doc.footer);
-        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("стр. %1 из %2").arg(page).arg(pages));
+        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("стр. %1 из %2").arg(page).arg(pages));
     }
 
     double contentHeight = 0;
 
-private:
+  private:
     double headingHeight() const { return metrics(headingFont).height() + mm(1.5); }
     void drawHeading(QPainter& p, const QString& text, double y) const {
         p.setFont(headingFont);
@@ -147,8 +151,10 @@ private:
     QList<double> columnEdges(const Table& t) const {
         QList<double> edges{0};
         double total = 0;
-        for (const DocColumn& c : t.columns) total += c.share;
-        for (const DocColumn& c : t.columns) edges.append(edges.last() + width * c.share / total);
+        for (const DocColumn& c : t.columns)
+            total += c.share;
+        for (const DocColumn& c : t.columns)
+            edges.append(edges.last() + width * c.share / total);
         return edges;
     }
     DocCell cellOf(const Table& t, int row, int column) const {
@@ -164,7 +170,8 @@ private:
             const DocCell cell = cellOf(table, row, c);
             if (cell.number) continue;
             const QRectF room(0, 0, edges[c + 1] - edges[c] - 2 * padH, 1e6);
-            h = std::max(h, m.boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, cell.text).height());
+            h = std::max(
+                h, m.boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, cell.text).height());
         }
         return h + 2 * padV;
     }
@@ -174,7 +181,9 @@ private:
         const QFontMetricsF m = metrics(body);
         for (const QList<DocCell>& row : t.rows)
             for (int c = 0; c < row.size() && c < t.columns.size(); ++c)
-                if (row[c].number) fractions[c] = std::max(fractions[c], m.horizontalAdvance(fractionOf(row[c].text)));
+                if (row[c].number)
+                    fractions[c] =
+                        std::max(fractions[c], m.horizontalAdvance(fractionOf(row[c].text)));
         fractionWidths.append(fractions);
     }
     QString fractionOf(const QString& number) const {
@@ -199,7 +208,8 @@ private:
                 // The decimal character at the same place in every row of the column.
                 const QString fraction = fractionOf(cell.text);
                 const double point = text.right() - fractionWidths[t][c];
-                const double x = point - m.horizontalAdvance(cell.text.left(cell.text.size() - fraction.size()));
+                const double x =
+                    point - m.horizontalAdvance(cell.text.left(cell.text.size() - fraction.size()));
                 p.drawText(QPointF(x, text.top() + m.ascent()), cell.text);
             } else {
                 // A header's title stands over the middle of its column.
@@ -235,20 +245,23 @@ int PrintedDocument::print(QPagedPaintDevice& device) const {
             break;
         case Kind::Row: {
             const qsizetype rows = tables[b.table].rows.size();
-            item.keepWithNext = rows <= kWholeTableRows ? b.row + 1 < rows
-                                                        : b.row + 1 < kFirstRowsKept || b.row + 2 == rows;
+            item.keepWithNext = rows <= kWholeTableRows
+                                    ? b.row + 1 < rows
+                                    : b.row + 1 < kFirstRowsKept || b.row + 2 == rows;
             if (painter.repeatedHeaderHeight(b.table) > 0) item.group = b.table;
             break;
         }
         case Kind::Signatures:
             // The last rows go with the signatures.
-            for (qsizetype k = std::max<qsizetype>(0, i - kLastRowsKept); k < i; ++k) items[k].keepWithNext = true;
+            for (qsizetype k = std::max<qsizetype>(0, i - kLastRowsKept); k < i; ++k)
+                items[k].keepWithNext = true;
             break;
         }
         items.append(item);
     }
     QList<double> repeated;
-    for (int t = 0; t < tables.size(); ++t) repeated.append(painter.repeatedHeaderHeight(t));
+    for (int t = 0; t < tables.size(); ++t)
+        repeated.append(painter.repeatedHeaderHeight(t));
     const QList<QList<PlacedItem>> pages = Paginate(items, repeated, painter.contentHeight);
 
     QPainter p(&device);

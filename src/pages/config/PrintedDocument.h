@@ -14,9 +14,10 @@ struct DocCell {
     QString text;
     bool number = false; // a number in the locale's format: aligned on its decimal character
     DocCell(const QString& t = {}, bool isNumber = false) : text(t), number(isNumber) {}
-    DocCell(const char* t) : text(QString::fromUtf8(t)) {}
 };
-inline DocCell NumberCell(const QString& text) { return {text, true}; }
+inline DocCell NumberCell(const QString& text) {
+    return {text, true};
+}
 
 struct DocColumn {
     QString title; // an empty title for every column: a table without a header row
@@ -24,10 +25,11 @@ struct DocColumn {
 };
 
 class PrintedDocument {
-public:
+  public:
     void addTitle(const QString& text);
     // A table under its heading (none when empty).
-    void addTable(const QString& heading, const QList<DocColumn>& columns, const QList<QList<DocCell>>& rows);
+    void addTable(const QString& heading, const QList<DocColumn>& columns,
+                  const QList<QList<DocCell>>& rows);
     // Signature lines, kept on the page of the last rows before them.
     void addSignatures(const QStringList& lines);
     // The footer's text left of "стр. N из M".
@@ -35,7 +37,7 @@ public:
     // Lays the document out on the device's pages and draws it; the number of pages.
     int print(QPagedPaintDevice& device) const;
 
-private:
+  private:
     struct Table {
         QString heading;
         QList<DocColumn> columns;
