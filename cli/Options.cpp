@@ -1,11 +1,11 @@
 #include "Options.h"
 
 #include "ExitStatus.h"
-#include "device/LineSettings.h"
-#include "platform/TcpLink.h"
+#include "device/LineOptions.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <array>
 
 namespace {
 struct OptionDef {
@@ -118,8 +118,6 @@ const CommandDef kCommands[] = {
      "not take. FILE \"-\": standard output for read, standard input for diff and write."},
 };
 
-const QStringList kParityNames = {"none", "odd", "even"};
-
 bool takesValue(const QString& name) {
     for (const OptionDef& o : kOptions)
         if (o.valueName && o.names.contains(name)) return true;
@@ -168,16 +166,15 @@ int toInt(const QString& text, int low, int high, const QString& what) {
 }
 
 int toBaud(const QString& text) {
-    if (SpeedItemOfRate(text.trimmed().toInt()) < 0 || text.trimmed().isEmpty())
-        throw Usage{QStringLiteral("no speed '%1': one of %2")
-                        .arg(text, kSpeedItems.join(QStringLiteral(", ")))};
-    return text.trimmed().toInt();
+    int baud = 0;
+    if (const QString refused = ParseSpeedOption(text, baud); !refused.isEmpty()) throw Usage{refused};
+    return baud;
 }
 
 int toParity(const QString& text) {
-    const int code = int(kParityNames.indexOf(text.trimmed().toLower()));
-    if (code < 0) throw Usage{QStringLiteral("no parity '%1': none, odd or even").arg(text)};
-    return code;
+    int parity = 0;
+    if (const QString refused = ParseParityOption(text, parity); !refused.isEmpty()) throw Usage{refused};
+    return parity;
 }
 
 QStringList listOf(const QString& text) {
@@ -185,20 +182,10 @@ QStringList listOf(const QString& text) {
 }
 
 void parsePort(const QString& text, Options& o) {
-    static const QRegularExpression number(QStringLiteral("^(?:COM)?(\\d+)$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = number.match(text.trimmed());
-    if (m.hasMatch()) {
-        o.portNumber = toInt(m.captured(1), 1, 16, QStringLiteral("the port number"));
-    } else if (text.trimmed().isEmpty()) {
-        throw Usage{QStringLiteral("no port given")};
-    } else if (IsGateway(text)) {
-        if (!ParseGateway(text))
-            throw Usage{QStringLiteral("no gateway '%1': tcp://HOST:PORT, PORT 1 to 65535").arg(text)};
-        o.portDevice = text.trimmed();
-    } else {
-        o.portDevice = text;
-    }
+    LinePort port;
+    if (const QString refused = ParsePortOption(text, port); !refused.isEmpty()) throw Usage{refused};
+    o.portNumber = port.number;
+    o.portDevice = port.device;
 }
 
 void parseScanArea(const QCommandLineParser& p, Options& o) {

@@ -73,3 +73,16 @@ QString ChangeText(const ConfigChange& c) {
         .arg(QString::fromUtf8(c.setting->caption), SettingValueText(*c.setting, c.from),
              SettingValueText(*c.setting, c.to));
 }
+
+QList<ConfigChange> ChangesBetween(const DeviceConfig& before, const DeviceConfig& after) {
+    QList<ConfigChange> changes;
+    for (const ConfigRow& row : CompareConfigs(before, after))
+        if (row.differs) changes << ConfigChange{row.setting, *row.device, *row.file};
+    return changes;
+}
+
+QString DeviceIdentity(const DeviceConfig& config) {
+    const QString number = QStringLiteral("deviceNumber");
+    return config.deviceType + u'/' +
+           (config.values.contains(number) ? QString::number(config.values.value(number)) : QString());
+}

@@ -40,3 +40,9 @@ bool InPlan(const QList<ConfigChange>& plan, const ConfigSetting* setting);
 QList<ConfigChange> NotTaken(const QList<ConfigChange>& sent, const DeviceConfig& readBack);
 // "Яркость: максим. → низкая".
 QString ChangeText(const ConfigChange& change);
+// What changed on a device between two readings of it: the settings both hold with
+// different values, `from` the first reading's, `to` the second's.
+QList<ConfigChange> ChangesBetween(const DeviceConfig& before, const DeviceConfig& after);
+// Which device a configuration was read from: its type and device number, as one text
+// (the number empty when not read).
+QString DeviceIdentity(const DeviceConfig& config);

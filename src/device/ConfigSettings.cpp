@@ -81,17 +81,17 @@ const ConfigSetting* FindSetting(const QString& key) {
 }
 
 QString SettingValueText(const ConfigSetting& s, double value) {
-    switch (s.type) {
-    case SettingType::Choice: {
+    const QString bare = SettingBareValueText(s, value);
+    return *s.unit ? bare + u' ' + QString::fromUtf8(s.unit) : bare;
+}
+
+bool SettingIsNumber(const ConfigSetting& s) { return s.type != SettingType::Choice; }
+
+QString SettingBareValueText(const ConfigSetting& s, double value) {
+    if (s.type == SettingType::Choice) {
         const int code = int(value);
         if (code == value && code >= 0 && code < s.items->size()) return (*s.items)[code];
         return QStringLiteral("код %1").arg(numberText(value));
-    }
-    case SettingType::Rate:
-    case SettingType::Ratio:
-        return numberText(value) + u' ' + QString::fromUtf8(s.unit);
-    case SettingType::Number:
-        break;
     }
     return numberText(value);
 }

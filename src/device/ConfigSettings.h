@@ -52,6 +52,10 @@ struct DeviceConfig {
 
 // The value as the tables show it: the item text, the number with its unit.
 QString SettingValueText(const ConfigSetting& s, double value);
+// Whether the setting's value is a number (shown with its unit, if any) rather than an item.
+bool SettingIsNumber(const ConfigSetting& s);
+// The value without its unit: the item text, or the number alone.
+QString SettingBareValueText(const ConfigSetting& s, double value);
 // A ratio as the device holds it: a single-precision float, the primaries times 1.3. The
 // value read is the shortest decimal number that the device would hold as the same float,
 // so 10500 V, kept as 13649.999, reads as 10500 and writing it back changes nothing.

@@ -42,6 +42,23 @@ QString MeasuredValueName(int n) {
     return name.trimmed();
 }
 
+QString MeasuredValueSymbol(int n) {
+    return MeasuredValueName(n).section(u',', 0, 0).trimmed();
+}
+
+QString MeasuredValueUnit(int n) {
+    // The page draws the units with the Latin look-alikes B and A.
+    QString unit = MeasuredValueName(n).section(u',', 1).trimmed();
+    return unit.replace(u'B', QChar(0x0412)).replace(u'A', QChar(0x0410));
+}
+
+QString MeasuredValueQuantity(int n) {
+    for (const MeasuredGroupDef& g : MeasuredGroups)
+        for (int v : g.values)
+            if (v == n) return QString::fromUtf8(g.caption);
+    return {};
+}
+
 std::optional<MeasuredReading> DecodeMeasured(const uint8_t* data, int length) {
     if (length < 4 * kMeasuredValueCount) return std::nullopt;
     MeasuredReading r;

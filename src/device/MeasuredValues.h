@@ -41,3 +41,9 @@ std::optional<MeasuredReading> DecodeMeasured(const uint8_t* data, int length);
 // The value's caption as the page shows it, without the "=" and doubled spaces: "Ua, B",
 // "P, Bт", "Kp"; the name of its line in the trend window.
 QString MeasuredValueName(int n);
+// The name's two parts: the symbol ("Ua", "P", "Kp") and the unit in Cyrillic letters ("В",
+// "Вт", "ВА"; empty for the power factors), as a printed table has them in two columns.
+QString MeasuredValueSymbol(int n);
+QString MeasuredValueUnit(int n);
+// The caption of the page's group that shows the value ("Напряжение", "Ток", "Частота").
+QString MeasuredValueQuantity(int n);

@@ -64,7 +64,10 @@ TForm1::TForm1(const QString& iniPath, QWidget* parent)
         ShowMessage(text);
     });
     master = new ModbusMaster(
-        [this](int n) { return ini->ReadString(settings::kPorts, settings::PortKey(n), {}); },
+        [this](int n) {
+            return portDevice.isEmpty() ? ini->ReadString(settings::kPorts, settings::PortKey(n), {})
+                                        : portDevice;
+        },
         this);
     // A gateway adds the network's delay: both waits can be set in the settings file.
     master->setAnswerTimeout(
@@ -80,6 +83,18 @@ TForm1::TForm1(const QString& iniPath, QWidget* parent)
 }
 
 TForm1::~TForm1() { delete ini; }
+
+void TForm1::UseLine(const LinePort& port, std::optional<int> baud, std::optional<int> parity) {
+    TComPort& com = master->Port();
+    if (!port.device.isEmpty()) {
+        com.close();
+        portDevice = port.device;
+    } else if (port.number > 0) {
+        com.setPortNumber(port.number);
+    }
+    if (baud) com.setBaud(*baud);
+    if (parity) com.setParity(*parity);
+}
 
 void TForm1::BuildWindow() {
     auto* central = new QWidget(this);

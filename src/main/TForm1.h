@@ -3,6 +3,7 @@
 // status line, the connection groups with the settings file, and the locks one page puts
 // on the others. It owns the Modbus master (port/) and the pages (pages/), each a class
 // that owns its controls and reacts to the master's signals; it holds only what they share.
+#include "device/LineOptions.h"
 #include "pages/PageHost.h"
 #include "pages/Pages.h"
 #include "port/Inquiry.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class ConnectionGroups;
 class Page;
@@ -57,6 +59,11 @@ public:
     void ShowPortDevices() override;
     void LoadFixedConnection() override;
 
+    // The line of a run without the window, given on its command line in place of the
+    // settings file's: the port (by number, mapped as usual, or by its device), the speed
+    // and the parity; what is not given stays. The settings file is not written.
+    void UseLine(const LinePort& port, std::optional<int> baud, std::optional<int> parity);
+
     void FormCreate();
     void PageControl1Change();
     void BitBtnExitClick();
@@ -101,6 +108,7 @@ private:
     MainRequest mainRequest;
     bool programmaticPageSwitch = false;
     QString reportedSettingsFailure;
+    QString portDevice; // the device given on the command line for every port number
     QWidget* TopStrip = nullptr;
     QPushButton* sBitBtn1 = nullptr;
     QComboBox* sComboBoxSkin = nullptr;

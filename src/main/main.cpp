@@ -1,6 +1,7 @@
 // Program entry: the application, then Form1 (the main window), Form2 and Form3, and the
 // message loop until the main window closes. With --report the window is not shown: the
 // commissioning protocol of the device is written and the program ends.
+#include "device/LineOptions.h"
 #include "main/QtTranslations.h"
 #include "main/TForm1.h"
 #include "main/TForm3.h"
@@ -15,16 +16,74 @@
 #include <QLocale>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
-// Writes the protocol of the device at `address`; the exit status. Every message goes to
-// standard error instead of a box.
-int writeReport(TForm1& form, const QString& path, const QString& address) {
+// The protocol's options besides its file, each refused without --report: the device's
+// address, the line and the names in its head, in place of the settings file's.
+struct ReportOptionDef {
+    const char* name;
+    const char* valueName;
+    const char* russian;
+    const char* english;
+};
+const ReportOptionDef kReportOptions[] = {
+    {"address", "n", "Логический номер прибора для --report (по умолчанию 1).",
+     "The device's address for --report (default 1)."},
+    {"port", "port",
+     "Порт для --report: COM1..COM16 или 1..16 (по разделу [Порты] файла настроек, как в окне), путь к "
+     "устройству или шлюз tcp://HOST:PORT. По умолчанию порт файла настроек.",
+     "The port for --report: COM1..COM16 or 1..16 (mapped by the settings file's [Порты], as in the "
+     "window), a device path, or a gateway tcp://HOST:PORT. Default: the settings file's port."},
+    {"speed", "baud", "Скорость для --report: 1200, 2400, 4800, 9600, 19200 или 38400. По умолчанию из файла настроек.",
+     "The speed for --report: 1200, 2400, 4800, 9600, 19200 or 38400. Default: the settings file's."},
+    {"parity", "parity", "Паритет для --report: none, odd или even. По умолчанию из файла настроек.",
+     "The parity for --report: none, odd or even. Default: the settings file's."},
+    {"object", "text", "Объект в протоколе --report вместо записанного в файле настроек (файл не меняется).",
+     "The object the --report protocol names instead of the settings file's (the file is not changed)."},
+    {"engineer", "name", "Инженер в протоколе --report вместо записанного в файле настроек (файл не меняется).",
+     "The engineer the --report protocol names instead of the settings file's (the file is not changed)."},
+};
+
+struct ReportOptions {
+    QString address;
+    LinePort port;
+    std::optional<int> baud;
+    std::optional<int> parity;
+    std::optional<QString> object;
+    std::optional<QString> engineer;
+};
+
+// The options given, or the reason one is refused.
+QString takeReportOptions(const QCommandLineParser& cli, ReportOptions& o) {
+    const auto given = [&cli](const char* name) { return cli.isSet(QString::fromLatin1(name)); };
+    const auto value = [&cli](const char* name) { return cli.value(QString::fromLatin1(name)); };
+    o.address = value("address");
+    if (given("port"))
+        if (QString refused = ParsePortOption(value("port"), o.port); !refused.isEmpty()) return refused;
+    int number = 0;
+    if (given("speed")) {
+        if (QString refused = ParseSpeedOption(value("speed"), number); !refused.isEmpty()) return refused;
+        o.baud = number;
+    }
+    if (given("parity")) {
+        if (QString refused = ParseParityOption(value("parity"), number); !refused.isEmpty()) return refused;
+        o.parity = number;
+    }
+    if (given("object")) o.object = value("object");
+    if (given("engineer")) o.engineer = value("engineer");
+    return {};
+}
+
+// Writes the protocol of the device; the exit status. Every message goes to standard error
+// instead of a box.
+int writeReport(TForm1& form, const QString& path, const ReportOptions& options) {
     SetMessageRecorder([](MessageKind, const QString& text) {
         QString lines = text;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         std::fprintf(stderr, "%s\n", lines.trimmed().toLocal8Bit().constData());
     });
+    const QString& address = options.address;
     bool ok = false;
     const int n = address.toInt(&ok);
     if (!address.isEmpty() && (!ok || n < 1 || n > 247)) {
@@ -32,8 +91,11 @@ int writeReport(TForm1& form, const QString& path, const QString& address) {
         return 2;
     }
     if (!address.isEmpty()) form.Target().SetDeviceAddressText(QString::number(n));
+    // This run's line and names; the settings file keeps its own.
+    form.UseLine(options.port, options.baud, options.parity);
     int status = -1;
     auto* config = form.findChild<ConfigWindow*>();
+    config->UseReportParties(options.object, options.engineer);
     const bool started = config->WriteReport(path, [&status](const QString& failure) {
         status = failure.isEmpty() ? 0 : 1;
         // Reported here once; the window's box is not shown.
@@ -93,24 +155,29 @@ int main(int argc, char* argv[]) {
     cli.addOption(allPages);
     const QCommandLineOption report(
         QStringLiteral("report"),
-        text("Записать протокол настройки прибора (порт из файла настроек) в PDF <file> без окна.",
-             "Write the commissioning protocol of the device (the settings file's port) to the PDF <file>, "
-             "without the window."),
+        text("Записать протокол настройки прибора в PDF <file> без окна (порт, скорость и паритет из файла "
+             "настроек или из параметров ниже).",
+             "Write the commissioning protocol of the device to the PDF <file>, without the window (the port, "
+             "speed and parity of the settings file or of the options below)."),
         QStringLiteral("file"));
     cli.addOption(report);
-    const QCommandLineOption address(
-        QStringLiteral("address"),
-        text("Логический номер прибора для --report (по умолчанию 1).", "The device's address for --report (default 1)."),
-        QStringLiteral("n"));
-    cli.addOption(address);
+    for (const ReportOptionDef& d : kReportOptions)
+        cli.addOption(QCommandLineOption(QString::fromLatin1(d.name), text(d.russian, d.english),
+                                         QString::fromLatin1(d.valueName)));
     cli.process(app);
-    if (cli.isSet(address) && !cli.isSet(report)) {
-        std::fprintf(stderr, "it4416: --address is for --report\n");
+    ReportOptions reportOptions;
+    for (const ReportOptionDef& d : kReportOptions)
+        if (cli.isSet(QString::fromLatin1(d.name)) && !cli.isSet(report)) {
+            std::fprintf(stderr, "it4416: --%s is for --report\n", d.name);
+            return 2;
+        }
+    if (const QString refused = takeReportOptions(cli, reportOptions); !refused.isEmpty()) {
+        std::fprintf(stderr, "it4416: %s\n", refused.toLocal8Bit().constData());
         return 2;
     }
     try {
         TForm1 Form1(cli.value(settingsFile));
-        if (cli.isSet(report)) return writeReport(Form1, cli.value(report), cli.value(address));
+        if (cli.isSet(report)) return writeReport(Form1, cli.value(report), reportOptions);
         TForm2 Form2;
         Form1.pages().metrology->UseEntryDialog(&Form2);
         if (cli.isSet(allPages)) Form1.ShowAllPages();

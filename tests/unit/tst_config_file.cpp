@@ -147,6 +147,41 @@ private slots:
         device.values.remove("channel2Parity");
         QCOMPARE(MissingOnDevice(device, file), QStringList{"Паритет (Rs485_2)"});
     }
+
+    void changesSinceAnEarlierReading() {
+        // What a commissioning changed: every setting both readings hold with other values, in
+        // the table's order, identity included; a ratio within the float's precision is kept.
+        DeviceConfig before, after;
+        before.deviceType = after.deviceType = QStringLiteral("ИТ4416");
+        before.values = {{"deviceNumber", 1234}, {"brightness", 0}, {"voltagePrimary", 10000}, {"channel1Speed", 9600},
+                         {"pulseOutput", 0}};
+        after.values = {{"deviceNumber", 1234}, {"brightness", 2}, {"voltagePrimary", 9999.9999999},
+                        {"channel1Speed", 19200}, {"logicalAddress", 3}};
+        const QList<ConfigChange> changes = ChangesBetween(before, after);
+        QCOMPARE(keysOf(changes), (QStringList{"channel1Speed", "brightness"}));
+        QCOMPARE(changes[0].from, 9600.0);
+        QCOMPARE(changes[0].to, 19200.0);
+        QVERIFY(ChangesBetween(after, after).isEmpty());
+
+        // A device is known by its type and number, not by its address.
+        QCOMPARE(DeviceIdentity(before), DeviceIdentity(after));
+        after.values["deviceNumber"] = 4321;
+        QVERIFY(DeviceIdentity(before) != DeviceIdentity(after));
+        after.deviceType = QStringLiteral("ИТ4410");
+        after.values["deviceNumber"] = 1234;
+        QVERIFY(DeviceIdentity(before) != DeviceIdentity(after));
+    }
+
+    void valueWithoutItsUnit() {
+        const ConfigSetting& speed = *FindSetting(QStringLiteral("channel1Speed"));
+        const ConfigSetting& brightness = *FindSetting(QStringLiteral("brightness"));
+        const ConfigSetting& number = *FindSetting(QStringLiteral("deviceNumber"));
+        QCOMPARE(SettingValueText(speed, 19200), QStringLiteral("19200 бит/с"));
+        QCOMPARE(SettingBareValueText(speed, 19200), QStringLiteral("19200"));
+        QCOMPARE(SettingValueText(number, 1234), QStringLiteral("1234"));
+        QCOMPARE(SettingBareValueText(brightness, 2), SettingValueText(brightness, 2));
+        QVERIFY(SettingIsNumber(speed) && SettingIsNumber(number) && !SettingIsNumber(brightness));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConfigFile)

@@ -60,16 +60,30 @@ private slots:
     void namesAsThePageShowsThem_data() {
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Ua") << 0 << "Ua, B";
-        QTest::newRow("Ia") << 3 << "Ia, A";
-        QTest::newRow("P, doubled space") << 21 << "P, Bт";
-        QTest::newRow("Kp, no unit") << 24 << "Kp";
-        QTest::newRow("Uфср") << 26 << "Uфср, B";
+        // The printed parts: the symbol, the unit in Cyrillic letters, the group's caption.
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("quantity");
+        QTest::newRow("Ua") << 0 << "Ua, B" << "Ua" << "В" << "Напряжение";
+        QTest::newRow("Ia") << 3 << "Ia, A" << "Ia" << "А" << "Ток";
+        QTest::newRow("Uab") << 6 << "Uab, B" << "Uab" << "В" << "Напряжение линейное";
+        QTest::newRow("Qa") << 12 << "Qa, вар" << "Qa" << "вар" << "Мощность реактивная";
+        QTest::newRow("Sc") << 17 << "Sc, BА" << "Sc" << "ВА" << "Мощность полная";
+        QTest::newRow("P, doubled space") << 21 << "P, Bт" << "P" << "Вт" << "Мощность активная";
+        QTest::newRow("Kp, no unit") << 24 << "Kp" << "Kp" << "" << "Коэффициент мощности";
+        QTest::newRow("F") << 25 << "F, Гц" << "F" << "Гц" << "Частота";
+        QTest::newRow("Uфср") << 26 << "Uфср, B" << "Uфср" << "В" << "Напряжение";
     }
     void namesAsThePageShowsThem() {
         QFETCH(int, n);
         QFETCH(QString, name);
+        QFETCH(QString, symbol);
+        QFETCH(QString, unit);
+        QFETCH(QString, quantity);
         QCOMPARE(MeasuredValueName(n), name);
+        QCOMPARE(MeasuredValueSymbol(n), symbol);
+        QCOMPARE(MeasuredValueUnit(n), unit);
+        QCOMPARE(MeasuredValueQuantity(n), quantity);
     }
 
     void tableIsComplete() {

@@ -1,86 +1,115 @@
 #include "pages/config/CommissioningReport.h"
 
 #include "device/LineSettings.h"
+#include "pages/config/PrintedDocument.h"
 
 #include <QBuffer>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QTextDocument>
 
 namespace {
-QString cell(const QString& text, bool head = false) {
-    const char* tag = head ? "th" : "td";
-    return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), text.toHtmlEscaped());
+const QString kNone = QStringLiteral("—");
+
+QString valueOf(const DeviceConfig& c, const QString& key) {
+    const ConfigSetting* s = FindSetting(key);
+    return c.values.contains(key) ? SettingValueText(*s, c.values.value(key)) : kNone;
 }
 
-QString row(const QStringList& cells, bool head = false) {
-    QString r = QStringLiteral("<tr>");
-    for (const QString& c : cells) r += cell(c, head);
-    return r + QStringLiteral("</tr>");
+// A setting's value as a cell: numbers aligned, items as text.
+DocCell settingCell(const ConfigSetting& s, double value) {
+    return {SettingBareValueText(s, value), SettingIsNumber(s)};
 }
 
-QString table(const QStringList& heads, const QList<QStringList>& rows) {
-    QString t = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">");
-    if (!heads.isEmpty()) t += row(heads, true);
-    for (const QStringList& r : rows) t += row(r);
-    return t + QStringLiteral("</table>");
+QString deviceType(const DeviceConfig& c) {
+    return c.deviceType.isEmpty() ? QStringLiteral("ИТ4416") : c.deviceType;
 }
 
-QString valueOf(const DeviceConfig& c, const char* key) {
-    const ConfigSetting* s = FindSetting(QString::fromLatin1(key));
-    return c.values.contains(QString::fromLatin1(key)) ? SettingValueText(*s, c.values.value(QString::fromLatin1(key)))
-                                                      : QStringLiteral("—");
+QString dateText(const QDateTime& at) {
+    return QLocale::c().toString(at, QStringLiteral("dd.MM.yyyy"));
+}
+
+void addChanges(PrintedDocument& doc, const QList<ConfigChange>& changes) {
+    QList<QList<DocCell>> rows;
+    for (const ConfigChange& c : changes)
+        rows << QList<DocCell>{QString::fromUtf8(c.setting->caption),
+                               settingCell(*c.setting, c.from), settingCell(*c.setting, c.to),
+                               QString::fromUtf8(c.setting->unit)};
+    if (rows.isEmpty())
+        rows << QList<DocCell>{QStringLiteral("Настройки прибора не изменились"), {}, {}, {}};
+    doc.addTable(QStringLiteral("Изменено при наладке"),
+                 {{QStringLiteral("Параметр"), 28},
+                  {QStringLiteral("Было"), 29},
+                  {QStringLiteral("Стало"), 29},
+                  {QStringLiteral("Единица"), 14}},
+                 rows);
 }
 } // namespace
 
-QString ReportHtml(const ReportData& d) {
-    QString h = QStringLiteral("<html><body style=\"font-size:9pt\">");
-    h += QStringLiteral("<h2 align=\"center\">Протокол настройки преобразователя %1</h2>")
-             .arg(d.config.deviceType.isEmpty() ? QStringLiteral("ИТ4416") : d.config.deviceType.toHtmlEscaped());
-    const QList<QStringList> head = {
-        {QStringLiteral("Дата и время"), QLocale::c().toString(d.at, QStringLiteral("dd.MM.yyyy HH:mm:ss"))},
-        {QStringLiteral("Программа"), QStringLiteral("it4416 %1").arg(d.toolVersion)},
-        {QStringLiteral("Объект"), d.object},
-        {QStringLiteral("Инженер"), d.engineer},
-    };
-    h += table({}, head);
-
-    h += QStringLiteral("<h3>Прибор и линия</h3>");
+PrintedDocument ReportDocument(const ReportData& d) {
+    PrintedDocument doc;
     const DeviceConfig& c = d.config;
-    h += table({QStringLiteral("Параметр"), QStringLiteral("Значение")},
-               {{QStringLiteral("Тип прибора"), c.deviceType},
-                {QStringLiteral("Версия программы"),
-                 c.programVersion >= 0 ? QString::number(c.programVersion) : QStringLiteral("—")},
-                {QStringLiteral("Номер прибора"), valueOf(c, "deviceNumber")},
-                {QStringLiteral("Год выпуска"), valueOf(c, "year")},
-                {QStringLiteral("Логический номер"), valueOf(c, "logicalAddress")},
-                {QStringLiteral("Порт"), d.port},
-                {QStringLiteral("Скорость"), QStringLiteral("%1 бит/с").arg(d.baud)},
-                {QStringLiteral("Паритет"), kParityItems.value(d.parity)}});
+    doc.addTitle(QStringLiteral("Протокол настройки преобразователя %1").arg(deviceType(c)));
+    doc.addTable({}, {{{}, 30}, {{}, 70}},
+                 {{QStringLiteral("Дата и время"),
+                   QLocale::c().toString(d.at, QStringLiteral("dd.MM.yyyy HH:mm:ss"))},
+                  {QStringLiteral("Программа"), QStringLiteral("it4416 %1").arg(d.toolVersion)},
+                  {QStringLiteral("Объект"), d.object},
+                  {QStringLiteral("Инженер"), d.engineer}});
 
-    h += QStringLiteral("<h3>Конфигурация</h3>");
-    QList<QStringList> settings;
+    // The identity once, here; the configuration below leaves it out.
+    doc.addTable(QStringLiteral("Прибор и линия"),
+                 {{QStringLiteral("Параметр"), 40}, {QStringLiteral("Значение"), 60}},
+                 {{QStringLiteral("Тип прибора"), deviceType(c)},
+                  {QStringLiteral("Версия программы"),
+                   c.programVersion >= 0 ? QString::number(c.programVersion) : kNone},
+                  {QStringLiteral("Номер прибора"), valueOf(c, QStringLiteral("deviceNumber"))},
+                  {QStringLiteral("Год выпуска"), valueOf(c, QStringLiteral("year"))},
+                  {QStringLiteral("Логический номер"), valueOf(c, setting::LogicalAddress)},
+                  {QStringLiteral("Порт"), d.port},
+                  {QStringLiteral("Скорость"), QStringLiteral("%1 бит/с").arg(d.baud)},
+                  {QStringLiteral("Паритет"), kParityItems.value(d.parity)}});
+
+    if (d.changes) addChanges(doc, *d.changes);
+
+    QList<QList<DocCell>> settings;
     for (const ConfigSetting& s : ConfigSettings()) {
         const QString key = QString::fromLatin1(s.key);
-        if (c.values.contains(key))
-            settings << QStringList{QString::fromUtf8(s.caption), SettingValueText(s, c.values.value(key))};
+        if (!s.identity && c.values.contains(key))
+            settings << QList<DocCell>{QString::fromUtf8(s.caption),
+                                       settingCell(s, c.values.value(key)),
+                                       QString::fromUtf8(s.unit)};
     }
-    h += table({QStringLiteral("Параметр"), QStringLiteral("Значение")}, settings);
+    doc.addTable(QStringLiteral("Конфигурация"),
+                 {{QStringLiteral("Параметр"), 46},
+                  {QStringLiteral("Значение"), 40},
+                  {QStringLiteral("Единица"), 14}},
+                 settings);
 
-    h += QStringLiteral("<h3>Измеряемые величины</h3>");
-    QList<QStringList> values;
+    QList<QList<DocCell>> values;
     for (int n = 0; n < kMeasuredValueCount; ++n) {
-        const QString shown = d.values ? FormatMeasured(MeasuredValueIndex[size_t(n)].style, d.values->values[size_t(n)],
-                                                        d.values->noInfo[size_t(n)])
-                                       : QStringLiteral("—");
-        values << QStringList{MeasuredValueName(n), shown};
+        const bool known = d.values && !d.values->noInfo[size_t(n)];
+        const DocCell shown = known ? NumberCell(FormatMeasured(MeasuredValueIndex[size_t(n)].style,
+                                                                d.values->values[size_t(n)], false))
+                                    : DocCell(d.values ? QString::fromUtf8(kNoInfoText) : kNone);
+        values << QList<DocCell>{MeasuredValueQuantity(n), MeasuredValueSymbol(n), shown,
+                                 MeasuredValueUnit(n)};
     }
-    h += table({QStringLiteral("Величина, единица"), QStringLiteral("Значение")}, values);
+    doc.addTable(QStringLiteral("Измеряемые величины"),
+                 {{QStringLiteral("Величина"), 38},
+                  {QStringLiteral("Обозначение"), 18},
+                  {QStringLiteral("Значение"), 28},
+                  {QStringLiteral("Единица"), 16}},
+                 values);
 
-    h += QStringLiteral("<p><br/><br/>Наладку выполнил: ______________________ / ______________________ /</p>"
-                        "<p><br/>Представитель заказчика: ______________________ / ______________________ /</p>");
-    return h + QStringLiteral("</body></html>");
+    doc.addSignatures(
+        {QStringLiteral("Наладку выполнил: ______________________ / ______________________ /"),
+         QStringLiteral(
+             "Представитель заказчика: ______________________ / ______________________ /")});
+    const QString number = valueOf(c, QStringLiteral("deviceNumber"));
+    doc.setFooter(QStringLiteral("Протокол настройки %1 № %2 от %3")
+                      .arg(deviceType(c), number, dateText(d.at)));
+    return doc;
 }
 
 QString WriteReportPdf(const ReportData& d, const QString& path) {
@@ -89,12 +118,11 @@ QString WriteReportPdf(const ReportData& d, const QString& path) {
     {
         QPdfWriter writer(&pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(20, 15, 15, 12), QPageLayout::Millimeter);
         writer.setResolution(300);
         writer.setTitle(QStringLiteral("Протокол настройки"));
         writer.setCreator(QStringLiteral("it4416 %1").arg(d.toolVersion));
-        QTextDocument doc;
-        doc.setHtml(ReportHtml(d));
-        doc.print(&writer);
+        ReportDocument(d).print(writer);
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();

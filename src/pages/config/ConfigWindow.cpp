@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -288,6 +289,7 @@ bool ConfigWindow::WriteToDevice() {
         for (const ConfigChange& c : plan) lines << ChangeText(c);
         if (!AskYesNo(QStringLiteral("Будут записаны в прибор:\r%1\rЗаписать?").arg(lines.join(u'\r'))))
             return finish(QStringLiteral("Запись отменена"));
+        rememberBeforeWrite();
         write.start(uint16_t(host.Target().DeviceAddress()), *device, plan);
         later(write.pauseBefore(), [this] { writeStep(); });
     });
@@ -339,6 +341,32 @@ void ConfigWindow::writeEnded() {
     });
 }
 
+void ConfigWindow::rememberBeforeWrite() {
+    const QString identity = DeviceIdentity(*device);
+    auto known = std::find_if(written.begin(), written.end(),
+                              [&identity](const BeforeWrite& b) { return b.identities.contains(identity); });
+    if (known == written.end()) {
+        written.append(BeforeWrite{*device, {identity}});
+        known = written.end() - 1;
+    }
+    // A write of the device number makes it another identity.
+    DeviceConfig after = *device;
+    for (const ConfigChange& c : plan) after.values.insert(QString::fromLatin1(c.setting->key), c.to);
+    if (!known->identities.contains(DeviceIdentity(after))) known->identities << DeviceIdentity(after);
+}
+
+std::optional<QList<ConfigChange>> ConfigWindow::changedSinceWrite(const DeviceConfig& now) const {
+    for (const BeforeWrite& b : written)
+        if (b.identities.contains(DeviceIdentity(now))) return ChangesBetween(b.config, now);
+    return std::nullopt;
+}
+
+void ConfigWindow::UseReportParties(const std::optional<QString>& object, const std::optional<QString>& engineer) {
+    // setText does not finish an edit: nothing goes to the settings file.
+    if (object) EditReportObject->setText(*object);
+    if (engineer) EditReportEngineer->setText(*engineer);
+}
+
 bool ConfigWindow::WriteReport(const QString& path, std::function<void(const QString&)> done) {
     if (!begin(Job::Report)) return false;
     const TComPort& port = host.Master().Port();
@@ -361,6 +389,7 @@ bool ConfigWindow::WriteReport(const QString& path, std::function<void(const QSt
                 return fail(QStringLiteral("Измеряемые величины не прочитаны: %1").arg(ReplyFailureText(r)));
             report.at = QDateTime::currentDateTime();
             report.config = *device;
+            report.changes = changedSinceWrite(*device);
             const QString reason = WriteReportPdf(report, path);
             if (!reason.isEmpty()) return fail(SaveFailedText(path, reason));
             finish(QStringLiteral("Протокол сохранен: %1").arg(path));

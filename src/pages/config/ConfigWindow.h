@@ -34,7 +34,12 @@ public:
     bool WriteToDevice();
     // Reads the device and its measured values and writes the protocol to `path`; `done`
     // gets an empty text, or what went wrong.
+    // A protocol that follows a write of this window lists what changed on that device.
     bool WriteReport(const QString& path, std::function<void(const QString& failure)> done);
+    // The object and the engineer of the protocols written from now on, in place of those
+    // the settings file holds, which stays as it is (it4416 --report with --object and
+    // --engineer). Nothing given keeps the field.
+    void UseReportParties(const std::optional<QString>& object, const std::optional<QString>& engineer);
     bool busy() const { return job != Job::None; }
 
 protected:
@@ -58,6 +63,12 @@ private:
     QList<ConfigChange> planChanges(QStringList* keptByGateway = nullptr) const;
     void showRows();
     void enableButtons();
+    // Before a write: the device's configuration, unless it was written before in this
+    // session, and the identity it is to have after the write.
+    void rememberBeforeWrite();
+    // What changed on the device read now since before its first write; nothing when it
+    // was not written in this session.
+    std::optional<QList<ConfigChange>> changedSinceWrite(const DeviceConfig& now) const;
 
     PageHost& host;
     QPushButton* BtnConfigRead = nullptr;
@@ -82,4 +93,9 @@ private:
     std::optional<DeviceConfig> file;
     QList<ConfigChange> plan;
     ReportData report;
+    struct BeforeWrite {
+        DeviceConfig config;
+        QStringList identities; // DeviceIdentity before and after each write
+    };
+    QList<BeforeWrite> written; // each device written in this session
 };
