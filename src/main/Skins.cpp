@@ -1,5 +1,7 @@
 #include "main/Skins.h"
 
+#include "pages/TextColours.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
@@ -66,6 +68,17 @@ QPalette paletteOf(const Look& l) {
     return p;
 }
 
+// Text of the active and inactive windows at least kMinTextContrast against what it stands
+// on: the selection's colour darkened (or lightened) as far as its text needs, the
+// placeholders' grey moved towards the text. Disabled text is meant to recede and stays.
+QPalette readable(QPalette p) {
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Highlight, ReadableOn(p.color(g, QPalette::Highlight), p.color(g, QPalette::HighlightedText)));
+        p.setColor(g, QPalette::PlaceholderText, ReadableOn(p.color(g, QPalette::PlaceholderText), p.color(g, QPalette::Base)));
+    }
+    return p;
+}
+
 // Qt posts the new palette to the widgets; it is delivered here so that every window and
 // page has it when the skin change returns, not only once the event loop runs again.
 void setApplicationPalette(const QPalette& p) {
@@ -84,14 +97,14 @@ bool ApplySkin(const QString& name) {
     const QString platform = platformStyleName();
     if (name == QLatin1String(kDefaultSkin)) {
         if (QApplication::style()->name() != platform) QApplication::setStyle(platform);
-        setApplicationPalette(QApplication::style()->standardPalette());
+        setApplicationPalette(readable(QApplication::style()->standardPalette()));
         return true;
     }
     for (const Look& l : kLooks) {
         if (name != QLatin1String(l.name)) continue;
         if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive))
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        setApplicationPalette(paletteOf(l));
+        setApplicationPalette(readable(paletteOf(l)));
         return true;
     }
     return false;

@@ -39,6 +39,7 @@ public:
 
 protected:
     void reject() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class Job { None, Read, Compare, Write, Report };
@@ -57,6 +58,8 @@ private:
     // gateway not the line's speed and parity (named in `keptByGateway`).
     QList<ConfigChange> planChanges(QStringList* keptByGateway = nullptr) const;
     void showRows();
+    // Gives the rows that differ the skin's colours for a marked row.
+    void colourRows();
     void enableButtons();
 
     PageHost& host;
