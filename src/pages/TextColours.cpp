@@ -22,13 +22,14 @@ double luminance(const QColor& c) {
 }
 
 QColor withLightness(const QColor& c, int lightness) {
-    return QColor::fromHsl(c.hslHue(), c.hslSaturation(), lightness, c.alpha()).toRgb();
+    QColor rgb(QColor::fromHsl(c.hslHue(), c.hslSaturation(), lightness).rgb());
+    rgb.setAlpha(c.alpha());
+    return rgb;
 }
 
 QColor mix(const QColor& a, const QColor& b, double share) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * share),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * share),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * share));
+    const auto part = [share](int x, int y) { return int(std::lround(x + (y - x) * share)); };
+    return QColor(part(a.red(), b.red()), part(a.green(), b.green()), part(a.blue(), b.blue()));
 }
 
 // A translucent colour as it shows over an opaque background.
@@ -81,8 +82,12 @@ QColor ReadableOn(const QColor& given, const QColor& background, double ratio) {
 
 QColor ToneColour(TextTone tone, const QPalette& palette) {
     const QColor own = tone == TextTone::Good ? kGood : kBad;
-    // A label lies on the window or on a page whose colour the style takes from the buttons.
-    return ReadableOn(ReadableOn(own, palette.color(QPalette::Window)), palette.color(QPalette::Button));
+    // A label lies on the window, or on a page the style paints from the button colour,
+    // lighter than it but not beyond its light shade.
+    QColor c = own;
+    for (QPalette::ColorRole under : {QPalette::Window, QPalette::Button, QPalette::Light})
+        c = ReadableOn(c, palette.color(under));
+    return c;
 }
 
 void SetTextTone(QLabel* label, TextTone tone) {

@@ -24,7 +24,8 @@ enum class TextTone {
     Bad,  // red (255, 0, 0)
 };
 // The colour of `tone` on the skin of `palette`: the tone's own colour where it reads on the
-// skin's window and button colours, else that colour made readable on both.
+// skin's window and button colours and the light shade of its buttons (Light), else that
+// colour made readable on them.
 QColor ToneColour(TextTone tone, const QPalette& palette);
 // Shows the label's text in `tone`, and keeps it so through skin changes.
 void SetTextTone(QLabel* label, TextTone tone);
