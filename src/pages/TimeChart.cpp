@@ -5,8 +5,10 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLegend>
 #include <QLocale>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -77,8 +79,12 @@ TimeChart NewTimeChart(QChartView* view, const QString& valueTitle, std::functio
     t.chart->addAxis(t.time, Qt::AlignBottom);
     t.chart->addAxis(t.values, Qt::AlignLeft);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    SetTimeRange(t.time, now - 60000, now);
+    SetTimeRange(t.chart, t.time, now - 60000, now);
     FitValueAxis(t.values, 0, 1);
+    // A plot made wider or narrower gets as many time ticks as fit it.
+    QObject::connect(t.chart, &QChart::plotAreaChanged, t.time, [chart = t.chart, axis = t.time] {
+        SetTimeRange(chart, axis, qint64(axis->min()), qint64(axis->max()));
+    });
     view->setChart(t.chart);
     view->setRenderHint(QPainter::Antialiasing);
     new ChartSkin(view, t.chart, std::move(themed));
@@ -87,6 +93,9 @@ TimeChart NewTimeChart(QChartView* view, const QString& valueTitle, std::functio
 
 QCategoryAxis* AddValueAxis(QChartView* view, Qt::Alignment side, const QString& title) {
     QCategoryAxis* axis = newAxis(title);
+    // The grid follows the first value axis only: lines of two scales would cross the plot
+    // at places that mean nothing on either.
+    axis->setGridLineVisible(false);
     view->chart()->addAxis(axis, side);
     FitValueAxis(axis, 0, 1);
     followTextColour(view->chart(), view->palette());
@@ -121,6 +130,19 @@ void FitValueAxis(QCategoryAxis* axis, double low, double high) {
     SetAxisTicks(axis, s.low, s.high, ValueTicks(s));
 }
 
-void SetTimeRange(QCategoryAxis* axis, qint64 fromMs, qint64 toMs) {
-    SetAxisTicks(axis, double(fromMs), double(toMs), TimeTicks(fromMs, toMs, kMaxTimeSteps));
+void SetTimeRange(QChart* chart, QCategoryAxis* axis, qint64 fromMs, qint64 toMs) {
+    // As many steps as there is room for their labels side by side, a few characters apart;
+    // before the chart is laid out, kMaxTimeSteps.
+    const qreal length = chart->plotArea().width();
+    const QFontMetricsF metrics(axis->labelsFont());
+    QList<AxisTick> ticks;
+    for (int steps = kMaxTimeSteps; steps >= 1; --steps) {
+        ticks = TimeTicks(fromMs, toMs, steps);
+        if (length <= 0 || ticks.size() < 2 || toMs <= fromMs) break;
+        qreal widest = 0;
+        for (const AxisTick& t : ticks) widest = std::max(widest, metrics.horizontalAdvance(t.label));
+        const qreal spacing = length * (ticks[1].value - ticks[0].value) / double(toMs - fromMs);
+        if (spacing >= widest + 3 * metrics.averageCharWidth()) break;
+    }
+    SetAxisTicks(axis, double(fromMs), double(toMs), ticks);
 }

@@ -29,7 +29,7 @@ constexpr int kMaxValueSteps = 6;
 // recolours every series by its place in the chart).
 TimeChart NewTimeChart(QChartView* view, const QString& valueTitle, std::function<void()> themed = {});
 // A further value axis of the chart in `view`, at `side` (Qt::AlignLeft or Qt::AlignRight),
-// titled `title`, in the chart's text colours.
+// titled `title`, in the chart's text colours; the grid stays the first value axis'.
 QCategoryAxis* AddValueAxis(QChartView* view, Qt::Alignment side, const QString& title);
 
 // The axis shows [low, high] with a labelled tick at each of `ticks`; a tick outside the
@@ -37,7 +37,8 @@ QCategoryAxis* AddValueAxis(QChartView* view, Qt::Alignment side, const QString&
 void SetAxisTicks(QCategoryAxis* axis, double low, double high, const QList<AxisTick>& ticks);
 // The value axis shows [low, high] widened to round steps (NiceScale), a tick on each.
 void FitValueAxis(QCategoryAxis* axis, double low, double high);
-// The time axis shows [fromMs, toMs], its ticks on round steps (TimeTicks).
-void SetTimeRange(QCategoryAxis* axis, qint64 fromMs, qint64 toMs);
+// The time axis of `chart` shows [fromMs, toMs], its ticks on round steps (TimeTicks), at
+// most kMaxTimeSteps and no more than the plot's width has room for with their labels.
+void SetTimeRange(QChart* chart, QCategoryAxis* axis, qint64 fromMs, qint64 toMs);
 // The ticks an axis shows, in order.
 QList<AxisTick> AxisTicks(QCategoryAxis* axis);

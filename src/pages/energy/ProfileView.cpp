@@ -128,9 +128,9 @@ void ProfileView::AddPoints(const ProfileModel::Row& r) {
         const double v = r.record.values[size_t(i)];
         points[size_t(i)].append({x, v});
         // Each axis from zero: the powers are read against it.
-        Range& r = ranges[size_t(AxisOf(i))];
-        r.low = std::min(r.low, v);
-        r.high = std::max(r.high, v);
+        Range& range = ranges[size_t(AxisOf(i))];
+        range.low = std::min(range.low, v);
+        range.high = std::max(range.high, v);
     }
     first = first.isValid() && first < r.t ? first : r.t;
     last = last.isValid() && last > r.t ? last : r.t;
@@ -161,7 +161,8 @@ void ProfileView::UpdateChart() {
     // The axes first, then each line replaced at once: appending point by point would lay
     // out every point of the line again for each one.
     if (first.isValid())
-        SetTimeRange(timeAxis, first.toMSecsSinceEpoch(), (last > first ? last : first.addSecs(60)).toMSecsSinceEpoch());
+        SetTimeRange(chart->chart(), timeAxis, first.toMSecsSinceEpoch(),
+                     (last > first ? last : first.addSecs(60)).toMSecsSinceEpoch());
     for (size_t a = 0; a < valueAxes.size(); ++a) FitValueAxis(valueAxes[a], ranges[a].low, ranges[a].high);
     // No more points than the plot has pixel columns to show them: a year of records would
     // otherwise cost each update thousands of points per line.

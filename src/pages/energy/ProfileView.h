@@ -1,7 +1,9 @@
 #pragma once
 // One power profile on the energy page: the tabs "График" and "Таблица" (at the bottom,
 // the table active), the table of records with its seven columns, the chart of the four
-// powers against time drawn from the same rows, and the export of those rows as CSV.
+// powers against time drawn from the same rows (the active powers against an axis at the
+// left, the reactive ones against one at the right, each from zero), and the export of
+// those rows as CSV.
 #include "device/CsvFormats.h"
 #include "pages/energy/ProfileModel.h"
 

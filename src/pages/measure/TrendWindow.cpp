@@ -124,7 +124,7 @@ void TrendWindow::Redraw(bool force) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 from = now - WindowMs();
     history.Trim(from);
-    SetTimeRange(timeAxis, from, now);
+    SetTimeRange(ChartTrend->chart(), timeAxis, from, now);
     if (!force && history.Revision() == drawnRevision) return;
     drawnRevision = history.Revision();
     const std::vector<int> checked = Checked();
