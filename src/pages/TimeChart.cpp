@@ -81,10 +81,12 @@ TimeChart NewTimeChart(QChartView* view, const QString& valueTitle, std::functio
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     SetTimeRange(t.chart, t.time, now - 60000, now);
     FitValueAxis(t.values, 0, 1);
-    // A plot made wider or narrower gets as many time ticks as fit it.
-    QObject::connect(t.chart, &QChart::plotAreaChanged, t.time, [chart = t.chart, axis = t.time] {
-        SetTimeRange(chart, axis, qint64(axis->min()), qint64(axis->max()));
-    });
+    // A plot made wider or narrower gets as many time ticks as fit it, once the layout that
+    // changed it is done.
+    QObject::connect(
+        t.chart, &QChart::plotAreaChanged, t.time,
+        [chart = t.chart, axis = t.time] { SetTimeRange(chart, axis, qint64(axis->min()), qint64(axis->max())); },
+        Qt::QueuedConnection);
     view->setChart(t.chart);
     view->setRenderHint(QPainter::Antialiasing);
     new ChartSkin(view, t.chart, std::move(themed));

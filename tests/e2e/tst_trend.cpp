@@ -33,6 +33,14 @@ QList<QLineSeries*> linesOf(const SimFixture& f, const QString& name) {
     return found;
 }
 
+// The legend entries of the value named `name` that are shown.
+int shownMarkers(const SimFixture& f, const QString& name) {
+    int shown = 0;
+    for (QLegendMarker* m : chartOf(f)->legend()->markers())
+        if (m->label() == name && m->isVisible()) ++shown;
+    return shown;
+}
+
 int pointsOf(const QList<QLineSeries*>& lines) {
     int n = 0;
     for (QLineSeries* s : lines) n += s->count();
@@ -196,21 +204,16 @@ private slots:
         for (QLineSeries* s : ua)
             for (const QPointF& p : s->points()) QCOMPARE(p.x() < double(gapAt), s == ua[0]);
         lastPointIsShown(f, 0);
-        // One legend entry for Ua, and Ub, never without information, one unbroken line.
-        int shownMarkers = 0;
-        for (QLegendMarker* m : chartOf(f)->legend()->markers())
-            if (m->label() == u"Ua, B" && m->isVisible()) ++shownMarkers;
-        QCOMPARE(shownMarkers, 1);
+        // One legend entry for Ua, and Ub, never without information, one unbroken line. (A
+        // series just added hides the legend's entries until the chart has laid them out.)
+        QTRY_COMPARE(shownMarkers(f, "Ua, B"), 1);
         QCOMPARE(ua[1]->pen().color(), ua[0]->pen().color());
         // A skin change gives the chart a new theme; both runs keep one colour and one entry.
         for (const char* skin : {"WMP11 (internal)", "Neutral (internal)"}) {
             QVERIFY(ApplySkin(QString::fromLatin1(skin)));
             QCOMPARE(ua[1]->pen().color(), ua[0]->pen().color());
         }
-        shownMarkers = 0;
-        for (QLegendMarker* m : chartOf(f)->legend()->markers())
-            if (m->label() == u"Ua, B" && m->isVisible()) ++shownMarkers;
-        QCOMPARE(shownMarkers, 1);
+        QTRY_COMPARE(shownMarkers(f, "Ua, B"), 1);
         const QList<QLineSeries*> ub = linesOf(f, "Ub, B");
         QCOMPARE(ub.size(), 1);
         QVERIFY(ub[0]->at(0).x() < double(gapAt) && ub[0]->points().last().x() > double(gapAt));
