@@ -4,7 +4,15 @@
 // Cyrillic letters ("В", "Вт"), as a reader (and a screen reader) takes them.
 #include <QString>
 
-enum class Quantity { Voltage, Current, ActivePower, ReactivePower, ApparentPower, PowerFactor, Frequency };
+enum class Quantity {
+    Voltage,
+    Current,
+    ActivePower,
+    ReactivePower,
+    ApparentPower,
+    PowerFactor,
+    Frequency
+};
 constexpr int kQuantityCount = 7;
 
 // "Напряжение", "Активная мощность", "Коэффициент мощности".

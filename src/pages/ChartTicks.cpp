@@ -26,6 +26,7 @@ struct TimeStep {
     int months;
     qint64 length() const { return ms ? ms : days ? days * kDay : months * kDay * 30; }
 };
+// clang-format off
 const TimeStep kTimeSteps[] = {
     {kSecond, 0, 0},      {2 * kSecond, 0, 0},  {5 * kSecond, 0, 0},  {10 * kSecond, 0, 0},
     {15 * kSecond, 0, 0}, {30 * kSecond, 0, 0}, {kMinute, 0, 0},      {2 * kMinute, 0, 0},
@@ -36,6 +37,7 @@ const TimeStep kTimeSteps[] = {
     {0, 0, 12},           {0, 0, 24},           {0, 0, 60},           {0, 0, 120},
     {0, 0, 240},          {0, 0, 600},          {0, 0, 1200},
 };
+// clang-format on
 
 qint64 ceilDiv(qint64 a, qint64 b) {
     const qint64 q = a / b;
@@ -78,7 +80,8 @@ QList<qint64> monthTicks(qint64 from, qint64 to, int months) {
     const QDate start = QDateTime::fromMSecsSinceEpoch(from).date();
     QDate d(start.year(), start.month(), 1);
     if (d.startOfDay().toMSecsSinceEpoch() < from) d = d.addMonths(1);
-    while ((d.year() * 12 + d.month() - 1) % months != 0) d = d.addMonths(1);
+    while ((d.year() * 12 + d.month() - 1) % months != 0)
+        d = d.addMonths(1);
     QList<qint64> ticks;
     for (qint64 t = d.startOfDay().toMSecsSinceEpoch(); t <= to && ticks.size() < kMaxTicks;
          d = d.addMonths(months), t = d.startOfDay().toMSecsSinceEpoch())
@@ -149,6 +152,7 @@ QList<AxisTick> TimeTicks(qint64 fromMs, qint64 toMs, int maxSteps) {
                                 : step->days ? dayTicks(fromMs, toMs, step->days)
                                              : monthTicks(fromMs, toMs, step->months);
     const QString format = timeFormat(*step, span);
-    for (qint64 t : times) ticks << AxisTick{double(t), QDateTime::fromMSecsSinceEpoch(t).toString(format)};
+    for (qint64 t : times)
+        ticks << AxisTick{double(t), QDateTime::fromMSecsSinceEpoch(t).toString(format)};
     return ticks;
 }

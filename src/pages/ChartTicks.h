@@ -13,15 +13,15 @@ struct AxisTick {
 };
 
 struct ValueScale {
-    double low = 0;  // the axis' range, both ends multiples of `step`
+    double low = 0; // the axis' range, both ends multiples of `step`
     double high = 1;
-    double step = 1; // 1, 2 or 5 times a power of ten
+    double step = 1;  // 1, 2 or 5 times a power of ten
     int decimals = 0; // what the labels show of each step
 };
 
 // The smallest 1-2-5 step that puts [low, high], widened to multiples of it, into at most
-// `maxSteps` steps (2 at least). A single value gets a range around it (0 gets 0 … 1), and a range that
-// is no range of numbers (an infinity or NaN) gives 0 … 1.
+// `maxSteps` steps (2 at least). A single value gets a range around it (0 gets 0 … 1), and a range
+// that is no range of numbers (an infinity or NaN) gives 0 … 1.
 ValueScale NiceScale(double low, double high, int maxSteps);
 // A tick at every step of the scale, labelled with the locale's decimal and grouping
 // characters and the scale's decimals.

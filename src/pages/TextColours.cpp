@@ -39,8 +39,10 @@ QColor over(const QColor& c, const QColor& background) {
 
 // Recolours a toned label when the skin changes its palette.
 class ToneKeeper : public QObject {
-public:
-    explicit ToneKeeper(QLabel* label) : QObject(label), label(label) { label->installEventFilter(this); }
+  public:
+    explicit ToneKeeper(QLabel* label) : QObject(label), label(label) {
+        label->installEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == label && e->type() == QEvent::PaletteChange) apply(label);
         return false;
@@ -54,7 +56,7 @@ public:
         label->setPalette(p);
     }
 
-private:
+  private:
     QLabel* label;
 };
 } // namespace
@@ -69,13 +71,16 @@ QColor ReadableOn(const QColor& given, const QColor& background, double ratio) {
     const QColor wanted = over(given, background);
     // Towards black on a background black stands out from better, else towards white; the
     // contrast grows steadily on the way, so the nearest lightness that reads is searched.
-    const bool darker = ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background);
+    const bool darker =
+        ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background);
     const int end = darker ? 0 : 255;
-    if (ContrastRatio(withLightness(wanted, end), background) < ratio) return darker ? QColor(Qt::black) : QColor(Qt::white);
+    if (ContrastRatio(withLightness(wanted, end), background) < ratio)
+        return darker ? QColor(Qt::black) : QColor(Qt::white);
     int reads = end, fails = wanted.toHsl().lightness();
     while (std::abs(reads - fails) > 1) {
         const int middle = (reads + fails) / 2;
-        (ContrastRatio(withLightness(wanted, middle), background) >= ratio ? reads : fails) = middle;
+        (ContrastRatio(withLightness(wanted, middle), background) >= ratio ? reads : fails) =
+            middle;
     }
     return withLightness(wanted, reads);
 }
@@ -99,7 +104,8 @@ void SetTextTone(QLabel* label, TextTone tone) {
 RowColours MarkedRowColours(const QPalette& palette) {
     const QColor text = palette.color(QPalette::Text);
     const QColor base = palette.color(QPalette::Base);
-    if (base.lightness() >= 128 && ContrastRatio(text, kPeach) >= kMinTextContrast) return {kPeach, text};
+    if (base.lightness() >= 128 && ContrastRatio(text, kPeach) >= kMinTextContrast)
+        return {kPeach, text};
     const QColor tinted = mix(base, palette.color(QPalette::Highlight), kMarkTint);
     return {ReadableOn(tinted, text), text};
 }

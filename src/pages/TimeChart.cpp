@@ -26,7 +26,7 @@ void followTextColour(QChart* chart, const QPalette& p) {
 // Keeps a chart in the look of the skin: a dark theme under a dark palette, a light one
 // otherwise, redone whenever the view's palette changes (a skin applies the application's).
 class ChartSkin : public QObject {
-public:
+  public:
     ChartSkin(QChartView* view, QChart* chart, std::function<void()> themed)
         : QObject(view), view(view), chart(chart), themed(std::move(themed)) {
         view->installEventFilter(this);
@@ -37,7 +37,7 @@ public:
         return false;
     }
 
-private:
+  private:
     void follow() {
         const QPalette& p = view->palette();
         const bool dark = p.color(QPalette::Window).lightness() < 128;
@@ -85,7 +85,9 @@ TimeChart NewTimeChart(QChartView* view, const QString& valueTitle, std::functio
     // changed it is done.
     QObject::connect(
         t.chart, &QChart::plotAreaChanged, t.time,
-        [chart = t.chart, axis = t.time] { SetTimeRange(chart, axis, qint64(axis->min()), qint64(axis->max())); },
+        [chart = t.chart, axis = t.time] {
+            SetTimeRange(chart, axis, qint64(axis->min()), qint64(axis->max()));
+        },
         Qt::QueuedConnection);
     view->setChart(t.chart);
     view->setRenderHint(QPainter::Antialiasing);
@@ -106,7 +108,8 @@ QCategoryAxis* AddValueAxis(QChartView* view, Qt::Alignment side, const QString&
 
 QList<AxisTick> AxisTicks(QCategoryAxis* axis) {
     QList<AxisTick> ticks;
-    for (const QString& label : axis->categoriesLabels()) ticks << AxisTick{axis->endValue(label), label};
+    for (const QString& label : axis->categoriesLabels())
+        ticks << AxisTick{axis->endValue(label), label};
     return ticks;
 }
 
@@ -122,9 +125,11 @@ void SetAxisTicks(QCategoryAxis* axis, double low, double high, const QList<Axis
     // Redrawn several times a second (the trend), the ticks are laid out anew only when
     // they change.
     if (sameTicks(AxisTicks(axis), shown)) return;
-    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+    for (const QString& label : axis->categoriesLabels())
+        axis->remove(label);
     axis->setStartValue(low);
-    for (const AxisTick& t : shown) axis->append(t.label, t.value);
+    for (const AxisTick& t : shown)
+        axis->append(t.label, t.value);
 }
 
 void FitValueAxis(QCategoryAxis* axis, double low, double high) {
@@ -142,7 +147,8 @@ void SetTimeRange(QChart* chart, QCategoryAxis* axis, qint64 fromMs, qint64 toMs
         ticks = TimeTicks(fromMs, toMs, steps);
         if (length <= 0 || ticks.size() < 2 || toMs <= fromMs) break;
         qreal widest = 0;
-        for (const AxisTick& t : ticks) widest = std::max(widest, metrics.horizontalAdvance(t.label));
+        for (const AxisTick& t : ticks)
+            widest = std::max(widest, metrics.horizontalAdvance(t.label));
         const qreal spacing = length * (ticks[1].value - ticks[0].value) / double(toMs - fromMs);
         if (spacing >= widest + 3 * metrics.averageCharWidth()) break;
     }

@@ -27,7 +27,8 @@ constexpr int kMaxValueSteps = 6;
 // change recolours it at once and its texts stay readable. The time axis starts with the
 // minute up to now. `themed` runs after each theme the skin gives the chart (a theme
 // recolours every series by its place in the chart).
-TimeChart NewTimeChart(QChartView* view, const QString& valueTitle, std::function<void()> themed = {});
+TimeChart NewTimeChart(QChartView* view, const QString& valueTitle,
+                       std::function<void()> themed = {});
 // A further value axis of the chart in `view`, at `side` (Qt::AlignLeft or Qt::AlignRight),
 // titled `title`, in the chart's text colours; the grid stays the first value axis'.
 QCategoryAxis* AddValueAxis(QChartView* view, Qt::Alignment side, const QString& title);

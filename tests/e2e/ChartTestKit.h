@@ -21,13 +21,15 @@ inline QList<ShownTick> ticksOf(QAbstractAxis* axis) {
     auto* a = qobject_cast<QCategoryAxis*>(axis);
     QList<ShownTick> ticks;
     if (!a) return ticks;
-    for (const QString& label : a->categoriesLabels()) ticks << ShownTick{a->endValue(label), label};
+    for (const QString& label : a->categoriesLabels())
+        ticks << ShownTick{a->endValue(label), label};
     return ticks;
 }
 
 inline QStringList tickLabels(QAbstractAxis* axis) {
     QStringList labels;
-    for (const ShownTick& t : ticksOf(axis)) labels << t.label;
+    for (const ShownTick& t : ticksOf(axis))
+        labels << t.label;
     return labels;
 }
 
@@ -38,7 +40,9 @@ inline QAbstractAxis* valueAxisOf(QAbstractSeries* s) {
     return nullptr;
 }
 
-inline QList<QAbstractAxis*> valueAxes(QChart* chart) { return chart->axes(Qt::Vertical); }
+inline QList<QAbstractAxis*> valueAxes(QChart* chart) {
+    return chart->axes(Qt::Vertical);
+}
 
 // From the axis' lower to its upper end, a tick every step of 1, 2 or 5 times a power of
 // ten, each labelled with its value.
@@ -49,7 +53,8 @@ inline void checkValueTicks(QAbstractAxis* axis) {
     QVERIFY2(ticks.size() >= 2, qPrintable(axis->titleText()));
     const double step = ticks[1].value - ticks[0].value;
     const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
-    QVERIFY2(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6,
+    QVERIFY2(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 ||
+                 std::abs(mantissa - 5) < 1e-6,
              qPrintable(QString::number(step)));
     QCOMPARE(ticks.first().value, a->min());
     QVERIFY(std::abs(ticks.last().value - a->max()) <= step * 1e-6);

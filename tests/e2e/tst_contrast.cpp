@@ -49,7 +49,8 @@ QImage painted(QWidget* w, const QRect& area) {
 QColor background(const QImage& image) {
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
     QRgb most = 0;
     int best = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -64,12 +65,15 @@ QColor background(const QImage& image) {
 double drawnContrast(const QImage& image, const QColor& under) {
     double most = 1;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) most = std::max(most, ContrastRatio(QColor(image.pixel(x, y)), under));
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, ContrastRatio(QColor(image.pixel(x, y)), under));
     return most;
 }
 
 QString what(const QString& skin, const QString& text, const QColor& fore, const QColor& back) {
-    return QStringLiteral("%1: %2 %3 on %4 = %5").arg(skin, text, fore.name(), back.name()).arg(ContrastRatio(fore, back), 0, 'f', 2);
+    return QStringLiteral("%1: %2 %3 on %4 = %5")
+        .arg(skin, text, fore.name(), back.name())
+        .arg(ContrastRatio(fore, back), 0, 'f', 2);
 }
 
 // The label's text colour, and the colour drawn for its text, against what is painted under it.
@@ -78,8 +82,10 @@ void labelReads(QLabel* label, const QString& skin) {
     const QImage image = painted(label, label->contentsRect());
     const QColor under = background(image);
     const QColor text = label->palette().color(QPalette::WindowText);
-    QVERIFY2(ContrastRatio(text, under) >= kMinTextContrast, qPrintable(what(skin, label->text(), text, under)));
-    QVERIFY2(drawnContrast(image, under) >= kMinTextContrast, qPrintable(what(skin, label->text() + " drawn", text, under)));
+    QVERIFY2(ContrastRatio(text, under) >= kMinTextContrast,
+             qPrintable(what(skin, label->text(), text, under)));
+    QVERIFY2(drawnContrast(image, under) >= kMinTextContrast,
+             qPrintable(what(skin, label->text() + " drawn", text, under)));
 }
 
 // The button's text on the face the style paints for it.
@@ -87,25 +93,29 @@ void buttonReads(QPushButton* button, const QString& skin) {
     const QImage image = painted(button, button->rect().adjusted(3, 3, -3, -3));
     const QColor under = background(image);
     const QColor text = button->palette().color(QPalette::ButtonText);
-    QVERIFY2(ContrastRatio(text, under) >= kMinTextContrast, qPrintable(what(skin, button->text(), text, under)));
-    QVERIFY2(drawnContrast(image, under) >= kMinTextContrast, qPrintable(what(skin, button->text() + " drawn", text, under)));
+    QVERIFY2(ContrastRatio(text, under) >= kMinTextContrast,
+             qPrintable(what(skin, button->text(), text, under)));
+    QVERIFY2(drawnContrast(image, under) >= kMinTextContrast,
+             qPrintable(what(skin, button->text() + " drawn", text, under)));
 }
 
 void chartReads(QChartView* view, const QString& skin) {
     QChart* chart = view->chart();
     const QColor under = chart->backgroundBrush().color();
     const QColor legend = chart->legend()->labelColor();
-    QVERIFY2(ContrastRatio(legend, under) >= kMinTextContrast, qPrintable(what(skin, view->objectName() + " legend", legend, under)));
+    QVERIFY2(ContrastRatio(legend, under) >= kMinTextContrast,
+             qPrintable(what(skin, view->objectName() + " legend", legend, under)));
     for (QAbstractAxis* axis : chart->axes()) {
         for (const QColor& c : {axis->labelsColor(), axis->titleBrush().color()})
-            QVERIFY2(ContrastRatio(c, under) >= kMinTextContrast, qPrintable(what(skin, axis->titleText(), c, under)));
+            QVERIFY2(ContrastRatio(c, under) >= kMinTextContrast,
+                     qPrintable(what(skin, axis->titleText(), c, under)));
     }
 }
 } // namespace
 
 class TestContrast : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void cleanup() { ApplySkin(QString::fromLatin1(kDefaultSkin)); }
 
@@ -116,7 +126,8 @@ private slots:
             for (QPalette::ColorGroup g : kGroups)
                 for (const auto& pair : kPairs) {
                     const QColor fore = p.color(g, pair.text), back = p.color(g, pair.background);
-                    QVERIFY2(ContrastRatio(fore, back) >= kMinTextContrast, qPrintable(what(skin, pair.name, fore, back)));
+                    QVERIFY2(ContrastRatio(fore, back) >= kMinTextContrast,
+                             qPrintable(what(skin, pair.name, fore, back)));
                 }
         }
     }
@@ -148,9 +159,12 @@ private slots:
             for (int r : {marked, plain}) {
                 QTableWidgetItem* item = table->item(r, 0);
                 table->scrollToItem(item);
-                const QColor under = background(painted(table->viewport(), table->visualItemRect(item)));
-                const QColor text = r == marked ? item->foreground().color() : table->palette().color(QPalette::Text);
-                QVERIFY2(ContrastRatio(text, under) >= kMinTextContrast, qPrintable(what(skin, item->text(), text, under)));
+                const QColor under =
+                    background(painted(table->viewport(), table->visualItemRect(item)));
+                const QColor text = r == marked ? item->foreground().color()
+                                                : table->palette().color(QPalette::Text);
+                QVERIFY2(ContrastRatio(text, under) >= kMinTextContrast,
+                         qPrintable(what(skin, item->text(), text, under)));
                 if (r == marked) {
                     // Marked: painted in its own colour, apart from the plain rows.
                     QCOMPARE(under, item->background().color());

@@ -7,7 +7,7 @@
 
 class TestTextColours : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void contrastRatio_data() {
         QTest::addColumn<QColor>("a");
         QTest::addColumn<QColor>("b");
@@ -26,7 +26,8 @@ private slots:
         QFETCH(QColor, a);
         QFETCH(QColor, b);
         QFETCH(double, ratio);
-        QVERIFY2(std::abs(ContrastRatio(a, b) - ratio) < 0.02, qPrintable(QString::number(ContrastRatio(a, b))));
+        QVERIFY2(std::abs(ContrastRatio(a, b) - ratio) < 0.02,
+                 qPrintable(QString::number(ContrastRatio(a, b))));
     }
 
     void readableOn_data() {
@@ -34,13 +35,20 @@ private slots:
         QTest::addColumn<QColor>("background");
         QTest::addColumn<double>("ratio");
         QTest::addColumn<QColor>("kept"); // the colour itself where it reads, else invalid
-        QTest::newRow("green on white reads") << QColor(0, 128, 0) << QColor(Qt::white) << 4.5 << QColor(0, 128, 0);
-        QTest::newRow("green on a light grey") << QColor(0, 128, 0) << QColor(0xEFEFEF) << 4.5 << QColor();
-        QTest::newRow("red on white, darker") << QColor(255, 0, 0) << QColor(Qt::white) << 4.5 << QColor();
-        QTest::newRow("green on garnet, lighter") << QColor(0, 128, 0) << QColor(0x5A1E28) << 4.5 << QColor();
-        QTest::newRow("red on black reads") << QColor(255, 0, 0) << QColor(Qt::black) << 4.5 << QColor(255, 0, 0);
-        QTest::newRow("a row under light text") << QColor(0xC05060) << QColor(0xF5E6E8) << 4.5 << QColor();
-        QTest::newRow("placeholder grey") << QColor(0, 0, 0, 128) << QColor(Qt::white) << 4.5 << QColor();
+        QTest::newRow("green on white reads")
+            << QColor(0, 128, 0) << QColor(Qt::white) << 4.5 << QColor(0, 128, 0);
+        QTest::newRow("green on a light grey")
+            << QColor(0, 128, 0) << QColor(0xEFEFEF) << 4.5 << QColor();
+        QTest::newRow("red on white, darker")
+            << QColor(255, 0, 0) << QColor(Qt::white) << 4.5 << QColor();
+        QTest::newRow("green on garnet, lighter")
+            << QColor(0, 128, 0) << QColor(0x5A1E28) << 4.5 << QColor();
+        QTest::newRow("red on black reads")
+            << QColor(255, 0, 0) << QColor(Qt::black) << 4.5 << QColor(255, 0, 0);
+        QTest::newRow("a row under light text")
+            << QColor(0xC05060) << QColor(0xF5E6E8) << 4.5 << QColor();
+        QTest::newRow("placeholder grey")
+            << QColor(0, 0, 0, 128) << QColor(Qt::white) << 4.5 << QColor();
     }
     void readableOn() {
         QFETCH(QColor, wanted);
@@ -57,13 +65,16 @@ private slots:
         // A translucent colour as it shows over the background.
         const double a = wanted.alphaF();
         const auto part = [a](int w, int b) { return int(std::lround(b + (w - b) * a)); };
-        const QColor shown(part(wanted.red(), background.red()), part(wanted.green(), background.green()),
+        const QColor shown(part(wanted.red(), background.red()),
+                           part(wanted.green(), background.green()),
                            part(wanted.blue(), background.blue()));
         QCOMPARE(got.hslHue(), shown.hslHue());
         // The nearest: a little less of the change in lightness no longer reads.
         const int step = got.lightness() < shown.lightness() ? 1 : -1;
-        const QColor less = QColor::fromHsl(got.hslHue(), got.hslSaturation(), got.lightness() + 2 * step);
-        QVERIFY2(ContrastRatio(less, background) < ratio, qPrintable(got.name() + " " + less.name()));
+        const QColor less =
+            QColor::fromHsl(got.hslHue(), got.hslSaturation(), got.lightness() + 2 * step);
+        QVERIFY2(ContrastRatio(less, background) < ratio,
+                 qPrintable(got.name() + " " + less.name()));
     }
 
     void blackOrWhiteWhereNothingElseReads() {
@@ -87,11 +98,13 @@ private slots:
         dark.setColor(QPalette::Base, QColor(0x3A4048));
         dark.setColor(QPalette::Highlight, QColor(0x4F9BD9));
         const RowColours row = MarkedRowColours(dark);
-        QVERIFY(row.background != QColor(255, 230, 200) && row.background != dark.color(QPalette::Base));
+        QVERIFY(row.background != QColor(255, 230, 200) &&
+                row.background != dark.color(QPalette::Base));
         QVERIFY(ContrastRatio(row.text, row.background) >= kMinTextContrast);
         for (TextTone tone : {TextTone::Good, TextTone::Bad})
             for (QPalette::ColorRole under : {QPalette::Window, QPalette::Button, QPalette::Light})
-                QVERIFY(ContrastRatio(ToneColour(tone, dark), dark.color(under)) >= kMinTextContrast);
+                QVERIFY(ContrastRatio(ToneColour(tone, dark), dark.color(under)) >=
+                        kMinTextContrast);
         QCOMPARE(ToneColour(TextTone::Bad, dark).hslHue(), 0);
     }
 };
