@@ -45,7 +45,7 @@ class TestChartTicks : public QObject {
         QTest::addColumn<double>("high");
         QTest::addColumn<QString>("ticks");
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        // The profile of the description: 0 … 2 575,1 gave 858,4 / 1 716,7 / 2 575,1.
+        // Powers up to 2 575,1 W: round thousands and halves, not 858,4 / 1 716,7 / 2 575,1.
         QTest::newRow("profile powers") << 0.0 << 2575.1 << "0 500 1,000 1,500 2,000 2,500 3,000";
         QTest::newRow("voltages, padded")
             << 229.4125 << 231.3375 << "229.0 229.5 230.0 230.5 231.0 231.5";
@@ -127,14 +127,14 @@ class TestChartTicks : public QObject {
         QTest::newRow("from a tick") << "2024-03-01 14:00"
                                      << "2024-03-01 14:30"
                                      << "14:00 14:05 14:10 14:15 14:20 14:25 14:30";
-        // 20 records of the 3-minute profile (the description saw 14:36, 14:50).
+        // 20 records of the 3-minute profile: round tens of minutes, not 14:36, 14:50.
         QTest::newRow("3-minute profile") << "2024-03-01 13:39"
                                           << "2024-03-01 14:36"
                                           << "13:40 13:50 14:00 14:10 14:20 14:30";
         QTest::newRow("across midnight") << "2024-03-01 23:58"
                                          << "2024-03-02 00:02"
                                          << "23:58 23:59 00:00 00:01 00:02";
-        // Three days of the 30-minute profile (the description saw steps of 12 h 45 min).
+        // Three days of the 30-minute profile: noon and midnight, not steps of 12 h 45 min.
         QTest::newRow("30-minute profile, days") << "2024-03-01 10:30"
                                                  << "2024-03-04 14:00"
                                                  << "01.03 12:00|02.03 00:00|02.03 12:00|03.03 "

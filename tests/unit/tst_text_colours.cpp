@@ -84,7 +84,7 @@ class TestTextColours : public QObject {
     }
 
     void tonesAndMarkedRows() {
-        // A light skin keeps the described colours where they read.
+        // A light skin keeps the green and the peach where they read.
         QPalette light(QColor(0xF0F0F0), QColor(Qt::white));
         light.setColor(QPalette::Text, Qt::black);
         light.setColor(QPalette::Base, Qt::white);
