@@ -1,11 +1,14 @@
 #include "main/Skins.h"
 
+#include "pages/TextColours.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
 
 const char* const kDefaultSkin = "Neutral (internal)";
 
@@ -46,15 +49,40 @@ QColor blend(QRgb a, QRgb b) {
     return QColor((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2, (qBlue(a) + qBlue(b)) / 2);
 }
 
+// The lightest face the Fusion style paints from a button colour: for its buttons, tabs, tab
+// pages and headers it lightens the colour, the more the darker it is ((180 - grey) / 6 per
+// cent, at least 1 %), takes a quarter of its saturation away, and runs a button's gradient
+// up to 24 % lighter still.
+QColor fusionFace(const QColor& button) {
+    QColor c = button.lighter(100 + std::max(1, (180 - qGray(button.rgb())) / 6));
+    c.setHsv(c.hue(), c.saturation() * 3 / 4, c.value());
+    return c.lighter(124);
+}
+
+// The look's button colour, darkened as far as its light text needs to read on every face
+// Fusion paints from it and on the palette's light shade of it (Light, which pages take as
+// the lightest surface a label may lie on). Under dark text the faces only grow lighter.
+QColor buttonUnder(const QColor& look, const QColor& text) {
+    if (text.lightness() <= look.lightness()) return look;
+    QColor button = look;
+    const auto reads = [&text](const QColor& b) {
+        return ContrastRatio(text, fusionFace(b)) >= kMinTextContrast && ContrastRatio(text, b.lighter(150)) >= kMinTextContrast;
+    };
+    for (int l = look.lightness(); l > 0 && !reads(button); --l)
+        button = QColor(QColor::fromHsl(look.hslHue(), look.hslSaturation(), l - 1).rgb());
+    return button;
+}
+
 QPalette paletteOf(const Look& l) {
+    const QColor button = buttonUnder(QColor(l.button), QColor(l.text));
     // Bevels and shadows from the button and window colours, then the theme's own roles.
-    QPalette p(QColor(l.button), QColor(l.window));
+    QPalette p(button, QColor(l.window));
     p.setColor(QPalette::Window, QColor(l.window));
     p.setColor(QPalette::WindowText, QColor(l.text));
     p.setColor(QPalette::Base, QColor(l.base));
     p.setColor(QPalette::AlternateBase, QColor(l.window));
     p.setColor(QPalette::Text, QColor(l.text));
-    p.setColor(QPalette::Button, QColor(l.button));
+    p.setColor(QPalette::Button, button);
     p.setColor(QPalette::ButtonText, QColor(l.text));
     p.setColor(QPalette::Highlight, QColor(l.highlight));
     p.setColor(QPalette::HighlightedText, Qt::white);
@@ -63,6 +91,17 @@ QPalette paletteOf(const Look& l) {
     p.setColor(QPalette::PlaceholderText, blend(l.text, l.base));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, blend(l.text, l.window));
+    return p;
+}
+
+// Text of the active and inactive windows at least kMinTextContrast against what it stands
+// on: the selection's colour darkened (or lightened) as far as its text needs, the
+// placeholders' grey moved towards the text. Disabled text is meant to recede and stays.
+QPalette readable(QPalette p) {
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Highlight, ReadableOn(p.color(g, QPalette::Highlight), p.color(g, QPalette::HighlightedText)));
+        p.setColor(g, QPalette::PlaceholderText, ReadableOn(p.color(g, QPalette::PlaceholderText), p.color(g, QPalette::Base)));
+    }
     return p;
 }
 
@@ -84,14 +123,14 @@ bool ApplySkin(const QString& name) {
     const QString platform = platformStyleName();
     if (name == QLatin1String(kDefaultSkin)) {
         if (QApplication::style()->name() != platform) QApplication::setStyle(platform);
-        setApplicationPalette(QApplication::style()->standardPalette());
+        setApplicationPalette(readable(QApplication::style()->standardPalette()));
         return true;
     }
     for (const Look& l : kLooks) {
         if (name != QLatin1String(l.name)) continue;
         if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive))
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        setApplicationPalette(paletteOf(l));
+        setApplicationPalette(readable(paletteOf(l)));
         return true;
     }
     return false;

@@ -1,42 +1,41 @@
 #include "platform/TDecimalSpinEdit.h"
 
-#include <QLineEdit>
+#include "platform/Conversions.h"
+#include "platform/FormatFloat.h"
+
 #include <QLocale>
+#include <algorithm>
 
-TDecimalSpinEdit::TDecimalSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {
-    // A value the user types or steps to is shown in the usual format from then on.
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { givenText.clear(); });
+namespace {
+// The digits after the decimal character (the user's or a point) of a number's text.
+int decimalsOf(const QString& text) {
+    const qsizetype point = std::max(text.lastIndexOf(QLocale().decimalPoint()), text.lastIndexOf(u'.'));
+    return point < 0 ? 0 : int(text.size() - point - 1);
 }
+} // namespace
 
-void TDecimalSpinEdit::stepBy(int steps) {
-    givenText.clear();
-    QDoubleSpinBox::stepBy(steps);
-}
-
-void TDecimalSpinEdit::setText(const QString& text) {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok) return;
-    // Shown as written, with the decimal character the field reads.
-    givenText = QString(text).replace(u'.', locale().decimalPoint());
-    givenValue = value;
-    if (this->value() == value)
-        lineEdit()->setText(givenText); // no valueChanged to redraw it
-    else
-        setValue(value);
-}
+TDecimalSpinEdit::TDecimalSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {}
 
 QString TDecimalSpinEdit::textFromValue(double value) const {
-    if (!givenText.isEmpty() && value == givenValue) return givenText;
-    return QDoubleSpinBox::textFromValue(value);
+    QString pattern = QStringLiteral("0");
+    if (decimals() > 0) pattern += u'.' + QString(decimals(), u'0');
+    return FormatFloat(pattern, value);
 }
 
 double TDecimalSpinEdit::valueFromText(const QString& text) const {
-    if (!givenText.isEmpty() && text == givenText) return givenValue;
-    return QDoubleSpinBox::valueFromText(text);
+    double value = 0;
+    return TryStrToFloat(text, value) ? value : 0;
 }
 
-QValidator::State TDecimalSpinEdit::validate(QString& text, int& pos) const {
-    if (!givenText.isEmpty() && text == givenText) return QValidator::Acceptable;
-    return QDoubleSpinBox::validate(text, pos);
+QValidator::State TDecimalSpinEdit::validate(QString& text, int&) const {
+    const QString t = text.trimmed();
+    // A number on its way: nothing yet, a sign, or digits ending in the decimal character.
+    if (t.isEmpty() || t == u"-" || t == u"+") return QValidator::Intermediate;
+    double value = 0;
+    if (!TryStrToFloat(t, value)) {
+        const bool endsInPoint = t.endsWith(QLocale().decimalPoint()) || t.endsWith(u'.');
+        return endsInPoint && TryStrToFloat(t.chopped(1), value) ? QValidator::Intermediate : QValidator::Invalid;
+    }
+    if (decimalsOf(t) > decimals()) return QValidator::Invalid;
+    return value < minimum() || value > maximum() ? QValidator::Intermediate : QValidator::Acceptable;
 }

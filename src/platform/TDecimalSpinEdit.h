@@ -1,7 +1,8 @@
 #pragma once
-// A decimal spin edit that can be given a text as well as a value: the text is shown as
-// given ("5.0" in a three-decimal field) until the value changes, as the adjustment
-// presets are written. Stepping or typing shows the usual format again.
+// A decimal spin edit in the tool's number format: its value always shown with its fixed
+// number of decimals and the user's decimal character, without grouping (FormatFloat), and
+// what the user types read as every number field of the tool reads it (TryStrToFloat: the
+// user's format, or a point where the user's locale does not group with one).
 #include <QDoubleSpinBox>
 
 class TDecimalSpinEdit : public QDoubleSpinBox {
@@ -9,17 +10,8 @@ class TDecimalSpinEdit : public QDoubleSpinBox {
   public:
     explicit TDecimalSpinEdit(QWidget* parent = nullptr);
 
-    // Sets the value of a number written with a point and shows it as written.
-    void setText(const QString& text);
-
-      void stepBy(int steps) override;
-
 protected:
     QString textFromValue(double value) const override;
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& text, int& pos) const override;
-
-  private:
-    QString givenText;
-    double givenValue = 0;
 };

@@ -2,6 +2,7 @@
 // What the energy page's tests share: opening the page, waiting for a profile reading to
 // end, the clearing date a 30-minute reading ends at, and a profile's table, chart and CSV
 // button with the texts they show.
+#include "ChartTestKit.h"
 #include "SimFixture.h"
 #include "device/ProfileValues.h"
 #include "pages/energy/ProfileView.h"
@@ -66,6 +67,35 @@ inline int tableRows(ProfileView* v) {
 }
 inline int points(ProfileView* v) {
     return int(static_cast<QLineSeries*>(chart(v)->chart()->series().value(0))->count());
+}
+// The profile's chart: the active powers against an axis at the left, the reactive ones
+// against one at the right, each titled with its unit, from zero and on round ticks, every
+// point within its axis; the time on round steps of `stepMs`, labelled in `format`. The
+// table's value columns and the legend name the unit.
+inline void checkProfileChart(ProfileView* v, qint64 stepMs, const QString& format) {
+    QChart* c = chart(v)->chart();
+    const QList<QAbstractSeries*> lines = c->series();
+    QCOMPARE(lines.size(), 4);
+    const QStringList titles = {"А +, Вт", "А -, Вт", "Р +, вар", "Р -, вар"};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(table(v)->model()->headerData(2 + i, Qt::Horizontal).toString(), titles[i]);
+        QCOMPARE(lines[i]->name(), titles[i]);
+        auto* axis = qobject_cast<QValueAxis*>(valueAxisOf(lines[i]));
+        QVERIFY(axis);
+        QCOMPARE(axis->titleText(), i < 2 ? QStringLiteral("Активная мощность, Вт") : QStringLiteral("Реактивная мощность, вар"));
+        QCOMPARE(axis->alignment(), i < 2 ? Qt::AlignLeft : Qt::AlignRight);
+        QVERIFY(axis->min() <= 0);
+        for (const QPointF& p : static_cast<QLineSeries*>(lines[i])->points())
+            QVERIFY2(p.y() >= axis->min() && p.y() <= axis->max(), qPrintable(QString::number(p.y())));
+    }
+    QVERIFY(valueAxisOf(lines[0]) == valueAxisOf(lines[1]) && valueAxisOf(lines[2]) == valueAxisOf(lines[3]));
+    QCOMPARE(valueAxes(c).size(), 2);
+    for (QAbstractAxis* a : valueAxes(c)) {
+        checkValueTicks(a);
+        if (QTest::currentTestFailed()) return;
+    }
+    QCOMPARE(c->axes(Qt::Horizontal).value(0)->titleText(), QStringLiteral("Время"));
+    checkTimeTicks(c->axes(Qt::Horizontal).value(0), stepMs, format);
 }
 inline QString number(float v) {
     return FormatFloat(QStringLiteral("#,##0.000"), double(v));

@@ -35,8 +35,7 @@ QList<double> values(CurrentOutputsTab& t) {
     return v;
 }
 
-// What the three fields show: a preset keeps its own text ("12.0", not "12.000"), with the
-// user's decimal character.
+// What the three fields show.
 QStringList texts(CurrentOutputsTab& t) {
     QStringList v;
     for (size_t i = 0; i < 3; ++i)
@@ -44,6 +43,10 @@ QStringList texts(CurrentOutputsTab& t) {
                  ->findChild<QLineEdit*>()
                  ->text();
     return v;
+}
+// `whole` with the fields' three decimals and the user's decimal character: "12.000", "12,000".
+QString shown(const char* whole, const char* decimals = "000") {
+    return QString::fromLatin1(whole) + QLocale().decimalPoint() + QString::fromLatin1(decimals);
 }
 } // namespace
 
@@ -54,11 +57,13 @@ private slots:
         SimFixture f;
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
-        openLink(f);
         CurrentOutputsTab& t = *f.current;
+        // One format before the link and after its presets: three decimals, the user's
+        // decimal character.
+        QCOMPARE(texts(t), (QStringList{shown("0"), shown("0"), shown("0")}));
+        openLink(f);
         QCOMPARE(values(t), (QList<double>{12.0, 12.0, 12.0})); // middle limit, 4-20 mA
-        const QString middle = QStringLiteral("12") + QLocale().decimalPoint() + u'0'; // "12.0", "12,0"
-        QCOMPARE(texts(t), (QStringList{middle, middle, middle}));
+        QCOMPARE(texts(t), (QStringList{shown("12"), shown("12"), shown("12")}));
         QVERIFY(Output<TUpDown>(t, "sUpDownFast", 0)->isEnabled() &&
                 Output<TUpDown>(t, "sUpDownSFast", 2)->isEnabled());
         QVERIFY(!Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->isEnabled());
@@ -78,12 +83,20 @@ private slots:
         QVERIFY(Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(1), 5000);
         QTRY_COMPARE(values(t), (QList<double>{20.0, 20.0, 20.0}));
-        const QString preset = QStringLiteral("20") + QLocale().decimalPoint() + u'0'; // "20.0", "20,0"
-        QCOMPARE(texts(t), (QStringList{preset, preset, preset}));
-        // A step up and back shows the field's own format from then on.
+        QCOMPARE(texts(t), (QStringList{shown("20"), shown("20"), shown("20")}));
         Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 2)->stepBy(1);
+        QCOMPARE(texts(t)[2], shown("20", "001"));
         Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 2)->stepBy(-1);
-        QCOMPARE(texts(t)[2], QLocale().toString(20.0, 'f', 3));
+        QCOMPARE(texts(t)[2], shown("20"));
+        // Typed in the user's format, or with a point, it is read; it is shown in the field's.
+        for (const QString& typed : {shown("19", "75"), QStringLiteral("19.75")}) {
+            auto* spin = Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 2);
+            spin->findChild<QLineEdit*>()->clear();
+            QTest::keyClicks(spin, typed);
+            QCOMPARE(spin->value(), 19.75);
+            spin->setValue(20.0);
+            QCOMPARE(texts(t)[2], shown("20"));
+        }
         t.sUpDownFast2Click(Output<TUpDown>(t, "sUpDownFast", 2), true);
         t.sUpDownSFast2Click(Output<TUpDown>(t, "sUpDownSFast", 2), false);
         QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);
@@ -95,7 +108,7 @@ private slots:
 
         // 20.05 mA measured on output 2 goes to register 1924 as a single.
         Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 1)->setValue(20.05);
-        QCOMPARE(texts(t)[1], QLocale().toString(20.05, 'f', 3)); // a changed value in the field's own format
+        QCOMPARE(texts(t)[1], shown("20", "050"));
         Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("0110078400020441A06666"))), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
@@ -118,8 +131,7 @@ private slots:
                 QVERIFY(!w->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(3), 5000);
         QTRY_COMPARE(values(t), (QList<double>{4.0, 4.0, 4.0}));
-        const QString lower = QStringLiteral("4") + QLocale().decimalPoint() + u'0';
-        QCOMPARE(texts(t), (QStringList{lower, lower, lower}));
+        QCOMPARE(texts(t), (QStringList{shown("4"), shown("4"), shown("4")}));
 
         // A refused step returns the link to its own poll, not to the metrology readings.
         Find<TRadioGroup>(t, "sRadioGroupHwCurr")->setItemIndex(1);

@@ -106,6 +106,8 @@ private slots:
         QCOMPARE(tableRows(v), 20);
         QCOMPARE(v->RecordCount(), 20);
         QCOMPARE(points(v), 20);
+        // 57 minutes: the time every 10 minutes.
+        checkProfileChart(v, 10 * 60000, QStringLiteral("HH:mm"));
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].left(9), QByteArray::fromHex("0114" "0C" "0000" "0000" "0050"));
         QCOMPARE(requests[1].left(9), QByteArray::fromHex("0114" "0C" "0000" "000A" "0050"));
@@ -151,6 +153,8 @@ private slots:
         QCOMPARE(cell(v, 1, 2), QStringLiteral("нет информ."));
         QVERIFY(cell(v, 0, 6).contains(QStringLiteral("сезон:")) && !cell(v, 0, 6).contains(QStringLiteral("id:")));
         QCOMPARE(points(v), 3); // the record without information is left out
+        // An hour and a half: the time every quarter of an hour.
+        checkProfileChart(v, 15 * 60000, QStringLiteral("HH:mm"));
         QCOMPARE(Find<QProgressBar>(*f.energy, "ProgressBarProfile")->value(),
                  Find<QProgressBar>(*f.energy, "ProgressBarProfile")->maximum());
         QVERIFY(!Find<QLabel>(*f.energy, "sLabelClrEnergyTime")->text().isEmpty());

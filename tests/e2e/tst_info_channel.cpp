@@ -2,6 +2,7 @@
 // a frame scaled back by scheme, the markers, the watchdog's message after a second of
 // silence and the values again after it, and frames with a broken CRC never shown.
 #include "SimFixture.h"
+#include "pages/TextColours.h"
 #include "port/StatusTexts.h"
 #include "platform/TTimer.h"
 #include "port/InfoFrame.h"
@@ -25,6 +26,13 @@ QString fieldText(SimFixture& f, int n) {
 }
 double number(const QString& text) { return QLocale::c().toDouble(QString(text).remove(u',')); }
 const char* const kNoStream = "информация отсутствует";
+
+// The label's text is in the hue of green (120) or red (0), readable on the page.
+void inHue(QLabel* label, int hue) {
+    const QColor c = label->palette().color(QPalette::WindowText);
+    QCOMPARE(c.hslHue(), hue);
+    QVERIFY2(ContrastRatio(c, label->palette().color(QPalette::Window)) >= kMinTextContrast, qPrintable(c.name()));
+}
 } // namespace
 
 class TestInfoChannel : public QObject {
@@ -55,8 +63,7 @@ private slots:
         QCOMPARE(Find<QLabel>(*f.info, "StaticTextRelI")->text(), QStringLiteral("5.00"));
         QCOMPARE(Find<QLabel>(*f.info, "StaticTextVers")->text(), QStringLiteral("200"));
         QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->text(), QStringLiteral("  норма"));
-        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->palette().color(QPalette::WindowText),
-                 QColor(0, 128, 0));
+        inHue(Find<QLabel>(*f.info, "StaticTextDevSatus"), 120);
         QVERIFY(Find<QLabel>(*f.info, "LabelChanInfoMess")->text().isEmpty());
         // The page listens only: nothing was asked.
         QCOMPARE(f.sim.requestCount(), 0);
@@ -92,8 +99,7 @@ private slots:
         QCOMPARE(fieldText(f, 0), QStringLiteral(" ------------------------"));
         QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->text(),
                  QStringLiteral("ошибка: -56"));
-        QCOMPARE(Find<QLabel>(*f.info, "StaticTextDevSatus")->palette().color(QPalette::WindowText),
-                 QColor(255, 0, 0));
+        inHue(Find<QLabel>(*f.info, "StaticTextDevSatus"), 0);
     }
 
     void silenceThenFramesAgain() {
@@ -110,8 +116,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.info, "LabelChanInfoMess")->text(),
                                   QString::fromUtf8(kNoStream), 2500);
         noise.stop();
-        QCOMPARE(Find<QLabel>(*f.info, "LabelChanInfoMess")->palette().color(QPalette::WindowText),
-                 QColor(255, 0, 0));
+        inHue(Find<QLabel>(*f.info, "LabelChanInfoMess"), 0);
         for (int n = 0; n < 29; ++n) QVERIFY(fieldText(f, n).isEmpty());
         QVERIFY(Find<QLabel>(*f.info, "StaticTextRelU")->text().isEmpty());
         f.sim.setInfoFault(sim::InfoFault::None);

@@ -1,6 +1,8 @@
 // The trend window against the simulator: the values are recorded while it is hidden and
 // drawn at once when it opens, the points are the values the page shows, unchecking and
-// checking change the lines at once, and a value without information breaks its line.
+// checking change the lines at once, each unit gets an axis of its own titled with it, the
+// ticks are round, and a value without information breaks its line.
+#include "ChartTestKit.h"
 #include "SimFixture.h"
 #include "main/Skins.h"
 #include "pages/measure/TrendWindow.h"
@@ -8,7 +10,6 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidget>
@@ -30,6 +31,14 @@ QList<QLineSeries*> linesOf(const SimFixture& f, const QString& name) {
         return ax < bx;
     });
     return found;
+}
+
+// The legend entries of the value named `name` that are shown.
+int shownMarkers(const SimFixture& f, const QString& name) {
+    int shown = 0;
+    for (QLegendMarker* m : chartOf(f)->legend()->markers())
+        if (m->label() == name && m->isVisible()) ++shown;
+    return shown;
 }
 
 int pointsOf(const QList<QLineSeries*>& lines) {
@@ -95,11 +104,21 @@ private slots:
             lastPointIsShown(f, n);
             QCOMPARE(linesOf(f, MeasuredValueName(n)).last()->points().last().y(), double(sent[n]));
         }
-        const auto* timeAxis = static_cast<QDateTimeAxis*>(chartOf(f)->axes(Qt::Horizontal).value(0));
-        const auto* valueAxis = static_cast<QValueAxis*>(chartOf(f)->axes(Qt::Vertical).value(0));
-        QCOMPARE(timeAxis->min().msecsTo(timeAxis->max()), 60000);
-        QVERIFY(timeAxis->max().toMSecsSinceEpoch() >= started);
-        QVERIFY(valueAxis->min() < 229.5 && valueAxis->max() > 231.25 && valueAxis->max() < 240);
+        const auto* timeAxis = qobject_cast<QValueAxis*>(chartOf(f)->axes(Qt::Horizontal).value(0));
+        QVERIFY(timeAxis);
+        QCOMPARE(timeAxis->titleText(), QStringLiteral("Время"));
+        QCOMPARE(qint64(timeAxis->max() - timeAxis->min()), 60000);
+        QVERIFY(timeAxis->max() >= double(started));
+        checkTimeTicks(chartOf(f)->axes(Qt::Horizontal).value(0), 10000, QStringLiteral("HH:mm:ss"));
+        // The voltages against one axis at the left, titled with their unit, on round ticks.
+        QCOMPARE(valueAxes(chartOf(f)).size(), 1);
+        auto* volts = qobject_cast<QValueAxis*>(valueAxes(chartOf(f)).value(0));
+        QVERIFY(volts);
+        QCOMPARE(volts->titleText(), QStringLiteral("Напряжение, В"));
+        QCOMPARE(volts->alignment(), Qt::AlignLeft);
+        QVERIFY(volts->min() < 229.5 && volts->max() > 231.25 && volts->max() < 240);
+        checkValueTicks(volts);
+        for (QAbstractSeries* s : chartOf(f)->series()) QCOMPARE(valueAxisOf(s), volts);
 
         // Unchecked: its line goes at once; checked: the recorded past of the value at once.
         auto* list = Find<QListWidget>(*trend, "ListValues");
@@ -113,11 +132,47 @@ private slots:
         QVERIFY(ia[0]->at(0).x() < double(checkedAt));
         lastPointIsShown(f, 3);
 
-        // A shorter window: older points leave the chart and the axis.
+        // A current: an axis of its own at the right, titled with its unit; the voltages keep
+        // theirs.
+        QCOMPARE(valueAxes(chartOf(f)).size(), 2);
+        auto* amps = qobject_cast<QValueAxis*>(valueAxisOf(ia[0]));
+        QVERIFY(amps && amps != volts);
+        QCOMPARE(amps->titleText(), QStringLiteral("Ток, А"));
+        QCOMPARE(amps->alignment(), Qt::AlignRight);
+        QVERIFY(amps->min() <= 4.9876 && amps->max() >= 4.9876 && amps->max() < 6);
+        checkValueTicks(amps);
+        QCOMPARE(valueAxisOf(linesOf(f, "Ua, B").value(0)), volts);
+        // A third unit at the left again; a value of a unit shown already takes its axis.
+        list->item(25)->setCheckState(Qt::Checked); // F
+        list->item(27)->setCheckState(Qt::Checked); // Iср
+        QCOMPARE(valueAxes(chartOf(f)).size(), 3);
+        QAbstractAxis* hertz = valueAxisOf(linesOf(f, MeasuredValueName(25)).value(0));
+        QVERIFY(hertz);
+        QCOMPARE(hertz->titleText(), QStringLiteral("Частота, Гц"));
+        QCOMPARE(hertz->alignment(), Qt::AlignLeft);
+        QCOMPARE(valueAxisOf(linesOf(f, MeasuredValueName(27)).value(0)), amps);
+        checkValueTicks(hertz);
+        // Without the currents their axis goes, and the frequency's takes the right.
+        list->item(3)->setCheckState(Qt::Unchecked);
+        list->item(27)->setCheckState(Qt::Unchecked);
+        list->item(25)->setCheckState(Qt::Unchecked);
+        list->item(25)->setCheckState(Qt::Checked);
+        QCOMPARE(valueAxes(chartOf(f)).size(), 2);
+        hertz = valueAxisOf(linesOf(f, MeasuredValueName(25)).value(0));
+        QCOMPARE(hertz->titleText(), QStringLiteral("Частота, Гц"));
+        QCOMPARE(hertz->alignment(), Qt::AlignRight);
+        QCOMPARE(valueAxisOf(linesOf(f, "Ua, B").value(0))->titleText(), QStringLiteral("Напряжение, В"));
+        list->item(25)->setCheckState(Qt::Unchecked);
+        list->item(3)->setCheckState(Qt::Checked);
+        const QList<QLineSeries*> ia2 = linesOf(f, "Ia, A");
+        QCOMPARE(ia2.size(), 1);
+
+        // A shorter window: older points leave the chart and the axis; the ticks every 2 s.
         waitForSamples(trend, 2);
         Find<QSpinBox>(*trend, "SpinWindow")->setValue(10);
-        QCOMPARE(timeAxis->min().msecsTo(timeAxis->max()), 10000);
-        QVERIFY(ia[0]->at(0).x() >= double(timeAxis->min().toMSecsSinceEpoch()));
+        QCOMPARE(qint64(timeAxis->max() - timeAxis->min()), 10000);
+        QVERIFY(ia2[0]->at(0).x() >= timeAxis->min());
+        checkTimeTicks(chartOf(f)->axes(Qt::Horizontal).value(0), 2000, QStringLiteral("HH:mm:ss"));
 
         stopPoll(f);
         Find<QPushButton>(*trend, "BtnTrendClear")->click();
@@ -149,21 +204,16 @@ private slots:
         for (QLineSeries* s : ua)
             for (const QPointF& p : s->points()) QCOMPARE(p.x() < double(gapAt), s == ua[0]);
         lastPointIsShown(f, 0);
-        // One legend entry for Ua, and Ub, never without information, one unbroken line.
-        int shownMarkers = 0;
-        for (QLegendMarker* m : chartOf(f)->legend()->markers())
-            if (m->label() == u"Ua, B" && m->isVisible()) ++shownMarkers;
-        QCOMPARE(shownMarkers, 1);
+        // One legend entry for Ua, and Ub, never without information, one unbroken line. (A
+        // series just added hides the legend's entries until the chart has laid them out.)
+        QTRY_COMPARE(shownMarkers(f, "Ua, B"), 1);
         QCOMPARE(ua[1]->pen().color(), ua[0]->pen().color());
         // A skin change gives the chart a new theme; both runs keep one colour and one entry.
         for (const char* skin : {"WMP11 (internal)", "Neutral (internal)"}) {
             QVERIFY(ApplySkin(QString::fromLatin1(skin)));
             QCOMPARE(ua[1]->pen().color(), ua[0]->pen().color());
         }
-        shownMarkers = 0;
-        for (QLegendMarker* m : chartOf(f)->legend()->markers())
-            if (m->label() == u"Ua, B" && m->isVisible()) ++shownMarkers;
-        QCOMPARE(shownMarkers, 1);
+        QTRY_COMPARE(shownMarkers(f, "Ua, B"), 1);
         const QList<QLineSeries*> ub = linesOf(f, "Ub, B");
         QCOMPARE(ub.size(), 1);
         QVERIFY(ub[0]->at(0).x() < double(gapAt) && ub[0]->points().last().x() > double(gapAt));

@@ -6,12 +6,14 @@
 #include "main/QtTranslations.h"
 #include "main/Skins.h"
 #include "pages/energy/ProfileView.h"
+#include "pages/TimeChart.h"
 #include "pages/measure/TrendWindow.h"
 #include "platform/TIniFile.h"
 #include "platform/TStatusLight.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDialogButtonBox>
@@ -421,15 +423,17 @@ private slots:
     void chartNumbersFollowRegionalSettings() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         ShownWindow f;
-        QLocale::setDefault(QLocale::c());
         f.w->PageControl1->setCurrentIndex(4);
         ProfileView* view = Find<ProfileView>(*f.energy, "sPageControl3min");
         QChartView* chart = Find<QChartView>(*view, "Chart3min");
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(0);
         view->setCurrentIndex(0);
-        auto* axis = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).first());
-        axis->setRange(0.0, 2.0);
-        QTRY_VERIFY2(chartTexts(chart).contains(QStringLiteral("0,50")),
+        // The ticks of powers from 0 to 2 W, made under Russian settings.
+        auto* axis = qobject_cast<QCategoryAxis*>(chart->chart()->axes(Qt::Vertical).first());
+        QVERIFY(axis);
+        FitValueAxis(axis, 0.0, 2.0);
+        QLocale::setDefault(QLocale::c());
+        QTRY_VERIFY2(chartTexts(chart).contains(QStringLiteral("0,5")),
                      qPrintable(chartTexts(chart).join(u'|')));
         const QRegularExpression number(QStringLiteral("^-?\\d+[.,]\\d+$"));
         for (const QString& text : chartTexts(chart))

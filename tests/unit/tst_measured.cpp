@@ -1,4 +1,5 @@
 // Decoding and formatting of the 29 measured values.
+#include "device/MeasuredUnits.h"
 #include "device/MeasuredValues.h"
 #include "device/RegisterData.h"
 
@@ -55,6 +56,21 @@ private slots:
         QCOMPARE(shown[27], QString("1,234.5679"));
         QCOMPARE(shown[22], QString("-12.500"));
         QCOMPARE(RegisterWord(data + 12, 0), uint16_t(0xFFFF));
+    }
+
+    // The unit of each value's axis is the one its caption shows (drawn there with the Latin
+    // look-alikes B and A), and the power factors have none.
+    void unitsAsTheCaptionsShowThem() {
+        for (int n = 0; n < kMeasuredValueCount; ++n) {
+            const QString name = MeasuredValueName(n);
+            QString unit = name.contains(u',') ? name.section(u',', 1).trimmed() : QString();
+            unit.replace(u'B', QChar(0x0412)).replace(u'A', QChar(0x0410));
+            QCOMPARE(QuantityUnit(MeasuredQuantity(n)), unit);
+            QVERIFY(QuantityTitle(MeasuredQuantity(n)).endsWith(unit.isEmpty() ? QuantityName(MeasuredQuantity(n)) : ", " + unit));
+        }
+        QCOMPARE(QuantityTitle(Quantity::Voltage), QStringLiteral("Напряжение, В"));
+        QCOMPARE(QuantityTitle(Quantity::ReactivePower), QStringLiteral("Реактивная мощность, вар"));
+        QCOMPARE(QuantityTitle(Quantity::PowerFactor), QStringLiteral("Коэффициент мощности"));
     }
 
     void namesAsThePageShowsThem_data() {

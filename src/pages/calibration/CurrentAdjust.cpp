@@ -25,8 +25,8 @@
 namespace {
 enum Limit { Upper = 0, Middle = 1, Lower = 2 };
 
-// The expected current of each limit: variant 0 (-5..+5 mA), any other (4..20 mA).
-const char* const kPresets[2][3] = {{"5.0", "0.0", "-5.0"}, {"20.0", "12.0", "4.0"}};
+// The expected current of each limit, mA: variant 0 (-5..+5 mA), any other (4..20 mA).
+constexpr double kPresets[2][3] = {{5.0, 0.0, -5.0}, {20.0, 12.0, 4.0}};
 const char* const kGroupNames[3] = {"sGroupBox10", "sGroupBox9", "sGroupBox11"};
 
 int tagOf(const QObject* o) { return o->property("Tag").toInt(); }
@@ -110,8 +110,9 @@ void CurrentOutputsTab::ApplyLimit() {
 void CurrentOutputsTab::PresetCurrentValues(int variant) {
     const int limit = sRadioGroupHwCurr->itemIndex();
     if (limit < 0 || limit > 2) return;
-    const QString text = QString::fromLatin1(kPresets[variant == 0 ? 0 : 1][limit]);
-    for (TDecimalSpinEdit* s : sDecimalSpinEditCurr) s->setText(text);
+    // Shown in the field's own format, as any other value of it.
+    const double value = kPresets[variant == 0 ? 0 : 1][limit];
+    for (TDecimalSpinEdit* s : sDecimalSpinEditCurr) s->setValue(value);
 }
 
 void CurrentOutputsTab::sRadioGroupHwCurrClick() {

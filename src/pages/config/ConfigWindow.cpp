@@ -6,6 +6,7 @@
 #include "device/RequestKinds.h"
 #include "pages/LineTarget.h"
 #include "pages/PageHost.h"
+#include "pages/TextColours.h"
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/FileWriting.h"
@@ -18,6 +19,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QFormLayout>
 #include <QLabel>
@@ -38,6 +40,8 @@ const QString kDifferent = QStringLiteral("≠");
 // A difference that is not to be written (an identity, channel 2's line while it carries
 // the information stream).
 const QString kDifferentKept = QStringLiteral("≠ не записывается");
+// Marks the cells of a row that differs.
+constexpr int kDiffersRole = Qt::UserRole + 1;
 } // namespace
 
 ConfigWindow::ConfigWindow(PageHost& host) : QDialog(&host.Window()), host(host) {
@@ -267,11 +271,28 @@ void ConfigWindow::showRows() {
                 QFont bold = item->font();
                 bold.setBold(true);
                 item->setFont(bold);
-                item->setBackground(QColor(255, 230, 200));
+                item->setData(kDiffersRole, true);
             }
             TableConfig->setItem(i, c, item);
         }
     }
+    colourRows();
+}
+
+void ConfigWindow::colourRows() {
+    // The rows that differ in colours of the skin that keep their text readable.
+    const RowColours marked = MarkedRowColours(palette());
+    for (int r = 0; r < TableConfig->rowCount(); ++r)
+        for (int c = 0; c < TableConfig->columnCount(); ++c)
+            if (QTableWidgetItem* item = TableConfig->item(r, c); item && item->data(kDiffersRole).toBool()) {
+                item->setBackground(marked.background);
+                item->setForeground(marked.text);
+            }
+}
+
+void ConfigWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) colourRows();
 }
 
 bool ConfigWindow::WriteToDevice() {

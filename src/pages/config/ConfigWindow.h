@@ -44,6 +44,7 @@ public:
 
 protected:
     void reject() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class Job { None, Read, Compare, Write, Report };
@@ -62,6 +63,8 @@ private:
     // gateway not the line's speed and parity (named in `keptByGateway`).
     QList<ConfigChange> planChanges(QStringList* keptByGateway = nullptr) const;
     void showRows();
+    // Gives the rows that differ the skin's colours for a marked row.
+    void colourRows();
     void enableButtons();
     // Before a write: the device's configuration, unless it was written before in this
     // session, and the identity it is to have after the write.

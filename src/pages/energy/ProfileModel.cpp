@@ -1,11 +1,16 @@
 #include "pages/energy/ProfileModel.h"
 
+#include "device/MeasuredUnits.h"
 #include "device/MeasuredValues.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 const char* const kTitles[7] = {"Дата", "Время", "А +", "А -", "Р +", "Р -", "Примечание"};
+// The quantities of the value columns 2 to 5: active, then reactive power.
+constexpr Quantity kColumnQuantities[4] = {Quantity::ActivePower, Quantity::ActivePower,
+                                           Quantity::ReactivePower, Quantity::ReactivePower};
 constexpr int kAppendMs = 200; // appended rows wait at most this long to be shown
 } // namespace
 
@@ -15,6 +20,10 @@ ProfileModel::ProfileModel(bool withId, QObject* parent)
     appendTimer->setSingleShot(true);
     appendTimer->setInterval(kAppendMs);
     connect(appendTimer, &QTimer::timeout, this, &ProfileModel::ShowAppended);
+}
+
+Quantity ProfileModel::ColumnQuantity(int column) {
+    return kColumnQuantities[size_t(std::clamp(column, 2, 5) - 2)];
 }
 
 int ProfileModel::rowCount(const QModelIndex& parent) const {
@@ -58,8 +67,12 @@ QVariant ProfileModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ProfileModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7)
-        return QString::fromUtf8(kTitles[section]);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7) {
+        const QString title = QString::fromUtf8(kTitles[section]);
+        // A value column says its unit: "А +, Вт".
+        if (section < 2 || section > 5) return title;
+        return title + QStringLiteral(", ") + QuantityUnit(ColumnQuantity(section));
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -5,6 +5,7 @@
 // costs the same per record at its end as at its start. The table learns of appended rows a
 // few times a second (each change of the row count lays the table out and paints it anew),
 // and makes the cell texts of the rows it shows.
+#include "device/MeasuredUnits.h"
 #include "device/ProfileValues.h"
 
 #include <QAbstractTableModel>
@@ -37,6 +38,8 @@ class ProfileModel : public QAbstractTableModel {
     void ShowAppended();
     // Shows every row and removes the empty last row.
     void RemoveEmptyRow();
+    // The quantity of value column 2 to 5 (A+, A-, R+, R-): active or reactive power.
+    static Quantity ColumnQuantity(int column);
     const QList<Row>& Rows() const { return rows; }
     int Records() const { return records; }
     bool WithId() const { return withId; }

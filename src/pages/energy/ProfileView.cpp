@@ -5,9 +5,9 @@
 #include "platform/Controls.h"
 #include "platform/TextFiles.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineSeries>
@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QTimer>
-#include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -71,15 +70,17 @@ void ProfileView::SetUpTable(int columnWidth) {
 }
 
 void ProfileView::SetUpChart() {
-    const TimeChart t = NewTimeChart(chart, QStringLiteral("dd.MM HH:mm"));
+    // Active power on the left axis, reactive power on the right, each titled with its unit.
+    const TimeChart t = NewTimeChart(chart, QuantityTitle(Quantity::ActivePower));
     timeAxis = t.time;
-    valueAxis = t.values;
+    valueAxes[0] = t.values;
+    valueAxes[1] = AddValueAxis(chart, Qt::AlignRight, QuantityTitle(Quantity::ReactivePower));
     for (int i = 0; i < 4; ++i) {
         auto* s = new QLineSeries;
         s->setName(model->headerData(2 + i, Qt::Horizontal, Qt::DisplayRole).toString());
         t.chart->addSeries(s);
         s->attachAxis(timeAxis);
-        s->attachAxis(valueAxis);
+        s->attachAxis(valueAxes[size_t(AxisOf(i))]);
         series << s;
     }
     chartTimer = new QTimer(this);
@@ -110,6 +111,10 @@ void ProfileView::SetRecord(int row, const QDateTime& t, const ProfileRecord& re
     else Rebuild();
 }
 
+int ProfileView::AxisOf(int value) {
+    return ProfileModel::ColumnQuantity(2 + value) == Quantity::ActivePower ? 0 : 1;
+}
+
 bool ProfileView::Shown(const ProfileModel::Row& r, int i) {
     return r.t.isValid() && !r.record.noInfo[size_t(i)] && (r.record.status & 0xFF) != 0xFF &&
            std::isfinite(r.record.values[size_t(i)]);
@@ -122,9 +127,10 @@ void ProfileView::AddPoints(const ProfileModel::Row& r) {
         if (!Shown(r, i)) continue;
         const double v = r.record.values[size_t(i)];
         points[size_t(i)].append({x, v});
-        low = hasValues ? std::min(low, v) : std::min(v, 0.0);
-        high = hasValues ? std::max(high, v) : v;
-        hasValues = true;
+        // Each axis from zero: the powers are read against it.
+        Range& range = ranges[size_t(AxisOf(i))];
+        range.low = std::min(range.low, v);
+        range.high = std::max(range.high, v);
     }
     first = first.isValid() && first < r.t ? first : r.t;
     last = last.isValid() && last > r.t ? last : r.t;
@@ -136,8 +142,7 @@ void ProfileView::Rebuild() {
     // out of its line rather than drawn as a false zero.
     for (QList<QPointF>& line : points) line.clear();
     first = last = QDateTime();
-    low = high = 0;
-    hasValues = false;
+    ranges = {};
     for (const ProfileModel::Row& r : model->Rows()) AddPoints(r);
     ScheduleChart();
 }
@@ -155,12 +160,14 @@ void ProfileView::UpdateChart() {
     took.start();
     // The axes first, then each line replaced at once: appending point by point would lay
     // out every point of the line again for each one.
-    if (first.isValid()) timeAxis->setRange(first, last > first ? last : first.addSecs(60));
-    if (hasValues) valueAxis->setRange(low, high > low ? high * 1.05 : low + 1);
+    if (first.isValid())
+        SetTimeRange(chart->chart(), timeAxis, first.toMSecsSinceEpoch(),
+                     (last > first ? last : first.addSecs(60)).toMSecsSinceEpoch());
+    for (size_t a = 0; a < valueAxes.size(); ++a) FitValueAxis(valueAxes[a], ranges[a].low, ranges[a].high);
     // No more points than the plot has pixel columns to show them: a year of records would
     // otherwise cost each update thousands of points per line.
     const int columns = std::max(100, int(chart->chart()->plotArea().width()));
-    const double from = timeAxis->min().toMSecsSinceEpoch(), to = timeAxis->max().toMSecsSinceEpoch();
+    const double from = timeAxis->min(), to = timeAxis->max();
     for (int i = 0; i < 4; ++i) series[i]->replace(LinePoints(points[size_t(i)], from, to, columns));
     lastUpdateMs = took.elapsed();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One power profile on the energy page: the tabs "График" and "Таблица" (at the bottom,
 // the table active), the table of records with its seven columns, the chart of the four
-// powers against time drawn from the same rows, and the export of those rows as CSV.
+// powers against time drawn from the same rows (the active powers against an axis at the
+// left, the reactive ones against one at the right, each from zero), and the export of
+// those rows as CSV.
 #include "device/CsvFormats.h"
 #include "pages/energy/ProfileModel.h"
 
@@ -12,14 +14,13 @@
 #include <QTabWidget>
 #include <array>
 
+class QCategoryAxis;
 class QChartView;
-class QDateTimeAxis;
 class QLineSeries;
 class QPushButton;
 class QTableView;
 class QTextStream;
 class QTimer;
-class QValueAxis;
 
 class ProfileView : public QTabWidget {
     Q_OBJECT
@@ -62,6 +63,8 @@ private:
     // Brings the chart up to date with the points.
     void UpdateChart();
     static bool Shown(const ProfileModel::Row& r, int value);
+    // The value axis of value 0 to 3 (A+, A-, R+, R-): 0 the active, 1 the reactive power's.
+    static int AxisOf(int value);
 
     QTableView* table = nullptr;
     ProfileModel* model = nullptr; // the table's rows
@@ -69,11 +72,13 @@ private:
     QPushButton* saveButton = nullptr;    // the CSV export
     std::array<QList<QPointF>, 4> points; // every point of the four lines
     QList<QLineSeries*> series;
-    QDateTimeAxis* timeAxis = nullptr;
-    QValueAxis* valueAxis = nullptr;
+    QCategoryAxis* timeAxis = nullptr;
+    std::array<QCategoryAxis*, 2> valueAxes{}; // active power at the left, reactive at the right
     QDateTime first, last; // the time axis' range
-    double low = 0, high = 0; // the value axis' range
-    bool hasValues = false;
+    struct Range {
+        double low = 0, high = 0; // from zero to the values drawn
+    };
+    std::array<Range, 2> ranges{}; // by value axis
     bool chartBehind = false; // the chart does not show all points yet
     QTimer* chartTimer = nullptr;
     qint64 lastUpdateMs = 0; // what the last update of the chart took

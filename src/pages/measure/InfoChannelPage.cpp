@@ -3,6 +3,7 @@
 #include "platform/TComPort.h"
 
 #include "pages/PageHost.h"
+#include "pages/TextColours.h"
 #include "port/StatusTexts.h"
 #include "pages/measure/ValueGroup.h"
 #include "platform/Controls.h"
@@ -19,15 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kGreen(0, 128, 0);
-const QColor kRed(255, 0, 0);
-
-void setTextColour(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
-}
-
 // The groups of the measured values, four to a row: voltages, line voltages, currents and
 // power factors above; active, reactive, apparent power and frequency below.
 constexpr int kGroupOrder[8] = {0, 1, 2, 6, 3, 4, 5, 7};
@@ -102,7 +94,7 @@ QLayout* InfoChannelPage::BuildValueGroups() {
 void InfoChannelPage::DecodeInfoFrame(const uint8_t* data) {
     LabelChanInfoMess->clear();
     lastFrame = ReadInfoChannelData(data);
-    setTextColour(StaticTextDevSatus, lastFrame.Status == 0 ? kGreen : kRed);
+    SetTextTone(StaticTextDevSatus, lastFrame.Status == 0 ? TextTone::Good : TextTone::Bad);
     StaticTextDevSatus->setText(InfoStatusText(lastFrame.Status));
     StaticTextRelU->setText(FormatFloat(QStringLiteral("0.00"), lastFrame.VoltageLimit));
     StaticTextRelI->setText(FormatFloat(QStringLiteral("0.00"), lastFrame.CurrentLimit));
@@ -112,9 +104,9 @@ void InfoChannelPage::DecodeInfoFrame(const uint8_t* data) {
 }
 
 void InfoChannelPage::ClearInfoChannel() {
-    setTextColour(StaticTextDevSatus, kRed);
+    SetTextTone(StaticTextDevSatus, TextTone::Bad);
     for (QLabel* l : {StaticTextDevSatus, StaticTextRelU, StaticTextRelI, StaticTextVers}) l->clear();
-    setTextColour(LabelChanInfoMess, kRed);
+    SetTextTone(LabelChanInfoMess, TextTone::Bad);
     LabelChanInfoMess->setText(QString::fromUtf8(kNoInfoStreamText));
     for (QLineEdit* field : valueFields) field->clear();
 }

@@ -1,5 +1,6 @@
 #include "pages/measure/TrendWindow.h"
 
+#include "device/MeasuredUnits.h"
 #include "pages/PageHost.h"
 #include "pages/TimeChart.h"
 #include "pages/measure/MeasurePage.h"
@@ -7,10 +8,10 @@
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLegendMarker>
@@ -18,7 +19,6 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTimer>
-#include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -83,13 +83,12 @@ TrendWindow::TrendWindow(PageHost& host, MeasurePage& page, PollGroup& poll) : Q
 void TrendWindow::BuildChart() {
     // A new theme colours every series by its place: the further runs of a value take their
     // first run's colour again.
-    const TimeChart t = NewTimeChart(ChartTrend, QStringLiteral("hh:mm:ss"), [this] {
+    const TimeChart t = NewTimeChart(ChartTrend, QString(), [this] {
         for (const std::vector<QLineSeries*>& mine : lines)
             for (size_t k = 1; k < mine.size(); ++k) mine[k]->setPen(mine.front()->pen());
     });
     timeAxis = t.time;
-    valueAxis = t.values;
-    timeAxis->setTickCount(7);
+    valueAxes.push_back(t.values);
 }
 
 void TrendWindow::Record(const std::array<float, kMeasuredValueCount>& values,
@@ -125,18 +124,59 @@ void TrendWindow::Redraw(bool force) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 from = now - WindowMs();
     history.Trim(from);
-    timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(now));
+    SetTimeRange(ChartTrend->chart(), timeAxis, from, now);
     if (!force && history.Revision() == drawnRevision) return;
     drawnRevision = history.Revision();
     const std::vector<int> checked = Checked();
+    ArrangeAxes(checked);
     const int columns = std::max(100, int(ChartTrend->chart()->plotArea().width()));
     for (int n = 0; n < kMeasuredValueCount; ++n) {
         const bool shown = std::find(checked.begin(), checked.end(), n) != checked.end();
         SetLines(n, shown ? history.Segments(n, from, now, columns) : QList<QList<QPointF>>(), shown);
     }
-    const TrendHistory::Range y = AxisRange(history.ValueRange(checked, from, now));
-    valueAxis->setRange(y.low, y.high);
-    valueAxis->applyNiceNumbers();
+    // Each axis fitted to the values of its unit.
+    for (QCategoryAxis* axis : valueAxes) {
+        std::vector<int> values;
+        for (int n : checked)
+            if (AxisOf(n) == axis) values.push_back(n);
+        const TrendHistory::Range y = AxisRange(history.ValueRange(values, from, now));
+        FitValueAxis(axis, y.low, y.high);
+    }
+}
+
+void TrendWindow::ArrangeAxes(const std::vector<int>& checked) {
+    std::vector<Quantity> units;
+    for (int n : checked)
+        if (std::find(units.begin(), units.end(), MeasuredQuantity(n)) == units.end()) units.push_back(MeasuredQuantity(n));
+    if (units == axisUnits) return;
+    axisUnits = units;
+    // One axis per unit, the first at the left, the next at the right, and so on; with nothing
+    // chosen one untitled axis stays.
+    QChart* chart = ChartTrend->chart();
+    const size_t wanted = std::max<size_t>(1, units.size());
+    while (valueAxes.size() > wanted) {
+        chart->removeAxis(valueAxes.back());
+        delete valueAxes.back();
+        valueAxes.pop_back();
+    }
+    while (valueAxes.size() < wanted)
+        valueAxes.push_back(AddValueAxis(ChartTrend, valueAxes.size() % 2 ? Qt::AlignRight : Qt::AlignLeft, {}));
+    for (size_t i = 0; i < wanted; ++i)
+        valueAxes[i]->setTitleText(i < units.size() ? QuantityTitle(units[i]) : QString());
+    for (int n = 0; n < kMeasuredValueCount; ++n)
+        for (QLineSeries* s : lines[size_t(n)]) AttachValueAxis(s, n);
+}
+
+QCategoryAxis* TrendWindow::AxisOf(int n) const {
+    const auto unit = std::find(axisUnits.begin(), axisUnits.end(), MeasuredQuantity(n));
+    return unit == axisUnits.end() ? valueAxes.front() : valueAxes[size_t(unit - axisUnits.begin())];
+}
+
+void TrendWindow::AttachValueAxis(QLineSeries* s, int n) {
+    QCategoryAxis* axis = AxisOf(n);
+    for (QAbstractAxis* a : s->attachedAxes())
+        if (a != axis && a->orientation() == Qt::Vertical) s->detachAxis(a);
+    if (!s->attachedAxes().contains(axis)) s->attachAxis(axis);
 }
 
 void TrendWindow::SetLines(int n, const QList<QList<QPointF>>& runs, bool shown) {
@@ -165,7 +205,7 @@ QLineSeries* TrendWindow::NewLine(int n) {
     s->setName(MeasuredValueName(n));
     chart->addSeries(s);
     s->attachAxis(timeAxis);
-    s->attachAxis(valueAxis);
+    AttachValueAxis(s, n);
     if (!mine.empty()) {
         // A further run of the same value: its colour, no legend entry of its own.
         s->setPen(mine.front()->pen());

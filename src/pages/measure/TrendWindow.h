@@ -1,12 +1,14 @@
 #pragma once
 // The trend of the measured values: a window with the 29 values to choose from (check boxes)
-// and a chart of the chosen ones against time over the last "Окно, с" seconds. Opened by
+// and a chart of the chosen ones against time over the last "Окно, с" seconds, with one value
+// axis per unit among them (left, right, left …), each titled with its quantity and unit. Opened by
 // "Тренд…" in the poll group. Every answer the page shows is recorded for all 29 values
 // (TrendHistory), shown or not, so a value checked later shows its recent past at once.
 // The chart is touched only while the window is shown, and then at most kRedrawsPerSecond
 // times a second, not per answer. A value without information, or the page emptied after a
 // failed exchange, breaks the line: each run of values is a line series of its own, the first
 // named as the value in the legend, the rest in its colour without a legend entry.
+#include "device/MeasuredUnits.h"
 #include "pages/measure/TrendHistory.h"
 
 #include <QWidget>
@@ -15,14 +17,13 @@
 
 class MeasurePage;
 class PollGroup;
+class QCategoryAxis;
 class QChartView;
-class QDateTimeAxis;
 class QLineSeries;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTimer;
-class QValueAxis;
 class PageHost;
 
 class TrendWindow : public QWidget {
@@ -50,6 +51,11 @@ private:
     // The lines of value n: one series per run given; none when not shown.
     void SetLines(int n, const QList<QList<QPointF>>& runs, bool shown);
     QLineSeries* NewLine(int n);
+    // One value axis for each unit among the checked values, titled with it, and every line
+    // on the axis of its unit.
+    void ArrangeAxes(const std::vector<int>& checked);
+    QCategoryAxis* AxisOf(int n) const;
+    void AttachValueAxis(QLineSeries* s, int n);
     qint64 WindowMs() const;
 
     QPushButton* BtnTrend = nullptr; // in the poll group
@@ -59,8 +65,9 @@ private:
     QChartView* ChartTrend = nullptr;
     TrendHistory history;
     std::array<std::vector<QLineSeries*>, kMeasuredValueCount> lines;
-    QDateTimeAxis* timeAxis = nullptr;
-    QValueAxis* valueAxis = nullptr;
+    QCategoryAxis* timeAxis = nullptr;
+    std::vector<QCategoryAxis*> valueAxes; // by place: left, right, left, …
+    std::vector<Quantity> axisUnits;        // the unit of each value axis
     QTimer* redrawTimer = nullptr;
     quint64 drawnRevision = 0;
 };
