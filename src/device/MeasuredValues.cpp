@@ -1,5 +1,7 @@
 #include "device/MeasuredValues.h"
 
+#include "device/MeasuredUnits.h"
+
 #include "device/RegisterData.h"
 
 #include "platform/FormatFloat.h"
@@ -46,11 +48,7 @@ QString MeasuredValueSymbol(int n) {
     return MeasuredValueName(n).section(u',', 0, 0).trimmed();
 }
 
-QString MeasuredValueUnit(int n) {
-    // The page draws the units with the Latin look-alikes B and A.
-    QString unit = MeasuredValueName(n).section(u',', 1).trimmed();
-    return unit.replace(u'B', QChar(0x0412)).replace(u'A', QChar(0x0410));
-}
+QString MeasuredValueUnit(int n) { return QuantityUnit(MeasuredQuantity(n)); }
 
 QString MeasuredValueQuantity(int n) {
     for (const MeasuredGroupDef& g : MeasuredGroups)

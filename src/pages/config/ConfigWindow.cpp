@@ -299,7 +299,8 @@ bool ConfigWindow::WriteToDevice() {
     if (!file || !begin(Job::Write)) return false;
     readDevice([this] {
         QStringList keptByGateway;
-        plan = planChanges(&keptByGateway);
+        // Listed in the order they go out, as the command line lists them.
+        plan = InSendOrder(planChanges(&keptByGateway));
         if (!keptByGateway.isEmpty()) ShowMessage(GatewayKeepsLineText(keptByGateway));
         if (plan.isEmpty()) {
             finish(QStringLiteral("Прибор настроен по файлу: записывать нечего"));
