@@ -19,6 +19,8 @@
 #include "pages/settings/SettingsPage.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
+#include "platform/Keyboard.h"
+#include "platform/ScreenFit.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TIniFile.h"
 #include "platform/TPageControl.h"
@@ -33,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
@@ -42,6 +45,7 @@
 namespace {
 const char* const kCaption = "4416 v2.14.3";
 constexpr int kTabHeight = 40; // the main page control's button tabs
+constexpr QSize kDesignedSize(846, 630);
 } // namespace
 
 QString TForm1::DefaultIniPath() { return settings::DefaultPath(); }
@@ -81,15 +85,22 @@ TForm1::TForm1(const QString& iniPath, QWidget* parent)
 TForm1::~TForm1() { delete ini; }
 
 void TForm1::BuildWindow() {
-    auto* central = new QWidget(this);
+    // The window's content in a scroll area: on a screen smaller than the window was laid
+    // out for, the window fits the screen and its content scrolls (FitScreen).
+    auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     BuildTopStrip(central);
     column->addWidget(TopStrip);
-    PageControl1 = Named(new TPageControl(central, kTabHeight, 10), "PageControl1");
+    PageControl1 = Named(new TPageControl(central, kTabHeight, 10), "PageControl1", QStringLiteral("Страницы"));
     column->addWidget(PageControl1, 1);
-    setCentralWidget(central);
+    ContentScroll = Named(new QScrollArea(this), "ContentScroll");
+    ContentScroll->setFrameShape(QFrame::NoFrame);
+    ContentScroll->setWidgetResizable(true);
+    ContentScroll->setFocusPolicy(Qt::NoFocus); // the controls in it take the focus, not the area
+    ContentScroll->setWidget(central);
+    setCentralWidget(ContentScroll);
 
     // "Выход" at the right end of the tab row, within the row's height and off the window's edge.
     auto* exitCorner = new QWidget(PageControl1);
@@ -128,10 +139,12 @@ void TForm1::BuildWindow() {
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
-    setFixedSize(846, 630);
+    setFixedSize(kDesignedSize);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    // Once the window is complete (the flags above rebuild its focus chain).
+    OrderTabsByLayout(ContentScroll);
 }
 
 QString TForm1::LineInUse() const {
@@ -253,6 +266,24 @@ void TForm1::FallBackToMeasurePage() {
 void TForm1::LockOtherPages(bool locked) {
     for (Page* page : PagesInOrder()) page->lockForLink(locked);
     BitBtnExit->setEnabled(!locked);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    FitScreen();
+    QMainWindow::showEvent(event);
+}
+
+void TForm1::FitScreen() {
+    const QSize room = RoomOnScreen(this);
+    const QSize size = room.isValid() ? kDesignedSize.boundedTo(room) : kDesignedSize;
+    // Smaller than laid out: the content keeps its laid-out size and scrolls.
+    QWidget* content = ContentScroll->widget();
+    if (size != kDesignedSize)
+        content->setMinimumSize(kDesignedSize.width(), kDesignedSize.height() - StatusBar->sizeHint().height());
+    else
+        content->setMinimumSize(0, 0);
+    if (this->size() != size) setFixedSize(size);
+    MoveOnScreen(this);
 }
 
 void TForm1::BitBtnExitClick() { close(); }
