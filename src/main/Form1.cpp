@@ -276,12 +276,13 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FitScreen() {
     const QSize room = RoomOnScreen(this);
     const QSize size = room.isValid() ? kDesignedSize.boundedTo(room) : kDesignedSize;
-    // Smaller than laid out: the content keeps its laid-out size and scrolls.
+    // Smaller than laid out: the content keeps its laid-out size and scrolls. At the laid-out
+    // size it takes exactly the room the window gives it, as the window's own content would.
     QWidget* content = ContentScroll->widget();
     if (size != kDesignedSize)
         content->setMinimumSize(kDesignedSize.width(), kDesignedSize.height() - StatusBar->sizeHint().height());
     else
-        content->setMinimumSize(0, 0);
+        content->setMinimumSize(1, 1); // a minimum of its own in place of its layout's
     if (this->size() != size) setFixedSize(size);
     MoveOnScreen(this);
 }

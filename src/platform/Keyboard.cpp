@@ -1,11 +1,13 @@
 #include "platform/Keyboard.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
@@ -45,8 +47,12 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Only what reaches the dialog itself: the focused control did not take it.
-        return watched == parent() && event->type() == QEvent::KeyPress &&
-               isEnter(static_cast<QKeyEvent*>(event));
+        if (watched != parent() || event->type() != QEvent::KeyPress || !isEnter(static_cast<QKeyEvent*>(event)))
+            return false;
+        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            button && button->window() == watched && button->isEnabled())
+            button->click();
+        return true;
     }
 };
 
@@ -138,4 +144,11 @@ void OrderTabsByLayout(QWidget* root) {
     for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-void EnterOnlyOnFocus(QDialog* dialog) { dialog->installEventFilter(new DialogEnter(dialog)); }
+void EnterOnlyOnFocus(QDialog* dialog) {
+    // No button is the dialog's default, so none is drawn as the one Enter would press.
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    dialog->installEventFilter(new DialogEnter(dialog));
+}

@@ -15,6 +15,7 @@ void LeaveByTab(QAbstractItemView* view);
 // tab row, then its corner buttons, then its pages; a control that takes the focus itself
 // keeps its own inner order. Controls outside every layout keep their place.
 void OrderTabsByLayout(QWidget* root);
-// Enter that the focused control leaves unused (in a field, a list, a table) does nothing
-// in `dialog`: no button but the focused one is pressed by it.
+// Enter in `dialog` presses the button that has the focus and nothing else: in a field, a
+// list or a table it presses no default button (the dialog has none, so none is drawn as
+// one). Call it once the dialog's buttons are made.
 void EnterOnlyOnFocus(QDialog* dialog);
