@@ -41,6 +41,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const char* const kCaption = "4416 v2.14.3";
@@ -279,9 +280,12 @@ void TForm1::FitScreen() {
     // Smaller than laid out: the content keeps its laid-out size and scrolls. At the laid-out
     // size it takes exactly the room the window gives it, as the window's own content would.
     QWidget* content = ContentScroll->widget();
-    if (size != kDesignedSize)
-        content->setMinimumSize(kDesignedSize.width(), kDesignedSize.height() - StatusBar->sizeHint().height());
-    else
+    if (size != kDesignedSize) {
+        // As narrow as its rows allow (a scroll bar across for a few pixels would be worse),
+        // as high as laid out.
+        const int narrowest = std::min(kDesignedSize.width(), content->layout()->minimumSize().width());
+        content->setMinimumSize(narrowest, kDesignedSize.height() - StatusBar->sizeHint().height());
+    } else
         content->setMinimumSize(1, 1); // a minimum of its own in place of its layout's
     if (this->size() != size) setFixedSize(size);
     MoveOnScreen(this);
