@@ -37,6 +37,19 @@ const CalibChannelDef* CalibChannelOf(int channel) {
     return nullptr;
 }
 
+QString ReadingCaption(const CalibChannelDef& c) {
+    QString name = QString::fromLatin1(c.caption);
+    name = name.left(name.indexOf(u'=')).trimmed();
+    switch (c.nominal) {
+    case Nominal::PhaseVoltage:
+    case Nominal::LineVoltage: return name + QStringLiteral(", В");
+    case Nominal::Current: return name + QStringLiteral(", А");
+    case Nominal::Power:
+    case Nominal::PowerSum: return name + QStringLiteral(", Вт");
+    }
+    return name;
+}
+
 float NominalValue(Nominal n, const NominalBases& b) {
     switch (n) {
     case Nominal::PhaseVoltage:

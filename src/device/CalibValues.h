@@ -25,6 +25,8 @@ constexpr int kCalibChannelCount = 16;
 extern const std::array<CalibChannelDef, kCalibChannelCount> CalibChannels;
 // The row of a channel number, or nullptr.
 const CalibChannelDef* CalibChannelOf(int channel);
+// The reading a channel shows and its unit, as the value-entry dialog names it: "Ua, В".
+QString ReadingCaption(const CalibChannelDef& c);
 
 // The nominal bases of the scheme group, as read.
 struct NominalBases {

@@ -20,6 +20,8 @@
 #include "pages/settings/SettingsPage.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
+#include "platform/Keyboard.h"
+#include "platform/ScreenFit.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TIniFile.h"
 #include "platform/TPageControl.h"
@@ -34,15 +36,18 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const char* const kCaption = "4416 v2.14.3";
 constexpr int kTabHeight = 40; // the main page control's button tabs
+constexpr QSize kDesignedSize(846, 630);
 } // namespace
 
 QString TForm1::DefaultIniPath() { return settings::DefaultPath(); }
@@ -97,15 +102,22 @@ void TForm1::UseLine(const LinePort& port, std::optional<int> baud, std::optiona
 }
 
 void TForm1::BuildWindow() {
-    auto* central = new QWidget(this);
+    // The window's content in a scroll area: on a screen smaller than the window was laid
+    // out for, the window fits the screen and its content scrolls (FitScreen).
+    auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     BuildTopStrip(central);
     column->addWidget(TopStrip);
-    PageControl1 = Named(new TPageControl(central, kTabHeight, 10), "PageControl1");
+    PageControl1 = Named(new TPageControl(central, kTabHeight, 10), "PageControl1", QStringLiteral("Страницы"));
     column->addWidget(PageControl1, 1);
-    setCentralWidget(central);
+    ContentScroll = Named(new QScrollArea(this), "ContentScroll");
+    ContentScroll->setFrameShape(QFrame::NoFrame);
+    ContentScroll->setWidgetResizable(true);
+    ContentScroll->setFocusPolicy(Qt::NoFocus); // the controls in it take the focus, not the area
+    ContentScroll->setWidget(central);
+    setCentralWidget(ContentScroll);
 
     // "Выход" at the right end of the tab row, within the row's height and off the window's edge.
     auto* exitCorner = new QWidget(PageControl1);
@@ -144,10 +156,12 @@ void TForm1::BuildWindow() {
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
-    setFixedSize(846, 630);
+    setFixedSize(kDesignedSize);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    // Once the window is complete (the flags above rebuild its focus chain).
+    OrderTabsByLayout(ContentScroll);
 }
 
 QString TForm1::LineInUse() const {
@@ -274,6 +288,28 @@ void TForm1::FallBackToMeasurePage() {
 void TForm1::LockOtherPages(bool locked) {
     for (Page* page : PagesInOrder()) page->lockForLink(locked);
     BitBtnExit->setEnabled(!locked);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    FitScreen();
+    QMainWindow::showEvent(event);
+}
+
+void TForm1::FitScreen() {
+    const QSize room = RoomOnScreen(this);
+    const QSize size = room.isValid() ? kDesignedSize.boundedTo(room) : kDesignedSize;
+    // Smaller than laid out: the content keeps its laid-out size and scrolls. At the laid-out
+    // size it takes exactly the room the window gives it, as the window's own content would.
+    QWidget* content = ContentScroll->widget();
+    if (size != kDesignedSize) {
+        // As narrow as its rows allow (a scroll bar across for a few pixels would be worse),
+        // as high as laid out.
+        const int narrowest = std::min(kDesignedSize.width(), content->layout()->minimumSize().width());
+        content->setMinimumSize(narrowest, kDesignedSize.height() - StatusBar->sizeHint().height());
+    } else
+        content->setMinimumSize(1, 1); // a minimum of its own in place of its layout's
+    if (this->size() != size) setFixedSize(size);
+    MoveOnScreen(this);
 }
 
 void TForm1::BitBtnExitClick() { close(); }

@@ -21,6 +21,7 @@ class ModbusMaster;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStatusBar;
 class QTabWidget;
 class TIniFile;
@@ -87,10 +88,16 @@ public:
     QString LineInUse() const override;
     // Locks or unlocks the pages and "Выход" that a running metrology link keeps away.
     void LockOtherPages(bool locked) override;
+    // Fits the window to the free area of its screen: the size it was laid out for, or on a
+    // smaller screen the screen's room with the content scrolling; moved within the screen.
+    void FitScreen();
 
 signals:
     // Emitted with every text put into the status line.
     void statusShown(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The pages of the page control, in its order.
@@ -110,6 +117,7 @@ private:
     QString reportedSettingsFailure;
     QString portDevice; // the device given on the command line for every port number
     QWidget* TopStrip = nullptr;
+    QScrollArea* ContentScroll = nullptr; // the window's content
     QPushButton* sBitBtn1 = nullptr;
     QComboBox* sComboBoxSkin = nullptr;
     QStatusBar* StatusBar = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/Controls.h"
 
+#include "platform/Keyboard.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -21,7 +23,7 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QString& caption,
 }
 
 QLabel* NewValueLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TValueLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAccessibleDescription(label->objectName());
     return label;
@@ -34,6 +36,9 @@ QGroupBox* NewGroup(QWidget* parent, const char* name, const QString& caption) {
 QLabel* NewCaption(QWidget* parent, const QString& text, QWidget* of) {
     auto* label = new QLabel(text, parent);
     if (of) label->setBuddy(of);
+    // A caption never changes: its spoken form is given once.
+    const QString drawn = of ? DrawnText(text) : text;
+    if (const QString spoken = SpokenText(drawn); spoken != drawn) label->setAccessibleName(spoken);
     return label;
 }
 
@@ -46,5 +51,6 @@ QTableWidget* NewRowTable(QWidget* parent, const char* name, const QString& capt
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LeaveByTab(table);
     return table;
 }

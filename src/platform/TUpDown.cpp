@@ -22,3 +22,8 @@ TUpDown::TUpDown(QWidget* parent) : QWidget(parent), up(new QToolButton(this)), 
         emit clicked(false);
     });
 }
+
+void TUpDown::setCaption(const QString& what) {
+    up->setAccessibleName(what + QStringLiteral(": больше"));
+    down->setAccessibleName(what + QStringLiteral(": меньше"));
+}

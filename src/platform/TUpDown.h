@@ -14,6 +14,9 @@ public:
     void setPosition(int p) { pos = p < 0 ? 0 : p; }
     QToolButton* upButton() const { return up; }
     QToolButton* downButton() const { return down; }
+    // Names the two arrows for the accessibility interface: `what` they adjust, then
+    // "больше" or "меньше" ("Токовый выход 1, x 100: больше").
+    void setCaption(const QString& what);
 
 signals:
     // `upHalf`: the upper arrow was pressed.

@@ -4,6 +4,7 @@
 // does not hold it up.
 #include "RequestCycleTexts.h"
 #include "SimFixture.h"
+#include "platform/Accessibility.h"
 #include "platform/TComPort.h"
 #include "platform/TStatusLight.h"
 #include "platform/TTimer.h"
@@ -62,13 +63,13 @@ private slots:
         Find<QLineEdit>(*f.poll, "EditAuto")->setText("50");
         Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
-        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(), QString("     Стoп"));
+        QCOMPARE(DrawnText(Find<QPushButton>(*f.poll, "BitBtnStart")->text()), QString("     Стoп"));
         QVERIFY(!f.conn->Edit1->isEnabled());
         QVERIFY(!f.w->BitBtnExit->isEnabled());
         QVERIFY(!Find<QCheckBox>(*f.poll, "CheckBoxAuto")->isEnabled());
         QTRY_VERIFY(f.sim.requestCount() >= 5);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
-        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(), QString("     Читать"));
+        QCOMPARE(DrawnText(Find<QPushButton>(*f.poll, "BitBtnStart")->text()), QString("     Читать"));
         QVERIFY(!Find<QCheckBox>(*f.poll, "CheckBoxAuto")->isChecked());
         QVERIFY(f.conn->Edit1->isEnabled());
         QVERIFY(f.w->BitBtnExit->isEnabled());
@@ -84,7 +85,7 @@ private slots:
         QTRY_VERIFY(f.sim.requestCount() >= count + 3);
         f.w->PageControl1->setCurrentIndex(3);
         QVERIFY(!f.poll->AutoPollRunning());
-        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(), QString("     Читать"));
+        QCOMPARE(DrawnText(Find<QPushButton>(*f.poll, "BitBtnStart")->text()), QString("     Читать"));
         QVERIFY(f.m->InfoChannelMode());
         QCOMPARE(f.m->Port().baud(), 9600);
         QCOMPARE(f.m->Port().parity(), 0);
@@ -117,7 +118,7 @@ private slots:
         const int stopped = f.sim.requestCount();
         QTest::qWait(300);
         QCOMPARE(f.sim.requestCount(), stopped);
-        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(),
+        QCOMPARE(DrawnText(Find<QPushButton>(*f.poll, "BitBtnStart")->text()),
                  QString("     Ст"
                          "o"
                          "п")); // still running, only idle (Latin o)
@@ -174,7 +175,7 @@ private slots:
         QCOMPARE(failures.size(), 1);
         QVERIFY(!f.m->Port().isOpen());
         QVERIFY(!f.poll->AutoPollRunning());
-        QCOMPARE(Find<QPushButton>(*f.poll, "BitBtnStart")->text(), QString("     Читать"));
+        QCOMPARE(DrawnText(Find<QPushButton>(*f.poll, "BitBtnStart")->text()), QString("     Читать"));
         QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")->isEnabled());
         QVERIFY(!Find<QTimer>(*f.poll, "TimerAuto")->isActive());
         QVERIFY(!f.m->AwaitingAnswer());

@@ -1,6 +1,7 @@
 // The calibration links against the simulated transducer: opening, polling, saving, the
 // failure limit, the locks, and the current-output mode writes.
 #include "SimFixture.h"
+#include "platform/Accessibility.h"
 #include "platform/TIniFile.h"
 #include "platform/TRadioGroup.h"
 #include "platform/TStatusLight.h"
@@ -77,7 +78,7 @@ private slots:
         Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         QVERIFY(locked(f));
         QVERIFY(Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->isEnabled());
-        QTRY_COMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStop);
+        QTRY_COMPARE(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStop);
         QVERIFY(f.seq->MetrologyLink() == LinkState::Open);
         QCOMPARE(Find<QComboBox>(*f.metrology, "ComboBoxSetSch")->currentIndex(), 0);
         QCOMPARE(Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->ThreeWireScheme(),
@@ -120,7 +121,7 @@ private slots:
             if (f.seq->MetrologyLink() == LinkState::Open) ++failuresWhileOpen;
         });
         f.sim.setAnswering(false);
-        QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStart,
+        QTRY_COMPARE_WITH_TIMEOUT(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStart,
                                   60000);
         QCOMPARE(failuresWhileOpen, 10);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
@@ -148,7 +149,7 @@ private slots:
         Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         QVERIFY(locked(f));
         QTRY_VERIFY_WITH_TIMEOUT(unlocked(f), 5000);
-        QCOMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStart);
+        QCOMPARE(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStart);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QVERIFY(!f.seq->TimerSetAuto->enabled());
         QCOMPARE(f.log.texts, exception ? QStringList{"Адрес данных указанный в запросе недоступен"}
@@ -171,11 +172,11 @@ private slots:
         QPushButton* start = tab == 1 ? Find<QPushButton>(*f.metrology, "BitBtnSetNet")
                                       : Find<QPushButton>(*f.current, "sBitBtnSetCurr");
         start->click();
-        QTRY_COMPARE(start->text(), kStop);
+        QTRY_COMPARE(DrawnText(start->text()), kStop);
         QTRY_VERIFY_WITH_TIMEOUT(f.sim.requestCount() >= 3, 5000);
         f.sim.stop();
         QVERIFY(QFile::remove(link));
-        QTRY_COMPARE(start->text(), kStart);
+        QTRY_COMPARE(DrawnText(start->text()), kStart);
         QVERIFY(!f.seq->LinkOpen());
         QVERIFY(!f.seq->TimerSetAuto->enabled());
         QVERIFY(unlocked(f));
@@ -188,9 +189,9 @@ private slots:
         SimFixture f;
         openTab(f, 1);
         Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
-        QTRY_COMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStop);
+        QTRY_COMPARE(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStop);
         Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(2);
-        QCOMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text(), kStart);
+        QCOMPARE(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStart);
         QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
         QVERIFY(unlocked(f));
     }
@@ -204,7 +205,7 @@ private slots:
         QCOMPARE(Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->itemIndex(), 1);
         Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
         QVERIFY(!f.w->BitBtnExit->isEnabled());
-        QTRY_COMPARE(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text(), kStop);
+        QTRY_COMPARE(DrawnText(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text()), kStop);
         QCOMPARE(Find<QComboBox>(*f.current, "sComboBoxSelHwCurr")->currentIndex(), 1);
         QVERIFY(Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->isEnabled());
         QVERIFY(!Find<QComboBox>(*f.current, "sComboBoxSelHwCurr")->isEnabled());
@@ -225,7 +226,7 @@ private slots:
         Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
         QCOMPARE(sent.count(), 1);
         QCOMPARE(sent[0][0].toByteArray().left(6), head("010602FE0000"));
-        QCOMPARE(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text(), kStart);
+        QCOMPARE(DrawnText(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text()), kStart);
         QVERIFY(f.w->BitBtnExit->isEnabled());
         QVERIFY(!Find<TRadioGroup>(*f.current, "sRadioGroupHwCurr")->isEnabled());
         QVERIFY(Find<TStatusLight>(*f.current, "ApdStatusLight2")->isHidden());
@@ -258,7 +259,7 @@ private slots:
         Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
         QVERIFY(!f.w->BitBtnExit->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(f.w->BitBtnExit->isEnabled(), 5000);
-        QCOMPARE(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text(), kStart);
+        QCOMPARE(DrawnText(Find<QPushButton>(*f.current, "sBitBtnSetCurr")->text()), kStart);
     }
 };
 

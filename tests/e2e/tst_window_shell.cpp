@@ -89,7 +89,8 @@ private slots:
         auto* start = Find<QPushButton>(w, "BitBtnStart");
         QCOMPARE(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Name).trimmed(), QString("Читать"));
         QCOMPARE(start->accessibleDescription(), QString("BitBtnStart"));
-        QCOMPARE(Find<QLineEdit>(w, "EditUa")->accessibleName(), QString("Ua, B ="));
+        // The caption draws a Latin B for the volt; it is read with the Cyrillic В.
+        QCOMPARE(Find<QLineEdit>(w, "EditUa")->accessibleName(), QString("Ua, В ="));
     }
 
     void connectionFromFile_data() {

@@ -8,6 +8,7 @@
 #include "pages/energy/ProfileView.h"
 #include "pages/TimeChart.h"
 #include "pages/measure/TrendWindow.h"
+#include "platform/Accessibility.h"
 #include "platform/TIniFile.h"
 #include "platform/TStatusLight.h"
 
@@ -47,13 +48,26 @@ QString shownText(const QLabel* l) {
     return l->buddy() ? withoutMnemonic(plain) : plain;
 }
 
+// The text with each Cyrillic letter that looks like a Latin one written as that Latin
+// letter: what a reader says ("Вт") and what the screen draws ("Bт") compare equal when
+// only such look-alikes differ.
+QString skeleton(QString t) {
+    const QString cyrillic = QStringLiteral("АВСЕНКМОРТХУасеорхук");
+    const QString latin = QStringLiteral("ABCEHKMOPTXYaceopxyk");
+    for (QChar& c : t)
+        if (const qsizetype i = cyrillic.indexOf(c); i >= 0) c = latin[i];
+    return t.trimmed();
+}
+
 bool insideQtComposite(const QWidget* w) {
     for (const QObject* o = w; o; o = o->parent())
         if (o->objectName().startsWith(QLatin1String("qt_"))) return true;
     return false;
 }
 
-// Every visible label, button and edit of `window` whose accessible text is not what it shows.
+// Every visible label, button and edit of `window` whose accessible text is not what it shows
+// (read with Cyrillic letters where it draws Latin look-alikes; a button of which several show
+// the same text reads it followed by which one it is; an empty value reads "нет данных").
 QStringList unreadable(QWidget* window) {
     QStringList faults;
     for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -63,12 +77,15 @@ QStringList unreadable(QWidget* window) {
                                 ? QString::fromLatin1(w->metaObject()->className())
                                 : w->objectName();
         if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (a->text(QAccessible::Name) != shownText(l))
-                faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"")
-                              .arg(who, l->text(), a->text(QAccessible::Name));
+            const QString name = a->text(QAccessible::Name);
+            const bool emptyValue = qobject_cast<TValueLabel*>(l) && shownText(l).trimmed().isEmpty();
+            if (emptyValue ? name != QStringLiteral("нет данных") : skeleton(name) != skeleton(shownText(l)))
+                faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"").arg(who, l->text(), name);
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             const QString name = a->text(QAccessible::Name);
-            if (b->text().isEmpty() ? name.isEmpty() : name != withoutMnemonic(b->text()))
+            const QString drawn = skeleton(withoutMnemonic(b->text()));
+            if (b->text().isEmpty() ? name.isEmpty()
+                                    : skeleton(name) != drawn && !skeleton(name).startsWith(drawn + QStringLiteral(": ")))
                 faults << QStringLiteral("%1 shows \"%2\", reads \"%3\"").arg(who, b->text(), name);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (e->echoMode() == QLineEdit::Normal && a->text(QAccessible::Value) != e->text())
@@ -185,11 +202,11 @@ private slots:
             {"StaticTextRelI", "Предельное значение тока:"},
             {"StaticTextVers", "Версия программы:"},
             {"StaticTextDevSatus", "Состояние прибора:"},
-            {"sLabelsEnergyAp", "А+, Bтч ="},
-            {"sLabelsEnergyRm", "Р-, Bарч ="},
+            {"sLabelsEnergyAp", "А+, Втч ="},
+            {"sLabelsEnergyRm", "Р-, Варч ="},
             {"StaticTextTimeMeasure", "Время ответа:"},
             {"sLabelDataReadEn", "Дата"},
-            {"EditUa", "Ua, B ="},
+            {"EditUa", "Ua, В ="},
             {"EditAuto", "Период, мс"},
             {"BitBtnSetNet", "Установить связь:"},
             {"StaticTextUan", "Ua ="},
@@ -203,7 +220,7 @@ private slots:
         f.w->PageControl1->setCurrentIndex(1);
         Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
         Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
-        QTRY_COMPARE(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text().trimmed(),
+        QTRY_COMPARE(withoutMnemonic(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()).trimmed(),
                      QStringLiteral("Стоп"));
         QCOMPARE(accessible(Find<QPushButton>(*f.metrology, "BitBtnSetNet"))
                      ->text(QAccessible::Name)

@@ -46,6 +46,8 @@ QWidget* CurrentOutputsTab::BuildOutputGroup(int n) {
     spin->setRange(-100.0, 100.0);
     spin->setValue(0.0);
     auto* enter = NewButton(valueGroup, qPrintable(QStringLiteral("sBitBtnEnterCurr%1").arg(n)), QStringLiteral("Ввод"));
+    NameWhich(enter, QStringLiteral("токовый выход %1").arg(n));
+    spin->setAccessibleName(QStringLiteral("%1, токовый выход %2").arg(measured).arg(n));
     enter->setProperty("Tag", n - 1);
     valueRow->addWidget(spin, 1);
     valueRow->addWidget(enter);
@@ -70,6 +72,7 @@ QWidget* CurrentOutputsTab::BuildOutputGroup(int n) {
         auto* upDown = Named(new TUpDown(group), qPrintable(QString::fromLatin1(d.name).arg(n)),
                              QString::fromLatin1(d.caption));
         upDown->setProperty("Tag", n - 1);
+        upDown->setCaption(QStringLiteral("Токовый выход %1, %2").arg(n).arg(QLatin1String(d.caption)));
         (this->*d.list)[i] = upDown;
         steps->addWidget(upDown);
         steps->addWidget(NewCaption(group, QString::fromLatin1(d.caption), upDown));

@@ -48,7 +48,7 @@ void CurrentOutputsTab::BuildLayout() {
     QGroupBox* variant = NewGroup(this, "sGroupBox12", variantCaption);
     auto* variantRow = new QHBoxLayout(variant);
     sComboBoxSelHwCurr = NewCombo(variant, "sComboBoxSelHwCurr", variantCaption, kCurrentVariantItems);
-    sBitBtnSaveSelHwCurr = NewButton(variant, "sBitBtnSaveSelHwCurr", QStringLiteral("Запись"));
+    sBitBtnSaveSelHwCurr = NewButton(variant, "sBitBtnSaveSelHwCurr", QStringLiteral("&Запись"));
     variantRow->addWidget(sComboBoxSelHwCurr, 1);
     variantRow->addWidget(sBitBtnSaveSelHwCurr);
     top->addWidget(variant);
@@ -66,7 +66,8 @@ void CurrentOutputsTab::BuildLayout() {
     for (int n = 1; n <= 3; ++n) outputs->addWidget(BuildOutputGroup(n));
     column->addLayout(outputs);
     column->addStretch(1);
-    const LinkPanel panel = BuildLinkPanel(this, "sBitBtnSetCurr", "ApdStatusLight2", "BitBtnSeveHwCurrInfo");
+    const LinkPanel panel = BuildLinkPanel(this, "sBitBtnSetCurr", "ApdStatusLight2", "BitBtnSeveHwCurrInfo",
+                                           QStringLiteral("Лампа связи токовых выходов"));
     column->addWidget(panel.box);
     sBitBtnSetCurr = panel.start;
     ApdStatusLight2 = panel.light;

@@ -12,7 +12,7 @@
 #include <QStyle>
 
 LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lightName,
-                         const char* saveName) {
+                         const char* saveName, const QString& lampCaption) {
     LinkPanel p;
     p.box = new QGroupBox(parent);
     auto* row = new QHBoxLayout(p.box);
@@ -20,7 +20,9 @@ LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lig
     p.start = NewButton(p.box, startName, kLinkStart);
     row->addWidget(NewCaption(p.box, connect, p.start));
     row->addWidget(p.start);
-    p.light = Named(new TStatusLight(p.box), lightName);
+    p.light = Named(new TStatusLight(p.box), lightName, lampCaption);
+    p.light->setMeaning(kLampLime, QStringLiteral("обмен с прибором"));
+    p.light->setMeaning(kLampBlue, QStringLiteral("запись в прибор"));
     p.light->setLitColor(kLampLime);
     p.light->setNotLitColor(kLampLinkIdle);
     p.light->hide();

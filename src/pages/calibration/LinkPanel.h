@@ -11,9 +11,9 @@ class QWidget;
 class CalibrationSequence;
 class TStatusLight;
 
-// The start button's captions: the running link shows "Стоп".
-inline const QString kLinkStart = QStringLiteral("   Старт");
-inline const QString kLinkStop = QStringLiteral("   Стоп");
+// The start button's captions: the running link shows "Стоп"; Alt+С presses either.
+inline const QString kLinkStart = QStringLiteral("   &Старт");
+inline const QString kLinkStop = QStringLiteral("   &Стоп");
 
 struct LinkPanel {
     QGroupBox* box = nullptr;
@@ -22,8 +22,9 @@ struct LinkPanel {
     QPushButton* save = nullptr;   // disabled
 };
 
+// `lampCaption`: what the panel's light is read as.
 LinkPanel BuildLinkPanel(QWidget* parent, const char* startName, const char* lightName,
-                         const char* saveName);
+                         const char* saveName, const QString& lampCaption);
 // The panel's light shows and lights up on each correct answer, and goes out of sight
 // once a normal answer is handled.
 void LightOnAnswers(ModbusMaster& master, TStatusLight* light, QObject* context);

@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,7 +42,10 @@ const StepDef kSteps[10] = {{"UpDownPa0", 0}, {"UpDownPb0", 1}, {"UpDownPc0", 2}
 
 QLabel* bigReading(QWidget* parent, const char* name) {
     QLabel* l = NewValueLabel(parent, name, QStringLiteral("0.0"));
-    l->setStyleSheet(QStringLiteral("QLabel { background: black; color: lime; font-size: 13pt; padding: 0px 4px; }"));
+    // A reading that takes the focus shows it by its border.
+    l->setStyleSheet(QStringLiteral("QLabel { background: black; color: lime; font-size: 13pt; padding: 0px 2px;"
+                                    " border: 2px solid black; }"
+                                    " QLabel:focus { border-color: palette(highlight); }"));
     l->setMinimumWidth(110);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
@@ -58,13 +62,19 @@ QWidget* MetrologyTab::BuildReadingRow(QWidget* parent, int row) {
     reading->setProperty("Tag", c.channel);
     readings[size_t(row)] = reading;
     r->addWidget(reading, 1);
-    if (c.dialog) reading->installEventFilter(this);
+    if (c.dialog) {
+        // The value-entry dialog opens by a double click, or by Enter on the focused reading.
+        reading->setFocusPolicy(Qt::StrongFocus);
+        reading->setToolTip(QStringLiteral("Ввести значение %1: Enter или двойной щелчок").arg(ReadingCaption(c)));
+        reading->installEventFilter(this);
+    }
     if (c.deviation) {
         deviationLabels[size_t(row)] = NewValueLabel(w, c.deviation);
         deviationLabels[size_t(row)]->hide(); // computed, never shown
     }
     if (c.button) {
         QPushButton* b = NewButton(w, c.button, QStringLiteral("Ввод"));
+        NameWhich(b, ReadingCaption(c).section(u',', 0, 0)); // "Ввод: Ua"
         enterButtons[size_t(row)] = b;
         r->addWidget(b);
     }
@@ -138,6 +148,10 @@ void MetrologyTab::BuildSubTabs() {
     for (size_t s = 0; s < powerSteps.size(); ++s) {
         TUpDown* step = powerSteps[s];
         step->setProperty("Tag", kSteps[s].code);
+        // "Мощность фазы A, пара 1": the phase of the code and the pair the name ends in.
+        step->setCaption(QStringLiteral("Мощность фазы %1, пара %2")
+                             .arg(QChar(u'A' + kSteps[s].code % 3))
+                             .arg(QLatin1String(kSteps[s].name).right(1)));
         On(step, &TUpDown::clicked, this, [this, step](bool up) {
             PowerStep(up ? reg::PowerStepUp : reg::PowerStepDown, step);
         });
@@ -154,8 +168,16 @@ void MetrologyTab::BuildSubTabs() {
 }
 
 bool MetrologyTab::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick)
-        if (auto* reading = qobject_cast<QLabel*>(watched)) RunGuarded([&] { SendInfoToForm2(reading); });
+    auto* reading = qobject_cast<QLabel*>(watched);
+    if (reading && event->type() == QEvent::MouseButtonDblClick) RunGuarded([&] { SendInfoToForm2(reading); });
+    if (reading && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            RunGuarded([&] { SendInfoToForm2(reading); });
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -261,7 +283,7 @@ void MetrologyTab::SendInfoToForm2(QLabel* reading) {
     if (!c || !c->dialog) return;
     editedReading = reading;
     entryDialog->Attach(
-        window(), [reading] { return reading->text(); },
+        window(), ReadingCaption(*c), [reading] { return reading->text(); },
         [this](float v) { EnterReferenceValue(v); });
     entryDialog->move(window()->x() + c->dialogLeft, window()->y() + c->dialogTop);
     entryDialog->show();

@@ -31,7 +31,7 @@ MetrologyTab::MetrologyTab(PageHost& host, CalibrationSequence& sequence) : host
     auto* column = new QVBoxLayout(this);
     GroupBoxNetSchKp = new SchemeGroup(host, sequence, this);
     column->addWidget(GroupBoxNetSchKp);
-    PageControl2or3Elem = Named(new QTabWidget(this), "PageControl2or3Elem");
+    PageControl2or3Elem = Named(new QTabWidget(this), "PageControl2or3Elem", QStringLiteral("Схема подключения"));
     TabSheet4 = Named(new QWidget, "TabSheet4", QStringLiteral("Трехпроводная"));
     TabSheet3 = Named(new QWidget, "TabSheet3", QStringLiteral("Четырехпроводная"));
     PageControl2or3Elem->addTab(TabSheet4, QStringLiteral("Трехпроводная"));
@@ -39,7 +39,8 @@ MetrologyTab::MetrologyTab(PageHost& host, CalibrationSequence& sequence) : host
     BuildSubTabs();
     column->addWidget(PageControl2or3Elem, 1);
     column->addStretch(0);
-    const LinkPanel panel = BuildLinkPanel(this, "BitBtnSetNet", "ApdStatusLight1", "BitBtnSeveSetInfo");
+    const LinkPanel panel = BuildLinkPanel(this, "BitBtnSetNet", "ApdStatusLight1", "BitBtnSeveSetInfo",
+                                           QStringLiteral("Лампа связи метрологии"));
     column->addWidget(panel.box);
     BitBtnSetNet = panel.start;
     ApdStatusLight1 = panel.light;

@@ -90,7 +90,15 @@ void SchemeGroup::BuildLayout() {
         r->addWidget(primary, 1);
         r->addWidget(new QLabel(QStringLiteral("/"), g));
         r->addWidget(secondary, 1);
-        r->addWidget(new QLabel(unit, g));
+        r->addWidget(NewCaption(g, unit));
+        // Both fields show a number only ("100" / "100"): their names and descriptions say
+        // which is which.
+        const QString which[2] = {QStringLiteral("первичное"), QStringLiteral("вторичное")};
+        for (int k = 0; k < 2; ++k) {
+            QComboBox* field = k ? secondary : primary;
+            field->setAccessibleName(SpokenText(caption + QStringLiteral(", ") + which[k] + unit));
+            DescribeWhich(field, SpokenText(which[k] + unit));
+        }
         return g;
     };
     const QString u = QStringLiteral("Коефф. преобразования напряжения");
@@ -107,9 +115,9 @@ void SchemeGroup::BuildLayout() {
     grid->addWidget(ratioGroup("GroupBox54", i, ComboBoxMaxValI, ComboBoxMaxValI_, QStringLiteral(", A")), 1, 1);
 
     auto* buttons = new QVBoxLayout;
-    BitBtnReadSchKp = NewButton(this, "BitBtnReadSchKp", QStringLiteral("Прочитать  "));
-    BitBtnSaveSchKp = NewButton(this, "BitBtnSaveSchKp", QStringLiteral("Записать  "));
-    sProgressBarSchKp = Named(new QProgressBar(this), "sProgressBarSchKp");
+    BitBtnReadSchKp = NewButton(this, "BitBtnReadSchKp", QStringLiteral("&Прочитать  "));
+    BitBtnSaveSchKp = NewButton(this, "BitBtnSaveSchKp", QStringLiteral("&Записать  "));
+    sProgressBarSchKp = Named(new QProgressBar(this), "sProgressBarSchKp", QStringLiteral("Запись схемы и коэффициентов"));
     sProgressBarSchKp->setRange(0, 100);
     sProgressBarSchKp->setMaximumHeight(12);
     sProgressBarSchKp->setTextVisible(false);

@@ -2,6 +2,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
+#include "platform/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <utility>
 
 namespace {
+const QString kCaption = QStringLiteral("Введите значение");
+
 bool isNumber(const QString& text) {
     try {
         StrToFloat(text);
@@ -24,7 +27,7 @@ bool isNumber(const QString& text) {
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Введите значение"));
+    setWindowTitle(kCaption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
     setFixedSize(261, 61);
@@ -36,11 +39,13 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     EditImpValue->installEventFilter(this);
     On(ButtonEnterVal, &QPushButton::clicked, this, [this] { ButtonEnterValClick(); });
     On(EditImpValue, &QLineEdit::textChanged, this, [this] { EditImpValueChange(); });
+    KeepOnScreen(this); // placed beside the reading, which may be near the screen's edge
 }
 
-void TForm2::Attach(QWidget* window, std::function<QString()> text,
+void TForm2::Attach(QWidget* window, const QString& reading, std::function<QString()> text,
                     std::function<void(float)> enter) {
     owner = window;
+    setWindowTitle(reading.isEmpty() ? kCaption : kCaption + QStringLiteral(": ") + reading);
     textToEdit = std::move(text);
     enterValue = std::move(enter);
 }

@@ -12,9 +12,11 @@ class TForm2 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* parent = nullptr);
-    // Ties the dialog to one reading: `window` is disabled while the dialog is open, `text`
-    // gives the edit box its text when the dialog is shown, `enter` receives "Ввод"'s value.
-    void Attach(QWidget* window, std::function<QString()> text, std::function<void(float)> enter);
+    // Ties the dialog to one reading: `window` is disabled while the dialog is open, `reading`
+    // names the reading and its unit in the caption ("Введите значение: Ua, В"), `text` gives
+    // the edit box its text when the dialog is shown, `enter` receives "Ввод"'s value.
+    void Attach(QWidget* window, const QString& reading, std::function<QString()> text,
+                std::function<void(float)> enter);
 
     void FormActivate();
     void FormClose();

@@ -11,6 +11,8 @@
 #include "platform/Conversions.h"
 #include "platform/FileWriting.h"
 #include "platform/Handlers.h"
+#include "platform/Keyboard.h"
+#include "platform/ScreenFit.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
@@ -51,12 +53,12 @@ ConfigWindow::ConfigWindow(PageHost& host) : QDialog(&host.Window()), host(host)
     auto* column = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
     const std::pair<QPushButton**, std::pair<const char*, const char*>> defs[] = {
-        {&BtnConfigRead, {"BtnConfigRead", "Прочитать из прибора"}},
-        {&BtnConfigOpen, {"BtnConfigOpen", "Открыть файл…"}},
-        {&BtnConfigSave, {"BtnConfigSave", "Сохранить в файл…"}},
-        {&BtnConfigCompare, {"BtnConfigCompare", "Сравнить"}},
-        {&BtnConfigWrite, {"BtnConfigWrite", "Записать в прибор"}},
-        {&BtnConfigReport, {"BtnConfigReport", "Протокол…"}},
+        {&BtnConfigRead, {"BtnConfigRead", "&Прочитать из прибора"}},
+        {&BtnConfigOpen, {"BtnConfigOpen", "&Открыть файл…"}},
+        {&BtnConfigSave, {"BtnConfigSave", "&Сохранить в файл…"}},
+        {&BtnConfigCompare, {"BtnConfigCompare", "Сра&внить"}},
+        {&BtnConfigWrite, {"BtnConfigWrite", "&Записать в прибор"}},
+        {&BtnConfigReport, {"BtnConfigReport", "Про&токол…"}},
     };
     for (const auto& [field, names] : defs) {
         *field = NewButton(this, names.first, QString::fromUtf8(names.second));
@@ -82,6 +84,11 @@ ConfigWindow::ConfigWindow(PageHost& host) : QDialog(&host.Window()), host(host)
     column->addLayout(form);
     LabelConfigState = NewValueLabel(this, "LabelConfigState");
     column->addWidget(LabelConfigState);
+    // Enter in the table or a field reads nothing from the device: it presses only a
+    // focused button.
+    EnterOnlyOnFocus(this);
+    OrderTabsByLayout(this);
+    KeepOnScreen(this);
     resize(720, 680);
 
     // The object and the engineer are remembered in the settings file.

@@ -58,7 +58,7 @@ EnergyPage::EnergyPage(PageHost& host) : host(host), master(host.Master()) {
     QWidget* left = BuildLeftColumn();
     auto* right = new QVBoxLayout;
     right->addWidget(BuildProfiles(), 1);
-    ProgressBarProfile = Named(new QProgressBar(this), "ProgressBarProfile");
+    ProgressBarProfile = Named(new QProgressBar(this), "ProgressBarProfile", QStringLiteral("Чтение профиля"));
     ProgressBarProfile->setRange(0, 1);
     ProgressBarProfile->setValue(0);
     ProgressBarProfile->setTextVisible(true);
@@ -100,6 +100,8 @@ QWidget* EnergyPage::BuildLeftColumn() {
     }
     sBitBtnReadEnergy = NewButton(counters, "sBitBtnReadEnergy", QStringLiteral("Чтение"));
     BtnSaveEnergyCsv = NewButton(counters, "BtnSaveEnergyCsv", QStringLiteral("Сохранить в CSV…"));
+    NameWhich(BtnSaveEnergyCsv, QStringLiteral("счетчики энергии"));
+    NameWhich(sBitBtnReadEnergy, QStringLiteral("счетчики энергии"));
     auto* counterButtons = new QHBoxLayout;
     counterButtons->addWidget(sBitBtnReadEnergy);
     counterButtons->addWidget(BtnSaveEnergyCsv);
@@ -116,6 +118,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
     profileGrid->addWidget(sLabelDataReadEn, 1, 0);
     profileGrid->addWidget(sLabelTimeReadEn, 1, 1);
     sBitBtn4 = NewButton(profile, "sBitBtn4", QStringLiteral("Чтение"));
+    NameWhich(sBitBtn4, QStringLiteral("весь профиль"));
     sBitBtnStopReadEn = NewButton(profile, "sBitBtnStopReadEn", QString());
     sBitBtnStopReadEn->setAccessibleName(QStringLiteral("Стоп"));
     sBitBtnStopReadEn->setToolTip(QStringLiteral("Стоп"));
@@ -132,6 +135,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
     tight(dateRow);
     sLabelClrEnergyTime = valueLabel(date, "sLabelClrEnergyTime", 161, 24);
     sBitBtnReadClrEnergyTime = NewButton(date, "sBitBtnReadClrEnergyTime", QStringLiteral("Чтение"));
+    NameWhich(sBitBtnReadClrEnergyTime, QStringLiteral("дата очистки информации"));
     dateRow->addWidget(sLabelClrEnergyTime);
     dateRow->addWidget(sBitBtnReadClrEnergyTime);
     rows->addWidget(date);
@@ -140,18 +144,21 @@ QWidget* EnergyPage::BuildLeftColumn() {
     auto* clearRow = new QVBoxLayout(clear);
     tight(clearRow);
     sBitBtnEnClear = NewButton(clear, "sBitBtnEnClear", QStringLiteral("   Ok"));
+    NameWhich(sBitBtnEnClear, QStringLiteral("очистка информации"));
     clearRow->addWidget(sBitBtnEnClear);
     rows->addWidget(clear);
     return column;
 }
 
 QWidget* EnergyPage::BuildProfiles() {
-    sPageControlEn = Named(new QTabWidget(this), "sPageControlEn");
+    sPageControlEn = Named(new QTabWidget(this), "sPageControlEn", QStringLiteral("Профили мощности"));
     sPageControlEn->setDocumentMode(true); // flat buttons
-    profile3min = new ProfileView(
-        {"sPageControl3min", "StringGrid3min", "Chart3min", "BtnSave3minCsv"}, 80, true);
-    profile30min = new ProfileView(
-        {"sPageControl30min", "StringGrid30min", "Chart2", "BtnSave30minCsv"}, 90, false);
+    profile3min = new ProfileView({"sPageControl3min", "StringGrid3min", "Chart3min", "BtnSave3minCsv",
+                                   "3-минутная мощность"},
+                                  80, true);
+    profile30min = new ProfileView({"sPageControl30min", "StringGrid30min", "Chart2", "BtnSave30minCsv",
+                                    "30-минутная мощность"},
+                                   90, false);
     sPageControlEn->addTab(profile3min, QStringLiteral("3-х минутная мощность"));
     sPageControlEn->addTab(profile30min, QStringLiteral("30-и минутная мощноть"));
     return sPageControlEn;

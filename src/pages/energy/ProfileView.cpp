@@ -3,6 +3,7 @@
 #include "pages/TimeChart.h"
 #include "pages/energy/IndentedCells.h"
 #include "platform/Controls.h"
+#include "platform/Keyboard.h"
 #include "platform/TextFiles.h"
 
 #include <QCategoryAxis>
@@ -30,15 +31,20 @@ constexpr int kChartShare = 10;
 
 ProfileView::ProfileView(const Names& names, int columnWidth, bool withId, QWidget* parent)
     : QTabWidget(parent) {
-    Named(this, names.tabs);
+    const QString caption = QString::fromUtf8(names.caption);
+    Named(this, names.tabs, caption);
+    tabBar()->setAccessibleName(caption);
     setTabPosition(QTabWidget::South);
-    chart = Named(new QChartView, names.chart);
+    chart = Named(new QChartView, names.chart, caption + QStringLiteral(", график"));
+    SetAccessibleRole(chart, QAccessible::Chart);
     auto* tablePage = new QWidget;
     auto* column = new QVBoxLayout(tablePage);
     column->setContentsMargins(2, 2, 2, 2);
-    table = Named(new QTableView(tablePage), names.table);
+    table = Named(new QTableView(tablePage), names.table, caption + QStringLiteral(", таблица"));
+    LeaveByTab(table);
     model = new ProfileModel(withId, this);
     saveButton = NewButton(tablePage, names.save, QStringLiteral("Сохранить в CSV…"));
+    NameWhich(saveButton, caption);
     column->addWidget(table, 1);
     column->addWidget(saveButton, 0, Qt::AlignRight);
     addTab(chart, QStringLiteral("График"));

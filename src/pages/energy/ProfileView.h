@@ -30,6 +30,7 @@ public:
         const char* table;
         const char* chart;
         const char* save;
+        const char* caption; // what the profile is, for the accessibility interface
     };
     // `columnWidth`: the default width of the four value columns.
     ProfileView(const Names& names, int columnWidth, bool withId, QWidget* parent = nullptr);

@@ -33,7 +33,7 @@ bool signAlone(const QString& text) { return text == u"-" || text == u"+"; }
 
 ExtDevPage::ExtDevPage(PageHost& host) : host(host) {
     Named(this, "TS_ExtDev", QStringLiteral("Внешние устройства"));
-    PageControl3 = Named(new QTabWidget(this), "PageControl3");
+    PageControl3 = Named(new QTabWidget(this), "PageControl3", QStringLiteral("Внешние устройства"));
     TSInd = BuildIndicatorTab();
     TSAmp = BuildConverterTab();
     PageControl3->addTab(TSInd, QStringLiteral("Индикатор"));
@@ -49,8 +49,8 @@ ExtDevPage::ExtDevPage(PageHost& host) : host(host) {
 void ExtDevPage::AddButtons() {
     // The buttons sit in the page's "Связь" group, under its port settings.
     QWidget* group = host.ConnectionGroup(2);
-    BitBtnRead = NewButton(group, "BitBtnRead", QStringLiteral("Прочитать  "));
-    BitBtnSave = NewButton(group, "BitBtnSave", QStringLiteral("Записать  "));
+    BitBtnRead = NewButton(group, "BitBtnRead", QStringLiteral("&Прочитать  "));
+    BitBtnSave = NewButton(group, "BitBtnSave", QStringLiteral("&Записать  "));
     for (QPushButton* b : {BitBtnRead, BitBtnSave}) group->layout()->addWidget(b);
     On(BitBtnRead, &QPushButton::clicked, this, [this] { BitBtnReadClick(); });
     On(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
@@ -75,12 +75,16 @@ QWidget* ExtDevPage::BuildIndicatorTab() {
     for (int r = 0; r < kIndicatorRows; ++r) {
         const QByteArray n = QByteArray::number(r).rightJustified(2, '0');
         IndRow& row = IndRows[size_t(r)];
-        row.param = NewCombo(shown, ("CBIndParamName" + n).constData(), QStringLiteral("Наименование"), IndicatorParamItems);
+        // The three rows show the same captions: their names say which row they are.
+        const QString line = QStringLiteral(", строка %1").arg(r + 1);
+        row.param = NewCombo(shown, ("CBIndParamName" + n).constData(), QStringLiteral("Наименование") + line,
+                             IndicatorParamItems);
+        DescribeWhich(row.param, QStringLiteral("строка %1").arg(r + 1));
         row.param->setCurrentIndex(kStartSelection[r]);
         row.param->setMinimumWidth(250);
         shownRows->addWidget(row.param);
-        row.upper = NewEdit(upperGroup, ("TEUstMax" + n).constData(), QStringLiteral("превышения"));
-        row.lower = NewEdit(lowerGroup, ("TEUstMin" + n).constData(), QStringLiteral("принижения"));
+        row.upper = NewEdit(upperGroup, ("TEUstMax" + n).constData(), QStringLiteral("Уставка превышения, %") + line);
+        row.lower = NewEdit(lowerGroup, ("TEUstMin" + n).constData(), QStringLiteral("Уставка принижения, %") + line);
         for (auto [edit, rows] : {std::pair{row.upper, upperRows}, std::pair{row.lower, lowerRows}}) {
             edit->setFixedWidth(60);
             edit->installEventFilter(this);
@@ -115,7 +119,9 @@ QWidget* ExtDevPage::BuildConverterTab() {
     rows->addWidget(NewCaption(group, QStringLiteral("Наименование")));
     for (int i = 0; i < int(converterParams.size()); ++i) {
         const QByteArray name = "CBCurParamName" + QByteArray::number(i).rightJustified(2, '0');
-        QComboBox* c = NewCombo(group, name.constData(), QStringLiteral("Наименование"), CurrentConverterItems);
+        QComboBox* c = NewCombo(group, name.constData(), QStringLiteral("Наименование, параметр %1").arg(i + 1),
+                                CurrentConverterItems);
+        DescribeWhich(c, QStringLiteral("параметр %1").arg(i + 1));
         c->setCurrentIndex(i);
         c->setMinimumWidth(250);
         rows->addWidget(c);

@@ -8,6 +8,8 @@
 #include "pages/RowLog.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
+#include "platform/Keyboard.h"
+#include "platform/ScreenFit.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SerialDevices.h"
 #include "platform/Settings.h"
@@ -47,7 +49,7 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     EditLineAddresses->setPlaceholderText(QStringLiteral("например 1-5, 9"));
     grid->addWidget(NewCaption(this, listCaption, EditLineAddresses), 0, 0);
     grid->addWidget(EditLineAddresses, 0, 1, 1, 3);
-    BtnLineFromScan = NewButton(this, "BtnLineFromScan", QStringLiteral("Из последнего поиска"));
+    BtnLineFromScan = NewButton(this, "BtnLineFromScan", QStringLiteral("&Из последнего поиска"));
     grid->addWidget(BtnLineFromScan, 0, 4, 1, 2);
     struct SpinDef {
         const char* name;
@@ -75,10 +77,10 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     column->addLayout(grid);
 
     auto* buttons = new QHBoxLayout;
-    BtnLineStart = NewButton(this, "BtnLineStart", QStringLiteral("Опросить линию"));
-    BtnLineStop = NewButton(this, "BtnLineStop", QStringLiteral("Остановить"));
+    BtnLineStart = NewButton(this, "BtnLineStart", QStringLiteral("&Опросить линию"));
+    BtnLineStop = NewButton(this, "BtnLineStop", QStringLiteral("О&становить"));
     BtnLineStop->setEnabled(false);
-    BtnLineLog = NewButton(this, "BtnLineLog", QStringLiteral("Запись в CSV…"));
+    BtnLineLog = NewButton(this, "BtnLineLog", QStringLiteral("&Запись в CSV…"));
     for (QPushButton* b : {BtnLineStart, BtnLineStop, BtnLineLog})
         buttons->addWidget(b);
     buttons->addStretch(1);
@@ -92,15 +94,17 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    BtnLineOpen = NewButton(this, "BtnLineOpen", QStringLiteral("Открыть прибор"));
+    BtnLineOpen = NewButton(this, "BtnLineOpen", QStringLiteral("Открыть п&рибор"));
     BtnLineOpen->setEnabled(false);
     bottom->addWidget(BtnLineOpen);
     auto* close = NewButton(this, "BtnLineClose", QStringLiteral("Закрыть"));
     bottom->addWidget(close);
     column->addLayout(bottom);
-    // Enter belongs to the table (it opens the device), not to a default button.
-    for (QPushButton* b : findChildren<QPushButton*>())
-        b->setAutoDefault(false);
+    // Enter opens the device of the table's row, presses a focused button, and does nothing
+    // in a field: no default button is pressed by it.
+    EnterOnlyOnFocus(this);
+    OrderTabsByLayout(this);
+    KeepOnScreen(this);
     resize(1000, 380);
 
     log = new RowLog(BtnLineLog, QStringLiteral("Запись опроса линии"), QStringLiteral("line.csv"),

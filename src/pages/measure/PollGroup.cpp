@@ -26,8 +26,9 @@
 #include <cmath>
 
 namespace {
-const char* const kReadCaption = "     Читать";
-const char* const kStopCaption = "     Стoп"; // the 'o' is Latin
+// Alt+Ч reads, Alt+С stops; the 'o' of "Стoп" is Latin, read as the Cyrillic one.
+const char* const kReadCaption = "     &Читать";
+const char* const kStopCaption = "     &Стoп";
 constexpr int kMaxAutoPeriod = 60000;
 // How often the auto poll tries a gateway it cannot reach, at most.
 constexpr int kGatewayRetryMs = 3000;
@@ -46,7 +47,9 @@ PollGroup::PollGroup(PageHost& host, QWidget* parent)
     grid->addWidget(CheckBoxAuto, 1, 0, 1, 2);
     BitBtnStart = NewButton(this, "BitBtnStart", QString::fromUtf8(kReadCaption));
     grid->addWidget(BitBtnStart, 2, 0);
-    ApdStatusLight3 = Named(new TStatusLight(this), "ApdStatusLight3");
+    ApdStatusLight3 = Named(new TStatusLight(this), "ApdStatusLight3", QStringLiteral("Лампа опроса"));
+    ApdStatusLight3->setMeaning(kLampLime, QStringLiteral("идет обмен с прибором"));
+    ApdStatusLight3->setMeaning(kLampRed, QStringLiteral("прибор не ответил на прошлый запрос"));
     ApdStatusLight3->setLitColor(kLampLime);
     ApdStatusLight3->setNotLitColor(palette().color(QPalette::Button));
     grid->addWidget(ApdStatusLight3, 2, 1, Qt::AlignCenter);
@@ -149,7 +152,7 @@ void PollGroup::BitBtnStartClick() {
         CheckBoxAuto->setChecked(false);
         autoPollRunning = false;
         gatewayFailures = 0;
-        BitBtnStart->setText(QString::fromUtf8(kReadCaption));
+        SetButtonText(BitBtnStart, QString::fromUtf8(kReadCaption));
         TimerAuto->stop();
         // Nothing more is sent; a read on the line is answered as usual.
         if (!poller.onLine()) poller.drop();
@@ -165,7 +168,7 @@ void PollGroup::BitBtnStartClick() {
     ApdStatusLight3->setLit(true);
     if (CheckBoxAuto->isChecked()) {
         autoPollRunning = true;
-        BitBtnStart->setText(QString::fromUtf8(kStopCaption));
+        SetButtonText(BitBtnStart, QString::fromUtf8(kStopCaption));
         CheckBoxAuto->setEnabled(false);
         host.EnableExit(false);
         ApdStatusLight3->setLit(false);

@@ -7,6 +7,8 @@
 #include "pages/measure/PollGroup.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
+#include "platform/Keyboard.h"
+#include "platform/ScreenFit.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -30,6 +32,8 @@ constexpr int kDefaultWindow = 60; // s
 
 TrendWindow::TrendWindow(PageHost& host, MeasurePage& page, PollGroup& poll) : QWidget(&host.Window(), Qt::Window) {
     Named(this, "TrendWindow", QStringLiteral("Тренд измеряемых величин"));
+    SetAccessibleRole(this, QAccessible::Window);
+    KeepOnScreen(this);
     setWindowTitle(QStringLiteral("Тренд измеряемых величин"));
     resize(900, 520);
 
@@ -44,7 +48,8 @@ TrendWindow::TrendWindow(PageHost& host, MeasurePage& page, PollGroup& poll) : Q
     SpinWindow->setRange(10, 3600);
     SpinWindow->setValue(kDefaultWindow);
     BtnTrendClear = NewButton(this, "BtnTrendClear", QStringLiteral("Очистить"));
-    ChartTrend = Named(new QChartView(this), "ChartTrend");
+    ChartTrend = Named(new QChartView(this), "ChartTrend", QStringLiteral("График тренда"));
+    SetAccessibleRole(ChartTrend, QAccessible::Chart);
     BuildChart();
 
     auto* left = new QVBoxLayout;
@@ -73,6 +78,7 @@ TrendWindow::TrendWindow(PageHost& host, MeasurePage& page, PollGroup& poll) : Q
     BtnTrend = NewButton(&poll, "BtnTrend", QStringLiteral("Тренд…"));
     auto* grid = static_cast<QGridLayout*>(poll.layout());
     grid->addWidget(BtnTrend, grid->rowCount(), 0, 1, 2);
+    OrderTabsByLayout(this);
     On(BtnTrend, &QPushButton::clicked, this, [this] {
         show();
         raise();

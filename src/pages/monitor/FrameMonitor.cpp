@@ -3,6 +3,8 @@
 #include "pages/PageHost.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
+#include "platform/Keyboard.h"
+#include "platform/ScreenFit.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TextFiles.h"
 #include "device/DeviceErrors.h"
@@ -43,6 +45,8 @@ private:
 
 FrameMonitor::FrameMonitor(PageHost& host) : QWidget(&host.Window(), Qt::Window), master(host.Master()) {
     Named(this, "FrameMonitor", QStringLiteral("Монитор линии"));
+    SetAccessibleRole(this, QAccessible::Window);
+    KeepOnScreen(this);
     setWindowTitle(QStringLiteral("Монитор линии"));
     resize(760, 480);
     frameLog = new FrameLog(20000, this);
@@ -66,7 +70,8 @@ FrameMonitor::FrameMonitor(PageHost& host) : QWidget(&host.Window(), Qt::Window)
     bar->addWidget(BtnSave);
     column->addLayout(bar);
 
-    FrameTable = Named(new QTableView(this), "FrameTable");
+    FrameTable = Named(new QTableView(this), "FrameTable", QStringLiteral("Кадры линии"));
+    LeaveByTab(FrameTable);
     FrameTable->setModel(filter);
     FrameTable->verticalHeader()->hide();
     FrameTable->verticalHeader()->setDefaultSectionSize(18);
@@ -97,6 +102,7 @@ FrameMonitor::FrameMonitor(PageHost& host) : QWidget(&host.Window(), Qt::Window)
         if (s->value() >= s->maximum() - 2 * FrameTable->verticalHeader()->defaultSectionSize()) FrameTable->scrollToBottom();
     });
 
+    OrderTabsByLayout(this);
     openButton = host.AddTopStripButton("BtnFrameMonitor", QStringLiteral("Монитор линии"));
     On(openButton, &QPushButton::clicked, this, [this] {
         show();

@@ -5,6 +5,8 @@
 #include "platform/Settings.h"
 #include "platform/Controls.h"
 #include "platform/Handlers.h"
+#include "platform/Keyboard.h"
+#include "platform/ScreenFit.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
@@ -68,6 +70,9 @@ PortsDialog::PortsDialog(PageHost& host) : QDialog(&host.Window()), host(host) {
     buttons->addStretch(1);
     buttons->addWidget(close);
     column->addLayout(buttons);
+    EnterOnlyOnFocus(this);
+    OrderTabsByLayout(this);
+    KeepOnScreen(this);
     resize(1000, 520);
 
     On(BtnAssignPort, &QPushButton::clicked, this, [this] { AssignSelected(); });

@@ -8,6 +8,8 @@
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/Handlers.h"
+#include "platform/Keyboard.h"
+#include "platform/ScreenFit.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SerialDevices.h"
 #include "platform/TComPort.h"
@@ -85,7 +87,7 @@ DeviceScanDialog::DeviceScanDialog(PageHost& host) : QDialog(&host.Window()), ho
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    ProgressScan = Named(new QProgressBar(this), "ProgressScan");
+    ProgressScan = Named(new QProgressBar(this), "ProgressScan", QStringLiteral("Ход поиска"));
     ProgressScan->setRange(0, 1);
     ProgressScan->setValue(0);
     column->addWidget(ProgressScan);
@@ -103,6 +105,9 @@ DeviceScanDialog::DeviceScanDialog(PageHost& host) : QDialog(&host.Window()), ho
     auto* close = NewButton(this, "BtnCloseScan", QStringLiteral("Закрыть"));
     bottom->addWidget(close);
     column->addLayout(bottom);
+    EnterOnlyOnFocus(this);
+    OrderTabsByLayout(this);
+    KeepOnScreen(this);
     resize(640, 420);
 
     On(BtnQuickScan, &QPushButton::clicked, this, [this] { StartQuick(); });

@@ -21,6 +21,7 @@
 #include "device/RegisterData.h"
 #include "device/Registers.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QCheckBox>
@@ -89,6 +90,7 @@ QWidget* ClockTab::BuildClockGroup() {
     // another number.
     sMonthCalendar->setDateRange(QDate(1000, 1, 1), QDate(9999, 12, 31));
     sMonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    NameCalendarParts();
     column->addWidget(sMonthCalendar);
 
     auto* times = new QHBoxLayout;
@@ -110,6 +112,8 @@ QWidget* ClockTab::BuildClockGroup() {
     auto* buttons = new QHBoxLayout;
     sBitBtnWriteTime = NewButton(group, "sBitBtnWriteTime", QStringLiteral("Запись"));
     sBitBtnReadTime = NewButton(group, "sBitBtnReadTime", QStringLiteral("Чтение"));
+    NameWhich(sBitBtnWriteTime, QStringLiteral("дата и время"));
+    NameWhich(sBitBtnReadTime, QStringLiteral("дата и время"));
     buttons->addWidget(sBitBtnWriteTime);
     buttons->addWidget(sBitBtnReadTime);
     column->addLayout(buttons);
@@ -139,10 +143,27 @@ QWidget* ClockTab::BuildPulseGroup() {
     auto* buttons = new QHBoxLayout;
     sBitBtnSaveImpuls = NewButton(group, "sBitBtnSaveImpuls", QStringLiteral("Запись"));
     sBitBtnReadImpuls = NewButton(group, "sBitBtnReadImpuls", QStringLiteral("Чтение"));
+    NameWhich(sBitBtnSaveImpuls, QStringLiteral("режим импульсного выхода"));
+    NameWhich(sBitBtnReadImpuls, QStringLiteral("режим импульсного выхода"));
     buttons->addWidget(sBitBtnSaveImpuls);
     buttons->addWidget(sBitBtnReadImpuls);
     column->addLayout(buttons);
     return group;
+}
+
+void ClockTab::NameCalendarParts() {
+    sMonthCalendar->setAccessibleName(QStringLiteral("Дата"));
+    const std::pair<const char*, const char*> parts[] = {
+        {"qt_calendar_prevmonth", "Предыдущий месяц"}, {"qt_calendar_nextmonth", "Следующий месяц"},
+        {"qt_calendar_monthbutton", "Месяц"},          {"qt_calendar_yearbutton", "Год"},
+        {"qt_calendar_yearedit", "Год"},               {"qt_calendar_calendarview", "Дата"},
+    };
+    for (const auto& [name, caption] : parts)
+        if (auto* part = sMonthCalendar->findChild<QWidget*>(QLatin1String(name)))
+            part->setAccessibleName(QString::fromUtf8(caption));
+    // Tab leaves the days for the next control; the arrows move between them.
+    if (auto* days = sMonthCalendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview")))
+        days->setTabKeyNavigation(false);
 }
 
 void ClockTab::ShowDateTime(const QDate& date, int hours, int minutes, int seconds) {

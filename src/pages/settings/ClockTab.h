@@ -42,6 +42,9 @@ private:
     QWidget* BuildClockGroup();
     QWidget* BuildPulseGroup();
     QSpinBox* NewSpin(QWidget* parent, const char* name, int maximum);
+    // The calendar's own arrows, month and year controls and days, named for the
+    // accessibility interface.
+    void NameCalendarParts();
     // Sets the date and time controls without it counting as the user's change.
     void ShowDateTime(const QDate& date, int hours, int minutes, int seconds);
 

@@ -27,6 +27,7 @@ DisplayRowsGroup::DisplayRowsGroup(PageHost& host, QWidget* parent)
     const QString brightness = QStringLiteral("Яркость");
     ComboBoxBrightness = NewCombo(this, "ComboBoxBrightness", brightness, kBrightnessItems);
     BitBtnWriteBrightness = NewButton(this, "BitBtnWriteBrightness", QStringLiteral("Запись"));
+    NameWhich(BitBtnWriteBrightness, QStringLiteral("яркость"));
     grid->addWidget(NewCaption(this, brightness, ComboBoxBrightness), 0, 0);
     grid->addWidget(ComboBoxBrightness, 0, 1);
     grid->addWidget(BitBtnWriteBrightness, 0, 2);
@@ -42,6 +43,7 @@ DisplayRowsGroup::DisplayRowsGroup(PageHost& host, QWidget* parent)
         On(c, &QComboBox::activated, this, [this] { ComboBoxIndParam0Change(); });
     }
     BitBtnSaveIndParam = NewButton(this, "BitBtnSaveIndParam", QStringLiteral("Запись"));
+    NameWhich(BitBtnSaveIndParam, QStringLiteral("строки индикации"));
     BitBtnSaveIndParam->setEnabled(false);
     grid->addWidget(BitBtnSaveIndParam, 4, 2);
     On(BitBtnSaveIndParam, &QPushButton::clicked, this, [this] { BitBtnSaveIndParamClick(); });

@@ -70,27 +70,30 @@ void MainParamsTab::BuildLayout() {
         const char* combo;
         const char* button;
         const char* caption;
+        const char* which; // what its "Запись" writes
         const QStringList* items;
         QComboBox** comboField;
         QPushButton** buttonField;
         QGroupBox** group;
     };
     const ComboRow rows[] = {
-        {"ComboBoxBaudComA", "BitBtnWriteBaudComA", "Скорость (Rs485_1)", &kSpeedItems,
+        {"ComboBoxBaudComA", "BitBtnWriteBaudComA", "Скорость (Rs485_1)", "скорость канала 1", &kSpeedItems,
          &ComboBoxBaudComA, &BitBtnWriteBaudComA, nullptr},
-        {"ComboBoxParComA", "BitBtnWriteParComA", "Паритет (Rs485_1)", &kParityItems,
+        {"ComboBoxParComA", "BitBtnWriteParComA", "Паритет (Rs485_1)", "паритет канала 1", &kParityItems,
          &ComboBoxParComA, &BitBtnWriteParComA, &GroupBoxParComA},
-        {"sComboBoxStatComB", "sBitBtnWriteStatysComB", "Конфигурация Rs485_2", &kChannel2ModeItems,
-         &sComboBoxStatComB, &sBitBtnWriteStatysComB, nullptr},
-        {"ComboBoxBaudComB", "BitBtnWriteBaudComB", "Скорость  (Rs485_2)", &kSpeedItems,
+        {"sComboBoxStatComB", "sBitBtnWriteStatysComB", "Конфигурация Rs485_2", "конфигурация канала 2",
+         &kChannel2ModeItems, &sComboBoxStatComB, &sBitBtnWriteStatysComB, nullptr},
+        {"ComboBoxBaudComB", "BitBtnWriteBaudComB", "Скорость  (Rs485_2)", "скорость канала 2", &kSpeedItems,
          &ComboBoxBaudComB, &BitBtnWriteBaudComB, nullptr},
-        {"ComboBoxParComB", "BitBtnWriteParComB", "Паритет (Rs485_2)", &kParityItems,
+        {"ComboBoxParComB", "BitBtnWriteParComB", "Паритет (Rs485_2)", "паритет канала 2", &kParityItems,
          &ComboBoxParComB, &BitBtnWriteParComB, &GroupBoxParComB},
     };
+    NameWhich(BitBtnWriteLog, QStringLiteral("логический номер"));
     for (const ComboRow& r : rows) {
         const QString caption = QString::fromUtf8(r.caption);
         *r.comboField = NewCombo(channels, r.combo, caption, *r.items);
         *r.buttonField = NewButton(channels, r.button, kWrite);
+        NameWhich(*r.buttonField, QString::fromUtf8(r.which));
         QGroupBox* g = writeGroup(channels, caption, *r.comboField, *r.buttonField);
         chCol->addWidget(g);
         if (r.group) {
@@ -111,7 +114,7 @@ void MainParamsTab::BuildLayout() {
     idForm->addRow(QStringLiteral("Количество измеряемых параметров:"), StaticTextNumMeasureParam);
     idForm->addRow(QStringLiteral("Схема подключения:"), StaticTextSchInp);
     idForm->addRow(QStringLiteral("Версия прибора:"), StaticTextVersDev);
-    BitBtnMainParam = NewButton(identity, "BitBtnMainParam", QStringLiteral("     Читать"));
+    BitBtnMainParam = NewButton(identity, "BitBtnMainParam", QStringLiteral("     &Читать"));
     idForm->addRow(BitBtnMainParam);
     grid->addWidget(identity, 0, 1);
 
@@ -119,9 +122,11 @@ void MainParamsTab::BuildLayout() {
     auto* devCol = new QVBoxLayout(device);
     EditNumDev = NewEdit(device, "EditNumDev", QStringLiteral("Номер прибора"));
     BitBtnSaveNumDev = NewButton(device, "BitBtnSaveNumDev", kWrite);
+    NameWhich(BitBtnSaveNumDev, QStringLiteral("номер прибора"));
     devCol->addWidget(writeGroup(device, QStringLiteral("Номер прибора"), EditNumDev, BitBtnSaveNumDev));
     EditReadYear = NewEdit(device, "EditReadYear", QStringLiteral("Год выпуска"));
     BitBtnWriteYear = NewButton(device, "BitBtnWriteYear", kWrite);
+    NameWhich(BitBtnWriteYear, QStringLiteral("год выпуска"));
     devCol->addWidget(writeGroup(device, QStringLiteral("Год выпуска"), EditReadYear, BitBtnWriteYear));
     grid->addWidget(device, 1, 1);
     displayRowsGroup = new DisplayRowsGroup(host, this);

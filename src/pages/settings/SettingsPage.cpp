@@ -23,7 +23,8 @@ SettingsPage::SettingsPage(PageHost& host, Pages& pages) : host(host), sequence(
     Named(this, "TStuning", QStringLiteral("Настройка"));
     // Tabs as wide as their captions, and never behind scroll arrows: the row asks for the
     // width of all four, which the connection group beside it gives up.
-    PageControlSetAllParam = Named(new TPageControl(this, 0, 3), "PageControlSetAllParam");
+    PageControlSetAllParam =
+        Named(new TPageControl(this, 0, 3), "PageControlSetAllParam", QStringLiteral("Вкладки настройки"));
     PageControlSetAllParam->setUsesScrollButtons(false);
     TSSetParam = new MainParamsTab(host, sequence);
     TSSetMetrol = new MetrologyTab(host, sequence);
