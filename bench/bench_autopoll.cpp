@@ -79,8 +79,8 @@ Figures toolRate(int baud, int periodMs, int seconds, bool shown, bool tools = f
     const double wall = t.elapsed() / 1000.0;
     Figures f{(exchanges - start) / wall, (cpuSeconds() - cpu0) / wall};
     Find<QPushButton>(poll, "BitBtnStart")->click();
-    if (m.NoAnswerCount || m.CrcErrorCount)
-        std::printf("  (time-outs %d, CRC errors %d)\n", m.NoAnswerCount, m.CrcErrorCount);
+    if (m.statistics().noAnswers || m.statistics().crcErrors)
+        std::printf("  (time-outs %d, CRC errors %d)\n", m.statistics().noAnswers, m.statistics().crcErrors);
     return f;
 }
 
@@ -129,7 +129,7 @@ void metrologyRate(int baud, int seconds) {
     bench::WaitBlocking(seconds * 1000);
     const double rate = (polls - start) / (t.elapsed() / 1000.0);
     Find<QPushButton>(metrology, "BitBtnSetNet")->click();
-    const double limit = 1000.0 / std::max(double(w.pages().sequence->TimerSetAuto->interval()), bench::WireMs(baud));
+    const double limit = 1000.0 / std::max(double(w.pages().sequence->tickInterval()), bench::WireMs(baud));
     std::printf("metrology poll at %5d baud:   %6.2f polls/s, limit %6.2f/s, ratio %.3f\n", baud, rate, limit, rate / limit);
 }
 

@@ -56,9 +56,9 @@ double windowRate(bool tcp, int baud, int seconds) {
     bench::WaitBlocking(seconds * 1000);
     const double rate = (exchanges - start) / (t.elapsed() / 1000.0);
     Find<QPushButton>(poll, "BitBtnStart")->click();
-    if (m.NoAnswerCount || m.CrcErrorCount || !log.texts.isEmpty())
-        std::printf("  (time-outs %d, CRC errors %d, messages %lld)\n", m.NoAnswerCount,
-                    m.CrcErrorCount, static_cast<long long>(log.texts.size()));
+    if (m.statistics().noAnswers || m.statistics().crcErrors || !log.texts.isEmpty())
+        std::printf("  (time-outs %d, CRC errors %d, messages %lld)\n", m.statistics().noAnswers,
+                    m.statistics().crcErrors, static_cast<long long>(log.texts.size()));
     return rate;
 }
 

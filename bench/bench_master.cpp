@@ -50,7 +50,7 @@ void rate(int baud, int seconds) {
     const double r = exchanges / (t.elapsed() / 1000.0);
     std::printf("master alone at %5d baud: %6.2f exchanges/s, line limit %6.2f/s, ratio %.3f"
                 " (time-outs %d, CRC errors %d)\n",
-                baud, r, lineLimit(baud), r / lineLimit(baud), m.NoAnswerCount, m.CrcErrorCount);
+                baud, r, lineLimit(baud), r / lineLimit(baud), m.statistics().noAnswers, m.statistics().crcErrors);
 }
 } // namespace
 

@@ -151,7 +151,7 @@ int runWrite(Line& line, const DeviceConfig& device, const DeviceConfig& file, c
         if (c.parity >= 0) settings.parity = c.parity;
         if (c.baud > 0) settings.baud = c.baud;
         if (c.parity >= 0 || c.baud > 0) line.setSettings(settings);
-        if (c.address > 0) line.setDeviceAddress(address = c.address);
+        if (c.address > 0) address = c.address;
     }
     // The command line never writes the settings file: the next run needs to be told.
     const ScanLine now = line.settings();

@@ -53,9 +53,6 @@ Line::Line(const Options& o, StopSignals& stop)
         settings::TimeoutSetting(*ini, settings::kAnswerTimeout, ModbusMaster::kAnswerTimeoutMs)));
     master->Port().setConnectLimit(o.connectTimeoutMs.value_or(
         settings::TimeoutSetting(*ini, settings::kConnectTimeout, TcpLink::kConnectLimitMs)));
-    // The senders that take the address from the settings page take the one address given.
-    deviceAddress = o.addresses.first();
-    master->setAddressSource([this] { return QString::number(deviceAddress); });
     connect(master.get(), &ModbusMaster::portFailed, this,
             [this](PortFailure where) { portFailure = int(where); });
 }
@@ -84,8 +81,6 @@ void Line::setSettings(ScanLine line) {
     master->Port().setBaud(baud);
     master->Port().setParity(parity);
 }
-
-void Line::setDeviceAddress(int address) { deviceAddress = address; }
 
 void Line::close() {
     if (!master) return;
@@ -184,6 +179,9 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
     case ReplyStatus::PortFailed:
         sayPort();
         result.status = status::Port;
+        break;
+    case ReplyStatus::Abandoned: // given up on a stop: nothing more to say
+        result.status = stopStatus();
         break;
     }
     return result;

@@ -34,10 +34,8 @@ class Line : public QObject {
     int portNumber() const { return number; }
     QString device() const;
     ScanLine settings() const { return {baud, parity}; }
-    // Follows the device to another speed and parity, or another address: the port and the
-    // requests whose address is not in their record take them from now on.
+    // Follows the device to another speed and parity: the port takes them from now on.
     void setSettings(ScanLine line);
-    void setDeviceAddress(int address);
 
     struct Result {
         int status = 0; // an exit status: Done for an answer
@@ -72,7 +70,6 @@ class Line : public QObject {
     int number = 1;
     int baud = 9600;
     int parity = 0;
-    int deviceAddress = 1;
     int portFailure = -1;     // the PortFailure of the exchange under way, -1 for none
     bool repeats = false;
     QElapsedTimer sinceReply; // since the last exchange ended; invalid before the first

@@ -6,74 +6,135 @@
 
 #include <utility>
 
-CalibrationSequence::CalibrationSequence(ModbusMaster& master, QObject* parent)
-    : QObject(parent), master(master), requests(master) {
-    setObjectName(QStringLiteral("CalibrationSequence"));
-    TimerSetAuto = new TTimer(this, 500);
-    TimerSetAuto->setObjectName(QStringLiteral("TimerSetAuto"));
-    connect(TimerSetAuto, &TTimer::timeout, this, [this] { this->master.runGuarded([this] { TimerSetAutoTimer(); }); });
-    InitInquiryRecords();
+namespace {
+// The opening read of each link and the poll it runs.
+uint8_t openingKind(Link link) { return link == Link::Metrology ? kind::LinkScheme : kind::CurrentLink; }
+} // namespace
 
-    ModbusMaster* m = &master;
-    connect(m, &ModbusMaster::crcError, this, [this] {
-        if (LinkOpen()) ++linkFailures;
-    });
-    connect(m, &ModbusMaster::timedOut, this, [this] {
-        if (LinkOpen()) ++linkFailures;
-        calibWritePending = false;
-    });
-    // A refused request puts the running link's poll back in the queue, unless a
-    // calibration write waits there: the current-output link polls its status, not the
-    // metrology readings. Without a link the sequence's record stays (the main-parameter
-    // chain reads on past a refused write).
-    connect(m, &ModbusMaster::exceptionAnswer, this, [this] {
-        if (!calibWritePending && LinkOpen())
-            SequenceInquiry =
-                currentLink == LinkState::Open ? &CurrStatusInquiry : &CalibValuesInquiry;
-        calibWritePending = false;
-    });
-    connect(m, &ModbusMaster::answerHandled, this, [this] { linkFailures = 0; });
+CalibrationSequence::CalibrationSequence(ModbusMaster& master, std::function<int()> deviceAddress,
+                                         QObject* parent)
+    : QObject(parent), master(master), deviceAddress(std::move(deviceAddress)), owner(master) {
+    setObjectName(QStringLiteral("CalibrationSequence"));
+    timer = new TTimer(this, 500);
+    timer->setObjectName(QStringLiteral("TimerSetAuto"));
+    connect(timer, &TTimer::timeout, this, [this] { this->master.runGuarded([this] { tick(); }); });
 }
 
-void CalibrationSequence::SetReceiver(uint8_t kind, std::function<void(const ModbusReply&)> receiver) {
+bool CalibrationSequence::openLink(Link link) {
+    const TInquiry opening = Prepared(openingKind(link));
+    queue(opening);
+    if (!sendNow(opening)) return false;
+    (link == Link::Metrology ? metrologyLink : currentLink) = LinkState::Opening;
+    return true;
+}
+
+void CalibrationSequence::closeLink(Link link) {
+    stopSending();
+    failures = 0;
+    (link == Link::Metrology ? metrologyLink : currentLink) = LinkState::Closed;
+    // A reference, step or store still queued goes with the link.
+    writePending = false;
+}
+
+void CalibrationSequence::queue(const TInquiry& q) { queued = q; }
+
+void CalibrationSequence::queueWrite(const TInquiry& q) {
+    queued = q;
+    writePending = true;
+}
+
+void CalibrationSequence::queuePoll() {
+    writePending = false;
+    queued = Prepared(currentLink == LinkState::Open ? kind::CurrentStatus : kind::CalibValues);
+}
+
+std::optional<uint8_t> CalibrationSequence::queuedKind() const {
+    if (!queued) return std::nullopt;
+    return queued->Kind;
+}
+
+void CalibrationSequence::start() { timer->setEnabled(true); }
+
+void CalibrationSequence::stop() { timer->setEnabled(false); }
+
+bool CalibrationSequence::ticking() const { return timer->enabled(); }
+
+void CalibrationSequence::setTickInterval(int ms) { timer->setInterval(ms); }
+
+int CalibrationSequence::tickInterval() const { return timer->interval(); }
+
+void CalibrationSequence::stopSending() {
+    stop();
+    owner.drop();
+}
+
+void CalibrationSequence::setReceiver(uint8_t kind, std::function<void(const ModbusReply&)> receiver) {
     receivers[kind] = std::move(receiver);
 }
 
-ReplyHandler CalibrationSequence::Replies() {
-    return [this](const ModbusReply& r) {
-        if (!r.answered()) return;
-        if (const auto found = receivers.find(r.kind); found != receivers.end()) found->second(r);
-    };
+ReplyHandler CalibrationSequence::replies() {
+    return [this](const ModbusReply& r) { take(r); };
 }
 
-void CalibrationSequence::InitInquiryRecords() {
-    const std::pair<TInquiry*, uint8_t> records[] = {
-        {&LinkMaxValInquiry, kind::LinkRatios},      {&ReadMaxValInquiry, kind::ReadRatios},
-        {&LinkSchemeInquiry, kind::LinkScheme},      {&ReadSchemeInquiry, kind::ReadScheme},
-        {&CalibValuesInquiry, kind::CalibValues},    {&CurrLinkInquiry, kind::CurrentLink},
-        {&CurrStatusInquiry, kind::CurrentStatus},   {&CalibRefInquiry, kind::CalibReference},
-        {&CurrRefInquiry, kind::CurrentReference},   {&MaxValWriteInquiry, kind::RatioWrite},
-        {&CalibCommandInquiry, kind::CalibrationStore}, {&CurrStepInquiry, kind::CurrentWrite},
-        {&CurrModeInquiry, kind::CurrentWrite},      {&CurrLimitInquiry, kind::CurrentLimit},
-    };
-    for (const auto& [record, k] : records) Prepare(*record, k);
+void CalibrationSequence::take(const ModbusReply& r) {
+    if (r.abandoned()) return;
+    if (linkOpen()) failures = uint16_t(failures + r.crcErrors);
+    if (!r.answered()) return failed(r);
+    failures = 0;
+    // The opening read's answer opens its link.
+    if (r.kind == kind::LinkScheme) metrologyLink = LinkState::Open;
+    if (r.kind == kind::CurrentLink) currentLink = LinkState::Open;
+    if (const auto found = receivers.find(r.kind); found != receivers.end()) found->second(r);
 }
 
-void CalibrationSequence::TimerSetAutoTimer() {
-    TimerSetAuto->setInterval(1000);
-    if (linkFailures >= kFailureLimit) {
+void CalibrationSequence::failed(const ModbusReply& r) {
+    if (r.status == ReplyStatus::Exception) {
+        // A refused request puts the running link's poll back in the queue, unless a
+        // calibration write waits there.
+        if (!writePending && linkOpen()) queuePoll();
+    } else if (linkOpen()) {
+        ++failures;
+    }
+    writePending = false;
+    for (const Link link : {Link::Metrology, Link::CurrentOutputs}) {
+        LinkState& state = link == Link::Metrology ? metrologyLink : currentLink;
+        if (state != LinkState::Opening || r.kind != openingKind(link)) continue;
+        state = LinkState::Closed;
+        emit linkOpeningFailed(link);
+    }
+    // A store or power step stops the ticks until its answer; without one the link would
+    // stay silent for good, so the readings poll resumes (the step is not repeated).
+    if (r.kind == kind::CalibrationStore && metrologyLink == LinkState::Open) {
+        queuePoll();
+        start();
+    }
+    emit requestFailed(r.kind, r.status == ReplyStatus::Exception);
+    // Outside a link a refusal ends what the sequence was doing (a chain, a read of the
+    // scheme): it must not go on sending.
+    if (r.status == ReplyStatus::Exception && !linkOpen()) {
+        clearQueue();
+        stop();
+        emit refusedOutsideLink(r.kind);
+    }
+}
+
+void CalibrationSequence::tick() {
+    timer->setInterval(1000);
+    if (failures >= kFailureLimit) {
         emit failureLimitReached();
         return;
     }
-    if (!SequenceInquiry) return;
-    TInquiry q = *SequenceInquiry;
+    if (!queued) return;
+    TInquiry q = *queued;
     if (nextWaitMs > 0) q.AnswerWait = uint16_t(std::exchange(nextWaitMs, 0));
     // The store command waits for its answer before the sequence goes on.
-    if (q.Kind == kind::CalibrationStore) TimerSetAuto->setEnabled(false);
+    if (q.Kind == kind::CalibrationStore) timer->setEnabled(false);
     emit stepSending(q.Kind);
-    SendNow(q);
+    sendNow(q);
 }
 
-bool CalibrationSequence::SendNow(const TInquiry& q) {
-    return requests.sendWith([&](ModbusMaster& m) { return SendQueued(m, q, Replies()); });
+bool CalibrationSequence::sendNow(const TInquiry& request) {
+    TInquiry q = request;
+    q.Address = uint16_t(deviceAddress());
+    return owner.sendWith([&](ModbusMaster& m) { return SendQueued(m, q, replies()); });
 }

@@ -55,7 +55,8 @@ ConfigRead::Step ConfigRead::fail(const ModbusReply& reply) {
 }
 
 ConfigRead::Step ConfigRead::take(const ModbusReply& reply) {
-    if (!running()) return current;
+    // A request given up ends nothing: whoever gave it up stops or sends again.
+    if (!running() || reply.abandoned()) return current;
     if (current == Step::Main) {
         main.take(reply);
         if (main.step() == MainParamRead::Step::Failed) return fail(main.failure());

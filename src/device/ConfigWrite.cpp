@@ -147,7 +147,8 @@ int ConfigWrite::pauseBefore() const {
 }
 
 ConfigWrite::Step ConfigWrite::take(const ModbusReply& reply) {
-    if (!running()) return current;
+    // A request given up ends nothing: whoever gave it up stops or sends again.
+    if (!running() || reply.abandoned()) return current;
     changed = {};
     const WriteStep& s = steps[at];
     if (s.kind == WriteStep::Kind::Ratios) {

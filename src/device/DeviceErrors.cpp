@@ -48,6 +48,8 @@ QString ReplyFailureText(const ModbusReply& r) {
             .value_or(QStringLiteral("отказ прибора, код %1").arg(r.exceptionCode));
     case ReplyStatus::PortFailed:
         return QStringLiteral("ошибка порта");
+    case ReplyStatus::Abandoned:
+        return QStringLiteral("обмен прерван");
     case ReplyStatus::NoAnswer:
         break;
     }

@@ -156,6 +156,7 @@ void LinePoll::sendNext() {
 void LinePoll::take(const ModbusReply& r) {
     LineDevice& d = line[index];
     if (r.status == ReplyStatus::PortFailed) return; // portFailed ends the poll
+    if (r.abandoned()) return;                        // the poll was stopped
     const bool answered = r.status == ReplyStatus::Answered || r.status == ReplyStatus::Exception;
     if (!answered) {
         d.last = LineExchange::NoAnswer;

@@ -69,7 +69,8 @@ TInquiry MainParamRead::request() const {
 }
 
 MainParamRead::Step MainParamRead::take(const ModbusReply& reply) {
-    if (!running()) return current;
+    // A request given up ends nothing: whoever gave it up stops or sends again.
+    if (!running() || reply.abandoned()) return current;
     if (!reply.answered()) {
         failed = reply;
         return current = Step::Failed;

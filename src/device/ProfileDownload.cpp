@@ -71,7 +71,8 @@ TInquiry ProfileDownload::request(const QDateTime& now) const {
 }
 
 QList<ProfileDownload::Row> ProfileDownload::take(const ModbusReply& reply, const QDateTime& now) {
-    if (!running()) return {};
+    // A request given up ends nothing: whoever gave it up stops or sends again.
+    if (!running() || reply.abandoned()) return {};
     if (!reply.answered()) {
         failed = reply;
         finish(End::Failed);

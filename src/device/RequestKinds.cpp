@@ -69,6 +69,12 @@ void Prepare(TInquiry& q, uint8_t k) {
     if (read && row.answerLength != kPerUse) q.AnswerLength = uint16_t(row.answerLength);
 }
 
+TInquiry Prepared(uint8_t k) {
+    TInquiry q;
+    Prepare(q, k);
+    return q;
+}
+
 bool SendQueued(ModbusMaster& master, const TInquiry& q, ReplyHandler onReply) {
     // Reads of function 3 go out uncounted with the settings page's address.
     const Sender row = KindRow(q.Kind).sender;

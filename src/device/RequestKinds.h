@@ -47,8 +47,8 @@ constexpr int kCount = 39;
 
 enum class Sender : uint8_t {
     None,        // not used
-    Read,        // SendInquiry: function 3, address from the record, counted
-    ReadTun,     // SendInquiryTun: function 3, address from the settings page
+    Read,        // SendInquiry: function 3, counted
+    ReadTun,     // SendInquiryTun: function 3, not counted
     Write06,     // SendInquiryWrite06
     Write16Long, // SendInquiryWrite16Long
     Write16,     // SendInquiryWrite16
@@ -69,6 +69,8 @@ struct RequestKind {
 const RequestKind& KindRow(uint8_t kind);
 // Sets the record's Kind and the fields its row fixes (start, count, answer length).
 void Prepare(TInquiry& q, uint8_t kind);
+// A record prepared for `kind` and nothing else.
+TInquiry Prepared(uint8_t kind);
 // Sends a record the calibration sequence queued: a write with the sender of its kind, any
 // other request as a function-3 read by SendInquiryTun (not counted, no auto poll).
 bool SendQueued(ModbusMaster& master, const TInquiry& q, ReplyHandler onReply);

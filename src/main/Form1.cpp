@@ -139,7 +139,6 @@ void TForm1::BuildWindow() {
 
     target = new LineTarget(this);
     connection = new ConnectionGroups(*this);
-    master->setAddressSource([this] { return target->DeviceAddressText(); });
     // A reply handler or a core timer that fails shows the default error report.
     master->setHandlerGuard(RunGuarded);
     BuildPages();
@@ -203,7 +202,8 @@ QPushButton* TForm1::AddTopStripButton(const char* name, const QString& caption)
 
 void TForm1::BuildPages() {
     // The sequence first: its reactions to an exchange come before the pages' own.
-    pageSet.sequence = new CalibrationSequence(*master, this);
+    // Its requests go to the settings page's address as it stands when each is sent.
+    pageSet.sequence = new CalibrationSequence(*master, [this] { return target->DeviceAddress(); }, this);
     pageSet.measure = new MeasurePage(*this);
     pageSet.poll = pageSet.measure->Poll();
     pageSet.settings = new SettingsPage(*this, pageSet); // fills the settings tabs into pageSet

@@ -8,12 +8,12 @@
 #include <algorithm>
 
 void ModbusMaster::infoChannelReception(int count) {
-    if (ComPort->inBuffer() < kInfoScanLength) return;
-    const int wanted = std::min<int>(std::max(count, kInfoScanLength), int(RxFrame.size()));
-    const int received = ComPort->read(RxFrame.data(), wanted);
+    if (comPort->inBuffer() < kInfoScanLength) return;
+    const int wanted = std::min<int>(std::max(count, kInfoScanLength), int(rxFrame.size()));
+    const int received = comPort->read(rxFrame.data(), wanted);
     if (received < 0) emit portFailed(PortFailure::Receive);
     // Only a frame taken from these bytes is news: without one nothing is shown again.
-    switch (TakeInfoFrame(RxFrame.data(), std::max(received, 0), InfoFrame.data())) {
+    switch (TakeInfoFrame(rxFrame.data(), std::max(received, 0), infoFrame.data())) {
     case InfoScan::NoFrame:
         qCDebug(lcModbus, "information stream: no whole frame in %d bytes", received);
         break;
@@ -22,11 +22,11 @@ void ModbusMaster::infoChannelReception(int count) {
         emit infoFrameCrcError();
         break;
     case InfoScan::Good: {
-        const QByteArray frame(reinterpret_cast<const char*>(InfoFrame.data()), kInfoFrameLength);
+        const QByteArray frame(reinterpret_cast<const char*>(infoFrame.data()), kInfoFrameLength);
         qCDebug(lcModbus, "information frame: %s", frame.toHex(' ').constData());
         emit infoFrameReceived(frame);
         break;
     }
     }
-    ComPort->flushInput();
+    comPort->flushInput();
 }

@@ -15,15 +15,15 @@
 ModbusMaster::ModbusMaster(std::function<QString(int)> resolver, QObject* parent)
     : QObject(parent) {
     setObjectName(QStringLiteral("ModbusMaster"));
-    ComPort = new TComPort(std::move(resolver), this);
+    comPort = new TComPort(std::move(resolver), this);
     TimerWaitAnsw = new TTimer(this, kAnswerTimeoutMs);
     TimerWaitAnsw->setObjectName(QStringLiteral("TimerWaitAnsw"));
     connect(TimerWaitAnsw, &TTimer::timeout, this, &ModbusMaster::TimerWaitAnswTimer);
-    connect(ComPort, &TComPort::triggerAvail, this, &ModbusMaster::ComPortTriggerAvail);
-    connect(ComPort, &TComPort::deviceLost, this, &ModbusMaster::portLost);
-    connect(ComPort, &TComPort::opened, this, &ModbusMaster::portOpened);
+    connect(comPort, &TComPort::triggerAvail, this, &ModbusMaster::ComPortTriggerAvail);
+    connect(comPort, &TComPort::deviceLost, this, &ModbusMaster::portLost);
+    connect(comPort, &TComPort::opened, this, &ModbusMaster::portOpened);
     // What a gateway delivered on connecting, before the request went out, is no answer.
-    connect(ComPort, &TComPort::inputDropped, this, &ModbusMaster::frameIgnored);
+    connect(comPort, &TComPort::inputDropped, this, &ModbusMaster::frameIgnored);
     silenceTimer.setSingleShot(true);
     silenceTimer.setTimerType(Qt::PreciseTimer);
     connect(&silenceTimer, &QTimer::timeout, this, &ModbusMaster::sendWaiting);
@@ -32,23 +32,23 @@ ModbusMaster::ModbusMaster(std::function<QString(int)> resolver, QObject* parent
 }
 
 void ModbusMaster::portLost() {
-    const bool closed = ComPort->failure() == TComPort::Failure::Closed ||
-                        ComPort->failure() == TComPort::Failure::ClosedMidAnswer;
+    const bool closed = comPort->failure() == TComPort::Failure::Closed ||
+                        comPort->failure() == TComPort::Failure::ClosedMidAnswer;
     if (closed && !AwaitingAnswer() && !infoMode) {
         // A gateway closes a connection that has been idle a while: nothing was lost, and
         // the next request connects again.
-        qCDebug(lcModbus) << "the gateway of port" << ComPort->portNumber() << "closed the idle connection";
+        qCDebug(lcModbus) << "the gateway of port" << comPort->portNumber() << "closed the idle connection";
         return;
     }
     // The information stream's listener tries a gateway again and again: its loss is said
     // once until a connection is made.
     if (infoMode && !AwaitingAnswer() && infoLossReported) {
-        qCDebug(lcModbus) << "port" << ComPort->portNumber() << "still cannot be used";
+        qCDebug(lcModbus) << "port" << comPort->portNumber() << "still cannot be used";
         return;
     }
     if (infoMode) infoLossReported = true;
-    if (ComPort->setsLine()) qCWarning(lcModbus) << "the device of port" << ComPort->portNumber() << "went away";
-    else qCDebug(lcModbus) << "the connection of port" << ComPort->portNumber() << "failed";
+    if (comPort->setsLine()) qCWarning(lcModbus) << "the device of port" << comPort->portNumber() << "went away";
+    else qCDebug(lcModbus) << "the connection of port" << comPort->portNumber() << "failed";
     // No answer can come now: the exchange ends at once, as by its time-out, yet no
     // missing answer is counted; the failure is told next.
     if (AwaitingAnswer()) endUnanswered(true);
@@ -61,7 +61,7 @@ void ModbusMaster::portOpened() {
     if (!answerTimerDeferred) return;
     answerTimerDeferred = false;
     if (!AwaitingAnswer()) return;
-    SendTime = QDateTime::currentMSecsSinceEpoch();
+    sentAt = QDateTime::currentMSecsSinceEpoch();
     TimerWaitAnsw->setEnabled(true);
 }
 
@@ -77,46 +77,46 @@ int ModbusMaster::answerWait() const { return TimerWaitAnsw->interval(); }
 bool ModbusMaster::answerTimerRunning() const { return TimerWaitAnsw->enabled(); }
 
 bool ModbusMaster::ComPortFailed() {
-    if (ComPort->flushOutput()) return false;
+    if (comPort->flushOutput()) return false;
     // A device loss this request found out is told once, as a loss, when the link says so.
-    if (ComPort->lossUntold()) {
-        qCDebug(lcModbus) << "port" << ComPort->portNumber() << "lost its device; the loss is told next";
+    if (comPort->lossUntold()) {
+        qCDebug(lcModbus) << "port" << comPort->portNumber() << "lost its device; the loss is told next";
         return true;
     }
-    qCWarning(lcModbus) << "port" << ComPort->portNumber() << "cannot be used";
+    qCWarning(lcModbus) << "port" << comPort->portNumber() << "cannot be used";
     emit portFailed(PortFailure::Send);
     return true;
 }
 
 bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
     // A replacement that cannot go out leaves the request it was to replace as it stood.
-    const uint8_t replacedKind = InquiryKind;
-    InquiryKind = request.kind;
+    const uint8_t replacedKind = lastKind;
+    lastKind = request.kind;
     if (ComPortFailed()) {
-        if (keepTimeout) InquiryKind = replacedKind;
+        if (keepTimeout) lastKind = replacedKind;
         return false;
     }
     // A request replaced while its gateway connection is still being made never goes out.
-    if (keepTimeout && ComPort->opening()) ComPort->dropPendingOutput();
+    if (keepTimeout && comPort->opening()) comPort->dropPendingOutput();
     const auto* frame = reinterpret_cast<const uint8_t*>(request.frame.constData());
     const int length = int(request.frame.size());
     // Whatever arrived while no answer was awaited (a late answer, noise) is no answer to
     // this request; it goes before the request, so a fast answer cannot be lost with it.
     // Output is never discarded: a request handed over stays whole.
-    ComPort->flushInput();
-    if (!ComPort->write(frame, length)) {
-        if (keepTimeout) InquiryKind = replacedKind;
+    comPort->flushInput();
+    if (!comPort->write(frame, length)) {
+        if (keepTimeout) lastKind = replacedKind;
         // A device found gone by this write is reported by its loss.
-        if (ComPort->deviceGone()) return false;
-        qCWarning(lcModbus) << "port" << ComPort->portNumber() << "refused the frame";
+        if (comPort->deviceGone()) return false;
+        qCWarning(lcModbus) << "port" << comPort->portNumber() << "refused the frame";
         emit portFailed(PortFailure::Send);
         return false;
     }
-    std::copy_n(frame, std::min<int>(length, int(TxFrame.size())), TxFrame.begin());
-    TxLength = length;
+    std::copy_n(frame, std::min<int>(length, int(txFrame.size())), txFrame.begin());
+    txLength = length;
     ++sendCount;
     expectedLength = uint16_t(request.answerLength);
-    inFlightReply = std::move(request.onReply);
+    ReplyHandler replacedReply = std::exchange(inFlightReply, std::move(request.onReply));
     inFlightOwner = request.owner;
     inFlightCrcErrors = 0;
     // A replacing request keeps the time-out of the one it replaced, counted from its send,
@@ -134,19 +134,21 @@ bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
         // A gateway's connection still being made holds the request: the answer's wait
         // begins when it goes out, and a connection that is not made ends the exchange as a
         // lost port.
-        answerTimerDeferred = ComPort->opening();
+        answerTimerDeferred = comPort->opening();
         TimerWaitAnsw->setEnabled(!answerTimerDeferred);
     }
-    SendTime = QDateTime::currentMSecsSinceEpoch();
+    sentAt = QDateTime::currentMSecsSinceEpoch();
     exchangeState = ExchangeState::AwaitingAnswer;
-    qCDebug(lcModbus, "sent kind %d: %s", InquiryKind, request.frame.toHex(' ').constData());
+    qCDebug(lcModbus, "sent kind %d: %s", lastKind, request.frame.toHex(' ').constData());
     lastExchangeLost = false;
     emit frameSent(request.frame);
     if (request.counted) {
-        ++InquiryCount;
+        ++stats.inquiries;
         emit inquiryCounted();
     }
     armOverdue();
+    // The request this one took the place of has ended.
+    if (keepTimeout) tellAbandoned(std::move(replacedReply), replacedKind);
     return true;
 }
 
@@ -156,11 +158,11 @@ void ModbusMaster::reply(ReplyStatus status, uint8_t exceptionCode) {
     ReplyHandler handler = std::exchange(inFlightReply, {});
     if (!handler) return;
     ModbusReply r;
-    r.kind = InquiryKind;
+    r.kind = lastKind;
     r.status = status;
     r.crcErrors = inFlightCrcErrors;
-    if (status == ReplyStatus::Answered) r.frame = bytes(RxFrame.data(), expectedLength);
-    if (status == ReplyStatus::Exception) r.frame = bytes(RxFrame.data(), 5);
+    if (status == ReplyStatus::Answered) r.frame = bytes(rxFrame.data(), expectedLength);
+    if (status == ReplyStatus::Exception) r.frame = bytes(rxFrame.data(), 5);
     r.exceptionCode = exceptionCode;
     runGuarded([&] { handler(r); });
 }
@@ -171,7 +173,7 @@ void ModbusMaster::sendWaiting() {
     if (sendingWaiting || waiting.empty() || AwaitingAnswer()) return;
     // After an answer the line keeps its silence before the next request; a gateway keeps
     // it itself.
-    const double silence = ComPort->setsLine() ? SilenceMs(ComPort->baud(), ComPort->parity() != 0) : 0.0;
+    const double silence = comPort->setsLine() ? SilenceMs(comPort->baud(), comPort->parity() != 0) : 0.0;
     const double since = double(lineQuietSince.nsecsElapsed()) / 1e6;
     if (lineQuietSince.isValid() && since < silence) {
         if (!silenceTimer.isActive()) silenceTimer.start(int(std::ceil(silence - since)));
@@ -202,12 +204,12 @@ void ModbusMaster::sendWaiting() {
 }
 
 void ModbusMaster::FlushComPort() {
-    if (ComPort->deviceGone()) return;
-    if (!ComPort->flushInput()) {
+    if (comPort->deviceGone()) return;
+    if (!comPort->flushInput()) {
         emit portFailed(PortFailure::Flush);
         return;
     }
-    ComPort->flushOutput();
+    comPort->flushOutput();
 }
 
 void ModbusMaster::ComPortTriggerAvail(int count) {
@@ -219,25 +221,25 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
     if (!AwaitingAnswer()) return;
     // An exception answer is complete at 5 bytes; the length the request expects stays, for
     // the answer that may follow a frame that is then dropped.
-    const int needed = AnswerLengthNeeded(expectedLength, count, ComPort->peek(1), TxFrame[1]);
-    if (ComPort->inBuffer() < needed) return;
+    const int needed = AnswerLengthNeeded(expectedLength, count, comPort->peek(1), txFrame[1]);
+    if (comPort->inBuffer() < needed) return;
 
     // Everything unread, up to the buffer's size, never less than the decoder will read.
-    const int wanted = std::min<int>(std::max<int>(ComPort->inBuffer(), needed), int(RxFrame.size()));
-    int received = ComPort->read(RxFrame.data(), wanted);
+    const int wanted = std::min<int>(std::max<int>(comPort->inBuffer(), needed), int(rxFrame.size()));
+    int received = comPort->read(rxFrame.data(), wanted);
     const bool readFailed = received < 0;
     if (readFailed) received = 0;
-    std::fill(RxFrame.begin() + received, RxFrame.begin() + wanted, uint8_t(0));
-    const QByteArray frame = bytes(RxFrame.data(), received);
-    const AnswerOutcome outcome = CheckAnswer({TxFrame.data(), size_t(TxLength)},
-                                              {RxFrame.data(), size_t(received)}, expectedLength);
-    qCDebug(lcModbus, "received for kind %d (%s): %s", InquiryKind, OutcomeName(outcome),
+    std::fill(rxFrame.begin() + received, rxFrame.begin() + wanted, uint8_t(0));
+    const QByteArray frame = bytes(rxFrame.data(), received);
+    const AnswerOutcome outcome = CheckAnswer({txFrame.data(), size_t(txLength)},
+                                              {rxFrame.data(), size_t(received)}, expectedLength);
+    qCDebug(lcModbus, "received for kind %d (%s): %s", lastKind, OutcomeName(outcome),
             frame.toHex(' ').constData());
     if (outcome == AnswerOutcome::ForeignAddress || outcome == AnswerOutcome::Mismatch) {
         // A correct frame that is no answer to this request has no effect: it is dropped,
         // and the time-out reports the missing answer.
         emit frameIgnored(frame);
-        ComPort->flushInput();
+        comPort->flushInput();
         return;
     }
     const unsigned exchange = sendCount;
@@ -246,20 +248,20 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
     // The read failure's message box ran the event loop: this exchange may have ended.
     if (sendCount != exchange || !AwaitingAnswer()) return;
     if (outcome == AnswerOutcome::CrcError) {
-        ++CrcErrorCount;
+        ++stats.crcErrors;
         ++inFlightCrcErrors;
         emit crcError();
         FlushComPort();
         return;
     }
 
-    const uint8_t kind = InquiryKind;
+    const uint8_t kind = lastKind;
     lineQuietSince.start();
     exchangeState = ExchangeState::Idle;
     TimerWaitAnsw->setEnabled(false);
     emit answerAccepted();
     if (outcome == AnswerOutcome::Exception) {
-        const uint8_t code = RxFrame[2];
+        const uint8_t code = rxFrame[2];
         reply(ReplyStatus::Exception, code);
         emit exceptionAnswer(kind, code);
     } else {
@@ -274,18 +276,27 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
 }
 
 void ModbusMaster::AbandonExchange() {
-    if (AwaitingAnswer() && ComPort->opening()) ComPort->dropPendingOutput();
+    if (AwaitingAnswer() && comPort->opening()) comPort->dropPendingOutput();
     // An answer to the request given up may be on the serial line: the next request waits
     // until a prompt one would have passed, so the two never meet on the bus.
-    if (AwaitingAnswer() && ComPort->setsLine()) quietAfterMs = SendTime + exchangeOnLineMs() + kAbandonedAnswerMarginMs;
+    if (AwaitingAnswer() && comPort->setsLine()) quietAfterMs = sentAt + exchangeOnLineMs() + kAbandonedAnswerMarginMs;
     answerTimerDeferred = false;
     TimerWaitAnsw->setEnabled(false);
     TimerWaitAnsw->setInterval(timeoutMs);
     exchangeState = ExchangeState::Idle;
-    inFlightReply = {};
+    ReplyHandler given = std::exchange(inFlightReply, {});
     inFlightOwner = 0;
     overdueTimer.stop();
+    tellAbandoned(std::move(given), lastKind);
     sendWaiting();
+}
+
+void ModbusMaster::tellAbandoned(ReplyHandler handler, uint8_t kind) const {
+    if (!handler) return;
+    ModbusReply r;
+    r.kind = kind;
+    r.status = ReplyStatus::Abandoned;
+    runGuarded([&] { handler(r); });
 }
 
 void ModbusMaster::TimerWaitAnswTimer() { endUnanswered(false); }
@@ -294,25 +305,25 @@ void ModbusMaster::endUnanswered(bool lost) {
     TimerWaitAnsw->setEnabled(false);
     answerTimerDeferred = false;
     lastExchangeLost = lost;
-    if (!lost) ++NoAnswerCount;
-    qCDebug(lcModbus, lost ? "kind %d ended with the port's loss" : "no answer to kind %d", InquiryKind);
+    if (!lost) ++stats.noAnswers;
+    qCDebug(lcModbus, lost ? "kind %d ended with the port's loss" : "no answer to kind %d", lastKind);
     const unsigned exchange = sendCount;
     exchangeState = ExchangeState::Idle;
     TimerWaitAnsw->setInterval(timeoutMs);
     // The pages show the time-out before a failing flush can open its message box.
     reply(lost ? ReplyStatus::PortFailed : ReplyStatus::NoAnswer);
-    emit timedOut(InquiryKind);
+    emit timedOut(lastKind);
     // A request still waiting for a gateway's connection never goes out late.
-    if (sendCount == exchange && ComPort->opening()) ComPort->dropPendingOutput();
+    if (sendCount == exchange && comPort->opening()) comPort->dropPendingOutput();
     else if (sendCount == exchange) FlushComPort();
     emit exchangeEnded();
     sendWaiting();
 }
 
 qint64 ModbusMaster::TakeAnswerTime() {
-    const qint64 elapsed = std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch() - SendTime);
-    if (elapsed > MaxAnswerTime) MaxAnswerTime = uint16_t(std::min<qint64>(elapsed, 65535));
+    const qint64 elapsed = std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch() - sentAt);
+    if (elapsed > stats.maxAnswerMs) stats.maxAnswerMs = uint16_t(std::min<qint64>(elapsed, 65535));
     return elapsed;
 }
 
-void ModbusMaster::ResetStatistics() { NoAnswerCount = CrcErrorCount = InquiryCount = MaxAnswerTime = 0; }
+void ModbusMaster::ResetStatistics() { stats.noAnswers = stats.crcErrors = stats.inquiries = stats.maxAnswerMs = 0; }

@@ -58,18 +58,15 @@ public:
     // `resolver` maps port numbers to devices (the settings file's port map).
     explicit ModbusMaster(std::function<QString(int)> resolver, QObject* parent = nullptr);
 
-    TComPort& Port() { return *ComPort; }
-    // The device address of the senders that do not take it from their record: a strict
-    // integer conversion of this text (the settings page's address field).
-    void setAddressSource(std::function<QString()> source) { addressText = std::move(source); }
+    TComPort& Port() { return *comPort; }
+    const TComPort& Port() const { return *comPort; }
 
-    // The senders: each builds its request's frame with the CRC (the address from the record
-    // or from the address source) and puts it on the line, or behind the requests waiting
-    // for it. They return whether the request was taken: false, with nothing sent and no
-    // reply to come, when the line was free and the port could not be used. `onReply` gets
-    // the outcome of a request taken; a request's AnswerWait lengthens its own wait.
-    // An address text that is no integer throws EError; InquiryKind was set first when the
-    // line was free.
+    // The senders: each builds its request's frame with the CRC, to the record's Address,
+    // and puts it on the line, or behind the requests waiting for it. They return whether
+    // the request was taken: false, with nothing sent and no reply to come, when the line
+    // was free and the port could not be used. `onReply` gets every end of a request taken;
+    // a request's AnswerWait lengthens its own wait. A register count out of range throws
+    // EError before anything is sent.
     bool SendInquiry(TInquiry q, ReplyHandler onReply = {}); // also counts the request (inquiryCounted)
     bool SendInquiryTun(TInquiry q, ReplyHandler onReply = {});
     bool SendInquiryWrite06(TInquiry q, ReplyHandler onReply = {});
@@ -89,8 +86,8 @@ public:
     using OwnerId = quint32;
     OwnerId newOwner() { return ++lastOwner; }
     void setSendingOwner(OwnerId owner) { sendingAs = owner; }
-    // Takes back the owner's waiting request and gives up its request in flight, without a
-    // reply; the line then serves the next waiting request.
+    // Takes back the owner's waiting request and gives up its request in flight; each is
+    // told it was abandoned. The line then serves the next waiting request.
     void dropOwned(OwnerId owner);
     // Whether the owner has a request waiting or on the line; on the line only.
     bool hasOwned(OwnerId owner) const;
@@ -103,9 +100,9 @@ public:
     // Drops unread input and pushes out pending output; portFailed when that fails. Nothing
     // while the port's device is gone: its loss has been reported.
     void FlushComPort();
-    // Gives up the request in flight without a time-out, a reply or any other signal: the
-    // timer stops and the master is idle; a waiting request goes out next. For an owner
-    // that stops using the line.
+    // Gives up the request in flight without a time-out or any signal: the timer stops, the
+    // master is idle, the request's reply says it was abandoned, and a waiting request goes
+    // out next. For an owner that stops using the line.
     void AbandonExchange();
 
     // The answer time-out in force; an exchange may lengthen its own wait (setAnswerWait),
@@ -139,7 +136,7 @@ public:
     }
     bool InfoChannelMode() const { return infoMode; }
 
-    // Milliseconds since the last send; a new maximum goes to MaxAnswerTime.
+    // Milliseconds since the last send; a new maximum goes to the statistics.
     qint64 TakeAnswerTime();
     void ResetStatistics();
 
@@ -151,18 +148,20 @@ public:
     // while timedOut is told, until the next request goes out.
     bool LastExchangeLost() const { return lastExchangeLost; }
 
-    TComPort* ComPort = nullptr;
-    std::array<uint8_t, 4096> TxFrame{};
-    std::array<uint8_t, 4096> RxFrame{};
-    std::array<uint8_t, 300> InfoFrame{};
-    uint8_t InquiryKind = 0;
-    int TxLength = 0;
-    qint64 SendTime = 0; // ms since the epoch
-    // Counters wrap from 65535 to 0.
-    uint16_t MaxAnswerTime = 0;
-    uint16_t InquiryCount = 0;
-    uint16_t NoAnswerCount = 0;
-    uint16_t CrcErrorCount = 0;
+    // The request last handed to a sender or on the line: names its reply and the log.
+    uint8_t inquiryKind() const { return lastKind; }
+    // When the last request went out, in ms since the epoch.
+    qint64 sendTime() const { return sentAt; }
+    // The poll group's counts; each wraps from 65535 to 0.
+    struct Statistics {
+        uint16_t inquiries = 0;   // requests counted by SendInquiry
+        uint16_t noAnswers = 0;   // answers not come within their time-out
+        uint16_t crcErrors = 0;   // frames with a wrong CRC
+        uint16_t maxAnswerMs = 0; // the longest answer time since the counts were cleared
+    };
+    const Statistics& statistics() const { return stats; }
+    // The counts go on from these (a count near its wrap, a session's counts restored).
+    void setStatistics(const Statistics& counts) { stats = counts; }
 
 signals:
     void frameSent(const QByteArray& frame);
@@ -217,6 +216,8 @@ private:
     void endOverdueExchange();
     void armOverdue();
     void reply(ReplyStatus status, uint8_t exceptionCode = 0);
+    // Tells a request that ends without going out or without its answer that it was given up.
+    void tellAbandoned(ReplyHandler handler, uint8_t kind) const;
     void sendWaiting();
     bool lineBusy() const { return AwaitingAnswer() || !waiting.empty(); }
 
@@ -235,12 +236,18 @@ private:
     QTimer silenceTimer;
     bool sendingWaiting = false;
     bool answerTimerDeferred = false; // the request waits for a gateway's connection
-    uint8_t addressFromSource() const;
     void portLost();
     void portOpened();
     void infoChannelReception(int count);
 
-    std::function<QString()> addressText;
+    TComPort* comPort = nullptr;
+    std::array<uint8_t, 4096> txFrame{};
+    std::array<uint8_t, 4096> rxFrame{};
+    std::array<uint8_t, 300> infoFrame{};
+    uint8_t lastKind = 0;
+    int txLength = 0;
+    qint64 sentAt = 0; // ms since the epoch
+    Statistics stats;
     HandlerGuard handlerGuard;
     ExchangeState exchangeState = ExchangeState::Idle;
     unsigned sendCount = 0; // requests written so far

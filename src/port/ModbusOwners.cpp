@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 bool ModbusMaster::submit(Request request) {
     // The owner is this send's alone: a send made by a slot while this one runs has none.
@@ -20,11 +21,12 @@ bool ModbusMaster::submit(Request request) {
         for (Request& w : waiting)
             if (w.owner == request.owner) {
                 qCDebug(lcModbus, "kind %d replaces its owner's waiting kind %d", request.kind, w.kind);
-                w = std::move(request);
+                Request replaced = std::exchange(w, std::move(request));
+                tellAbandoned(std::move(replaced.onReply), replaced.kind);
                 return true;
             }
         if (AwaitingAnswer() && inFlightOwner == request.owner) {
-            qCDebug(lcModbus, "kind %d replaces its owner's unanswered kind %d", request.kind, InquiryKind);
+            qCDebug(lcModbus, "kind %d replaces its owner's unanswered kind %d", request.kind, lastKind);
             return transmit(request, true);
         }
     }
@@ -49,16 +51,16 @@ qint64 ModbusMaster::overdueAt() const {
     // wait (a store, an output step) gets all of it.
     // A time-out raised in the settings file says the line's answers are slow (a radio
     // modem, a repeater): they get all of it too.
-    if (!AwaitingAnswer() || answerTimerDeferred || inFlightWaitMs > 0 || inFlightPatient || !ComPort->setsLine() ||
+    if (!AwaitingAnswer() || answerTimerDeferred || inFlightWaitMs > 0 || inFlightPatient || !comPort->setsLine() ||
         timeoutMs > kAnswerTimeoutMs)
         return -1;
-    return SendTime + exchangeOnLineMs() + kOverdueMarginMs;
+    return sentAt + exchangeOnLineMs() + kOverdueMarginMs;
 }
 
 qint64 ModbusMaster::exchangeOnLineMs() const {
-    const bool parity = ComPort->parity() != 0;
-    const double onLine = double(TxLength + expectedLength) * CharMs(ComPort->baud(), parity) +
-                          2 * SilenceMs(ComPort->baud(), parity);
+    const bool parity = comPort->parity() != 0;
+    const double onLine = double(txLength + expectedLength) * CharMs(comPort->baud(), parity) +
+                          2 * SilenceMs(comPort->baud(), parity);
     return qint64(std::ceil(onLine));
 }
 
@@ -74,17 +76,25 @@ void ModbusMaster::endOverdueExchange() {
     }
     // Bytes are arriving (an answer, or noise the answer check will drop): look again once
     // they could have made a whole answer.
-    if (ComPort->inBuffer() > 0) {
+    if (comPort->inBuffer() > 0) {
         overdueTimer.start(kOverdueMarginMs);
         return;
     }
-    qCDebug(lcModbus, "kind %d is overdue: a waiting request takes the line", InquiryKind);
+    qCDebug(lcModbus, "kind %d is overdue: a waiting request takes the line", lastKind);
     TimerWaitAnswTimer();
 }
 
 void ModbusMaster::dropOwned(OwnerId owner) {
     if (owner == 0) return;
-    std::erase_if(waiting, [owner](const Request& r) { return r.owner == owner; });
+    std::vector<Request> taken;
+    for (auto it = waiting.begin(); it != waiting.end();)
+        if (it->owner == owner) {
+            taken.push_back(std::move(*it));
+            it = waiting.erase(it);
+        } else {
+            ++it;
+        }
+    for (Request& r : taken) tellAbandoned(std::move(r.onReply), r.kind);
     if (AwaitingAnswer() && inFlightOwner == owner) AbandonExchange();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The outcome of one request, handed to the one who sent it: the answer's bytes, the
-// device's refusal with its code, no answer within the time-out, or a port that could not
-// take the request when its turn came.
+// device's refusal with its code, no answer within the time-out, a port that could not
+// take the request when its turn came, or the request given up (its owner dropped it or sent
+// another in its place, or the line was given up) before its answer came.
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
 
-enum class ReplyStatus { Answered, Exception, NoAnswer, PortFailed };
+enum class ReplyStatus { Answered, Exception, NoAnswer, PortFailed, Abandoned };
 
 struct ModbusReply {
     uint8_t kind = 0; // the request's kind, as it was sent
@@ -18,6 +19,8 @@ struct ModbusReply {
     int crcErrors = 0;         // frames with a wrong CRC received while it was awaited
 
     bool answered() const { return status == ReplyStatus::Answered; }
+    // Given up by its own side: no outcome of the device or the line, nothing to report.
+    bool abandoned() const { return status == ReplyStatus::Abandoned; }
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(frame.constData()); }
     // The data of a function-3 answer, behind address, function code and byte count.
     const uint8_t* data() const { return bytes() + kDataOffset; }
@@ -26,8 +29,8 @@ struct ModbusReply {
     static constexpr int kDataOffset = 3;
 };
 
-// Called once for every request the master accepted, with its outcome; never for a request
-// the master gave up (AbandonExchange) nor for one whose send returned false.
+// Called once for every request the master accepted, with its outcome (Abandoned for one
+// given up); never for one whose send returned false.
 using ReplyHandler = std::function<void(const ModbusReply&)>;
 
 // A handler that takes the answer and leaves the other outcomes to the line's signals.

@@ -8,10 +8,6 @@
 #include <array>
 #include <utility>
 
-uint8_t ModbusMaster::addressFromSource() const {
-    return uint8_t(StrToInt(addressText ? addressText() : QString()));
-}
-
 namespace {
 // Room for the longest request: a function-16 write of 127 registers is 263 bytes.
 using RequestBuffer = std::array<uint8_t, 300>;
@@ -22,7 +18,7 @@ QByteArray built(const RequestBuffer& buffer, int length) {
 } // namespace
 
 void ModbusMaster::nameRequest(uint8_t kind) {
-    if (!lineBusy()) InquiryKind = kind;
+    if (!lineBusy()) lastKind = kind;
 }
 
 namespace {
@@ -44,7 +40,7 @@ bool ModbusMaster::SendInquiry(TInquiry q, ReplyHandler onReply) {
 bool ModbusMaster::SendInquiryTun(TInquiry q, ReplyHandler onReply) {
     nameRequest(q.Kind);
     RequestBuffer tx{};
-    const int length = BuildRead03(tx.data(), addressFromSource(), q);
+    const int length = BuildRead03(tx.data(), uint8_t(q.Address), q);
     if (length == 0) refuseRead(q);
     return submit({built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, false, std::move(onReply)});
 }
@@ -59,14 +55,14 @@ bool ModbusMaster::SendInquiryWrite06(TInquiry q, ReplyHandler onReply) {
 bool ModbusMaster::SendInquiryWrite16Long(TInquiry q, ReplyHandler onReply) {
     nameRequest(q.Kind);
     RequestBuffer tx{};
-    const int length = BuildWrite16Long(tx.data(), addressFromSource(), q);
+    const int length = BuildWrite16Long(tx.data(), uint8_t(q.Address), q);
     return submit({built(tx, length), q.Kind, 8, q.AnswerWait, false, std::move(onReply)});
 }
 
 bool ModbusMaster::SendInquiryWrite16(TInquiry q, ReplyHandler onReply) {
     nameRequest(q.Kind);
     RequestBuffer tx{};
-    const int length = BuildWrite16(tx.data(), addressFromSource(), q);
+    const int length = BuildWrite16(tx.data(), uint8_t(q.Address), q);
     if (length == 0)
         throw EError(QStringLiteral("Запись %1 регистров одним запросом невозможна (не более %2)")
                          .arg(q.RegisterCount)
@@ -77,7 +73,7 @@ bool ModbusMaster::SendInquiryWrite16(TInquiry q, ReplyHandler onReply) {
 bool ModbusMaster::SendInquiryRead20(TInquiry q, ReplyHandler onReply) {
     nameRequest(q.Kind);
     RequestBuffer tx{};
-    const int length = BuildRead20(tx.data(), addressFromSource(), q);
+    const int length = BuildRead20(tx.data(), uint8_t(q.Address), q);
     Request r{built(tx, length), q.Kind, q.AnswerLength, q.AnswerWait, false, std::move(onReply)};
     r.patient = true;
     return submit(std::move(r));
@@ -92,5 +88,5 @@ bool ModbusMaster::SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int le
 }
 
 bool ModbusMaster::SendFrame(const uint8_t* frame, int length, int answerLength, ReplyHandler onReply) {
-    return submit({bytes(frame, length), InquiryKind, answerLength, 0, false, std::move(onReply)});
+    return submit({bytes(frame, length), lastKind, answerLength, 0, false, std::move(onReply)});
 }

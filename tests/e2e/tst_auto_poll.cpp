@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(shown, QString("Адрес данных указанный в запросе недоступен"));
         // The poll went on meanwhile, and its answers were handled while the box was open.
         QVERIFY(handledWhileOpen >= 3);
-        QCOMPARE(f.m->NoAnswerCount, uint16_t(0));
+        QCOMPARE(f.m->statistics().noAnswers, uint16_t(0));
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         SetMessageRecorder(off);
     }

@@ -168,7 +168,7 @@ private slots:
         QVERIFY(!Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(*f.clock, "sBitBtnWriteTime")->isEnabled(),
                                  3000);
-        QCOMPARE(f.m->NoAnswerCount, uint16_t(1));
+        QCOMPARE(f.m->statistics().noAnswers, uint16_t(1));
     }
 
     void pulseOutput() {

@@ -72,10 +72,10 @@ private slots:
         Output<TUpDown>(t, "sUpDownCurr", 1)->upButton()->click();
         QCOMPARE(Output<TUpDown>(t, "sUpDownCurr", 1)->position(), 50);
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("010602820001"))), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus), 5000);
         Output<TUpDown>(t, "sUpDownSFast", 0)->downButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("010602830014"))), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus), 5000);
 
         // The upper limit: written, the presets follow, x 10 and x 100 do nothing.
         Find<TRadioGroup>(t, "sRadioGroupHwCurr")->setItemIndex(0);
@@ -99,25 +99,25 @@ private slots:
         }
         t.sUpDownFast2Click(Output<TUpDown>(t, "sUpDownFast", 2), true);
         t.sUpDownSFast2Click(Output<TUpDown>(t, "sUpDownSFast", 2), false);
-        QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);
+        QCOMPARE(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus));
         Output<TUpDown>(t, "sUpDownCurr", 2)
             ->upButton()
             ->click(); // x 1 at the upper limit: code 3 + output
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("010602820005"))), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus), 5000);
 
         // 20.05 mA measured on output 2 goes to register 1924 as a single.
         Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 1)->setValue(20.05);
         QCOMPARE(texts(t)[1], shown("20", "050"));
         Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("0110078400020441A06666"))), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus), 5000);
 
         // An empty field is refused and nothing is queued.
         Output<TDecimalSpinEdit>(t, "sDecimalSpinEditCurr", 0)->findChild<QLineEdit*>()->clear();
         Output<QPushButton>(t, "sBitBtnEnterCurr", 0)->click();
         QCOMPARE(f.log.texts, QStringList{"Информация не задана"});
-        QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);
+        QCOMPARE(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus));
 
         // The lower limit disables every adjustment and is still written.
         Find<TRadioGroup>(t, "sRadioGroupHwCurr")->setItemIndex(2);
@@ -136,12 +136,12 @@ private slots:
         // A refused step returns the link to its own poll, not to the metrology readings.
         Find<TRadioGroup>(t, "sRadioGroupHwCurr")->setItemIndex(1);
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(2), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus), 5000);
         Output<TUpDown>(t, "sUpDownCurr", 0)->upButton()->click();
         f.sim.queueFault(*sim::Fault::parse("exc:3"));
         QTRY_COMPARE_WITH_TIMEOUT(f.log.texts.size(), 2, 5000);
         QCOMPARE(f.log.texts.last(), QString("Данные в запросе являются недопустимой величиной"));
-        QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStatusInquiry);
+        QCOMPARE(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus));
 
         // Stopping the link disables the adjustment and returns the outputs to normal.
         Find<QPushButton>(t, "sBitBtnSetCurr")->click();

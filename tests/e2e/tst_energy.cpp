@@ -77,7 +77,7 @@ private slots:
         QVERIFY(Find<QPushButton>(*f.energy, "sBitBtnEnClear")->isEnabled());
         QVERIFY(f.log.texts.contains(QStringLiteral("Информация записана ")));
         QCOMPARE(f.m->answerWait(), 3000);
-        QCOMPARE(f.m->NoAnswerCount, uint16_t(0));
+        QCOMPARE(f.m->statistics().noAnswers, uint16_t(0));
 
         // Refused: the button stays disabled until a later time-out gives it back.
         f.shortTimeOut();
@@ -200,8 +200,8 @@ private slots:
         openEnergy(f);
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(0);
         f.sim.setAnswering(false);
-        // What an earlier exchange left behind the answer in the receive buffer.
-        std::fill(f.m->RxFrame.begin() + 187, f.m->RxFrame.end(), uint8_t(0x41));
+        // The reply holds the answer's bytes alone: nothing of an earlier exchange can follow
+        // them, so the records beyond the answer cannot be shown from old bytes.
         const QDateTime started = QDateTime::currentDateTime();
         QObject::connect(f.m, &ModbusMaster::frameSent, [&](const QByteArray& rq) {
             if (uint8_t(rq[1]) != 0x14) return;

@@ -282,7 +282,7 @@ private slots:
         Find<QPushButton>(*f.extDev, "BitBtnSave")->click();
         QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(*f.extDev, "BitBtnRead")->isEnabled(), 3000);
         QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
-        QCOMPARE(f.m->NoAnswerCount, uint16_t(1));
+        QCOMPARE(f.m->statistics().noAnswers, uint16_t(1));
     }
 };
 

@@ -103,7 +103,7 @@ class TestGatewayWindow : public QObject {
         f.sim.device().setMeasured(25, 49.5f);
         f.startAutoPoll(20);
         QTRY_COMPARE(f.field(25), QString("49.500"));
-        const uint16_t noAnswer = f.m->NoAnswerCount;
+        const uint16_t noAnswer = f.m->statistics().noAnswers;
         QSignalSpy received(f.m, &ModbusMaster::frameReceived);
         f.sim.device().setMeasured(25, 51.0f); // what half an answer must not bring
         f.gateway.closeAfterBytes(60);
@@ -117,7 +117,7 @@ class TestGatewayWindow : public QObject {
                                 "Соединение будет установлено снова при следующем запросе.")
                      .arg(f.gateway.url()));
         QVERIFY(f.poll->AutoPollRunning());
-        QCOMPARE(f.m->NoAnswerCount, noAnswer);
+        QCOMPARE(f.m->statistics().noAnswers, noAnswer);
         QVERIFY(f.status() != kStatusNoAnswer);
         QCOMPARE(received.size(), 0);
         QVERIFY(f.field(25) != QString("51.000"));
@@ -139,7 +139,7 @@ class TestGatewayWindow : public QObject {
         f.sim.device().setMeasured(25, 49.5f);
         f.startAutoPoll(20);
         QTRY_COMPARE(f.field(25), QString("49.500"));
-        const uint16_t noAnswer = f.m->NoAnswerCount;
+        const uint16_t noAnswer = f.m->statistics().noAnswers;
         f.gateway.stopListening();
         f.gateway.closeClient();
 
@@ -156,7 +156,7 @@ class TestGatewayWindow : public QObject {
         QTest::qWait(6500);
         QVERIFY2(sent.size() >= 1 && sent.size() <= 3, qPrintable(QString::number(sent.size())));
         QCOMPARE(f.log.texts.size(), 1);
-        QCOMPARE(f.m->NoAnswerCount, noAnswer);
+        QCOMPARE(f.m->statistics().noAnswers, noAnswer);
         QVERIFY(f.status() != kStatusNoAnswer);
         QVERIFY(f.field(25).isEmpty());
 

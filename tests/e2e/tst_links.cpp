@@ -79,7 +79,7 @@ private slots:
         QVERIFY(locked(f));
         QVERIFY(Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->isEnabled());
         QTRY_COMPARE(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStop);
-        QVERIFY(f.seq->MetrologyLink() == LinkState::Open);
+        QVERIFY(f.seq->linkState(Link::Metrology) == LinkState::Open);
         QCOMPARE(Find<QComboBox>(*f.metrology, "ComboBoxSetSch")->currentIndex(), 0);
         QCOMPARE(Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->ThreeWireScheme(),
                  uint16_t(1));
@@ -100,11 +100,11 @@ private slots:
             if (sent.startsWith(QByteArray::fromHex("010602FF0000"))) storeWait = f.m->answerWait();
         });
         Find<QPushButton>(*f.metrology, "BitBtnSeveSetInfo")->click();
-        QVERIFY(f.seq->CalibWritePending());
+        QVERIFY(f.seq->calibWritePending());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().storedCalibrations(), 1, 5000);
         QCOMPARE(rq.count(head("010602FF0000")), 1);
         QCOMPARE(storeWait, 5000);
-        QTRY_VERIFY(!f.seq->CalibWritePending());
+        QTRY_VERIFY(!f.seq->calibWritePending());
         const int polls = rq.count(head("01030000003A"));
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("01030000003A")) > polls, 5000);
         QCOMPARE(f.log.texts, QStringList());
@@ -118,15 +118,15 @@ private slots:
         // The device falls silent: the tenth failed exchange ends the link.
         int failuresWhileOpen = 0;
         QObject::connect(f.m, &ModbusMaster::timedOut, [&] {
-            if (f.seq->MetrologyLink() == LinkState::Open) ++failuresWhileOpen;
+            if (f.seq->linkState(Link::Metrology) == LinkState::Open) ++failuresWhileOpen;
         });
         f.sim.setAnswering(false);
         QTRY_COMPARE_WITH_TIMEOUT(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStart,
                                   60000);
         QCOMPARE(failuresWhileOpen, 10);
-        QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
-        QCOMPARE(f.seq->LinkFailures(), uint16_t(0));
-        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(f.seq->linkState(Link::Metrology) != LinkState::Open);
+        QCOMPARE(f.seq->linkFailures(), uint16_t(0));
+        QVERIFY(!f.seq->ticking());
         QVERIFY(Find<QTabWidget>(*f.metrology, "PageControl2or3Elem")->isHidden());
         QVERIFY(Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp")->isEnabled());
         QVERIFY(unlocked(f));
@@ -150,8 +150,8 @@ private slots:
         QVERIFY(locked(f));
         QTRY_VERIFY_WITH_TIMEOUT(unlocked(f), 5000);
         QCOMPARE(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStart);
-        QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
-        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(f.seq->linkState(Link::Metrology) != LinkState::Open);
+        QVERIFY(!f.seq->ticking());
         QCOMPARE(f.log.texts, exception ? QStringList{"Адрес данных указанный в запросе недоступен"}
                                         : QStringList{});
     }
@@ -177,8 +177,8 @@ private slots:
         f.sim.stop();
         QVERIFY(QFile::remove(link));
         QTRY_COMPARE(DrawnText(start->text()), kStart);
-        QVERIFY(!f.seq->LinkOpen());
-        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(!f.seq->linkOpen());
+        QVERIFY(!f.seq->ticking());
         QVERIFY(unlocked(f));
         QTest::qWait(2500); // two ticks of the sequence would have come
         QCOMPARE(f.log.texts.size(), 1);
@@ -192,7 +192,7 @@ private slots:
         QTRY_COMPARE(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStop);
         Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(2);
         QCOMPARE(DrawnText(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()), kStart);
-        QVERIFY(f.seq->MetrologyLink() != LinkState::Open);
+        QVERIFY(f.seq->linkState(Link::Metrology) != LinkState::Open);
         QVERIFY(unlocked(f));
     }
 
@@ -215,9 +215,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rq.count(head("010302140001")) >= 1, 8000);
 
         Find<QPushButton>(*f.current, "BitBtnSeveHwCurrInfo")->click();
-        QCOMPARE(f.seq->TimerSetAuto->interval(), 3000);
-        QCOMPARE(f.seq->SequenceInquiry, &f.seq->CurrStepInquiry);
-        QCOMPARE(f.seq->CurrStepInquiry.StartRegister, uint16_t(767));
+        QCOMPARE(f.seq->tickInterval(), 3000);
+        QCOMPARE(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentWrite));
+        QCOMPARE(f.seq->queuedRequest()->StartRegister, uint16_t(767));
         QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().storedCalibrations(), 1, 6000);
 
         // Stopping writes 766 := 0 at once.
@@ -241,7 +241,7 @@ private slots:
         f.sim.setAnswering(false);
         openTab(f, 1);
         Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
-        QVERIFY(f.seq->MetrologyLink() == LinkState::Opening);
+        QVERIFY(f.seq->linkState(Link::Metrology) == LinkState::Opening);
         QVERIFY(locked(f));
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);
         f.w->PageControl1->setCurrentIndex(0);

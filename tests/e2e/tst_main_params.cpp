@@ -17,7 +17,7 @@ void openSettings(SimFixture& f) { f.w->PageControl1->setCurrentIndex(1); }
 
 void readAll(SimFixture& f) {
     Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.seq->TimerSetAuto->enabled() && !f.m->AwaitingAnswer(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.seq->ticking() && !f.m->AwaitingAnswer(), 8000);
 }
 } // namespace
 
@@ -108,7 +108,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 3000);
         QTest::qWait(2500); // two ticks of the sequence
         QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010302000011")}));
-        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(!f.seq->ticking());
         QVERIFY(Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->isEnabled());
     }
 
@@ -122,7 +122,7 @@ private slots:
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QTest::qWait(1500);
         QCOMPARE(requests, QList<QByteArray>{QByteArray::fromHex("010302000001")});
-        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(!f.seq->ticking());
     }
 
     void fieldFocusedWhileTheWindowWasInactive() {
@@ -152,12 +152,12 @@ private slots:
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(6); });
         openSettings(f);
         Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
-        QTRY_VERIFY(f.seq->TimerSetAuto->enabled() && !f.m->AwaitingAnswer()); // step 3 queued
+        QTRY_VERIFY(f.seq->ticking() && !f.m->AwaitingAnswer()); // step 3 queued
         choose(Find<QComboBox>(*f.rows, "ComboBoxBrightness"), 1);
         Find<QPushButton>(*f.rows, "BitBtnWriteBrightness")->click();
         QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(QByteArray::fromHex("010304000006")), 5000);
-        QTRY_VERIFY(!f.seq->TimerSetAuto->enabled());
+        QTRY_VERIFY(!f.seq->ticking());
         QTest::qWait(1500);
         QCOMPARE(requests.size(), 4);
         QCOMPARE(requests.mid(0, 2), (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010602060001")}));

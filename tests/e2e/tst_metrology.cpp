@@ -71,17 +71,17 @@ private slots:
 
         // "Ввод" of Ua: the nominal 100 / 1.732051 as a single to 1792, controls locked meanwhile.
         Find<QPushButton>(*f.w, "Button3Uan")->click();
-        QVERIFY(f.seq->CalibWritePending());
+        QVERIFY(f.seq->calibWritePending());
         QVERIFY(!Find<QPushButton>(*f.w, "Button3Ian")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("0110070000020442 66F0A9"))), 5000);
-        QTRY_VERIFY(!f.seq->CalibWritePending());
-        QCOMPARE(f.seq->SequenceInquiry, &f.seq->CalibValuesInquiry);
+        QTRY_VERIFY(!f.seq->calibWritePending());
+        QCOMPARE(f.seq->queuedKind(), std::optional<uint8_t>(kind::CalibValues));
 
         // A poll answer that arrives while a write waits leaves the buttons locked.
         QTRY_VERIFY(!f.m->AwaitingAnswer());
-        f.seq->TimerSetAuto->setEnabled(false);
+        f.seq->stop();
         Find<QPushButton>(*f.w, "Button3Ucn")->click();
-        QVERIFY(f.seq->CalibWritePending());
+        QVERIFY(f.seq->calibWritePending());
         std::array<uint8_t, 116> block{};
         const float uc = 0.9f * nominal;
         uint32_t bits;
@@ -89,20 +89,20 @@ private slots:
         for (int i = 0; i < 4; ++i) block[size_t(8 + i)] = uint8_t(bits >> (24 - 8 * i));
         f.metrology->DecodeCalibValues(block.data());
         QVERIFY(!Find<QPushButton>(*f.w, "Button3Ucn")->isEnabled());
-        f.seq->TimerSetAuto->setEnabled(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.seq->CalibWritePending(), 5000);
+        f.seq->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.seq->calibWritePending(), 5000);
 
         // "Ввод" of Ia: the nominal 5 A to 1816.
         Find<QPushButton>(*f.w, "Button3Ian")->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("01100718000204 40A00000"))), 5000);
-        QTRY_VERIFY(!f.seq->CalibWritePending());
+        QTRY_VERIFY(!f.seq->calibWritePending());
 
         // A power step: phase B of the narrow pair, the down half; the reading moves.
         QTRY_VERIFY(!text("StaticTextPb").isEmpty());
         const QString before = text("StaticTextPb");
         Find<TUpDown>(*f.w, "UpDownPb0")->downButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("010602810001"))), 5000);
-        QTRY_VERIFY(!f.seq->CalibWritePending());
+        QTRY_VERIFY(!f.seq->calibWritePending());
         QTRY_VERIFY_WITH_TIMEOUT(text("StaticTextPb") != before, 5000);
 
         // The dialog: opened by a double click, the main window disabled, 4.5 A to 1816.
@@ -136,11 +136,11 @@ private slots:
 
         // A power step without answer: the link does not fall silent, the poll resumes.
         f.shortTimeOut();
-        f.seq->TimerSetAuto->setEnabled(false); // the next answer is the step's
+        f.seq->stop(); // the next answer is the step's
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         f.sim.queueFault(*sim::Fault::parse("drop"));
         Find<TUpDown>(*f.w, "UpDownPa1")->upButton()->click();
-        f.seq->TimerSetAuto->setEnabled(true);
+        f.seq->start();
         QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(hex("010602800003"))), 5000);
         const int polls = int(requests.count(sim::WithCrc(hex("01030000003A"))));
         QTRY_VERIFY_WITH_TIMEOUT(requests.count(sim::WithCrc(hex("01030000003A"))) > polls, 5000);
@@ -167,7 +167,7 @@ private slots:
         ua->click();
         QVERIFY(!ua->isEnabled());
         start->click(); // before the next tick
-        QVERIFY(!f.seq->CalibWritePending());
+        QVERIFY(!f.seq->calibWritePending());
         QVERIFY(ua->isEnabled());
         QVERIFY(Find<TUpDown>(*f.w, "UpDownPa0")->isEnabled());
         const int polls = int(requests.count(sim::WithCrc(hex("01030000003A"))));

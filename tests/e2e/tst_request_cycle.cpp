@@ -255,7 +255,7 @@ private slots:
 
     void statisticsAndCounters() {
         SimFixture f;
-        f.m->InquiryCount = 65535;
+        f.m->setStatistics({.inquiries = 65535});
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(),
@@ -263,13 +263,13 @@ private slots:
         QVERIFY(!Find<QLabel>(*f.poll, "StaticTextMax")->text().isEmpty());
         Find<QPushButton>(*f.poll, "ButtonStatClear")->click();
         QCOMPARE(Find<QLabel>(*f.poll, "StaticTextAllEnquiry")->text(), QString());
-        QCOMPARE(f.m->MaxAnswerTime, uint16_t(0));
+        QCOMPARE(f.m->statistics().maxAnswerMs, uint16_t(0));
         f.sim.queueFault(*sim::Fault::parse("delay:30"));
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.m->AwaitingAnswer());
-        QVERIFY(f.m->MaxAnswerTime >= 30);
+        QVERIFY(f.m->statistics().maxAnswerMs >= 30);
         QCOMPARE(Find<QLabel>(*f.poll, "StaticTextMax")->text(),
-                 QStringLiteral("%1mc").arg(f.m->MaxAnswerTime));
+                 QStringLiteral("%1mc").arg(f.m->statistics().maxAnswerMs));
     }
 
     void statusMessageIsNotProlonged() {

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(blockOnly.size(), 2);
         // Sent again a tick later, well before the 3 s time-out.
         QVERIFY2(blockOnly[1] - blockOnly[0] > 500 && blockOnly[1] - blockOnly[0] < 2000, qPrintable(rq.listing()));
-        QCOMPARE(f.m->NoAnswerCount, uint16_t(0));
+        QCOMPARE(f.m->statistics().noAnswers, uint16_t(0));
         QTRY_VERIFY(Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->isEnabled());
         QVERIFY2(silentFor(f, 2500), qPrintable(rq.listing()));
     }
@@ -163,12 +163,12 @@ private slots:
         TimedRequests rq(f);
         openTab(f, 0);
         Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
-        QTRY_VERIFY(f.seq->TimerSetAuto->enabled() && !f.m->AwaitingAnswer()); // the block queued
+        QTRY_VERIFY(f.seq->ticking() && !f.m->AwaitingAnswer()); // the block queued
         f.sim.queueFault(*sim::Fault::parse("exc:3"));
         choose(Find<QComboBox>(*f.rows, "ComboBoxBrightness"), 1);
         Find<QPushButton>(*f.rows, "BitBtnWriteBrightness")->click();
         QTRY_COMPARE_WITH_TIMEOUT(rq.count(kRowsRead), 1, 5000);
-        QTRY_VERIFY(!f.seq->TimerSetAuto->enabled());
+        QTRY_VERIFY(!f.seq->ticking());
         QCOMPARE(f.log.texts.size(), 1); // the device's refusal
         QVERIFY2(silentFor(f, 2500), qPrintable(rq.listing()));
         QCOMPARE(rq.count(kCalibValues), 0);
@@ -192,7 +192,7 @@ private slots:
         const qint64 chainSent = rq.timesOf(kVersionRead)[0];
         QVERIFY2(chainSent - pressed < 300 && chainSent - written < 2000, qPrintable(rq.listing()));
         QTRY_COMPARE_WITH_TIMEOUT(rq.count(kRowsRead), 1, 5000);
-        QCOMPARE(f.m->NoAnswerCount, uint16_t(1)); // the write's missing answer, once
+        QCOMPARE(f.m->statistics().noAnswers, uint16_t(1)); // the write's missing answer, once
         QCOMPARE(rq.count("0106020810E1"), 1);
     }
 
@@ -208,7 +208,7 @@ private slots:
         SchemeGroup& g = *Find<SchemeGroup>(*f.metrology, "GroupBoxNetSchKp");
         Find<QPushButton>(g, "BitBtnReadSchKp")->click();
         QTRY_COMPARE_WITH_TIMEOUT(Find<QComboBox>(g, "ComboBoxMaxValU")->currentText(), QString("100"), 5000);
-        QTRY_VERIFY(!f.seq->TimerSetAuto->enabled());
+        QTRY_VERIFY(!f.seq->ticking());
         QCOMPARE(Find<QComboBox>(g, "ComboBoxMaxValU_")->currentText(), QString("100"));
         QCOMPARE(Find<QComboBox>(g, "ComboBoxMaxValI_")->currentText(), QString("5"));
         QCOMPARE(Find<QComboBox>(g, "ComboBoxMaxValI")->currentText(), QString("5"));

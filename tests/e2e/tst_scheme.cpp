@@ -58,7 +58,7 @@ private slots:
                  QString()); // emptied while reading
         QTRY_VERIFY_WITH_TIMEOUT(requests.size() == 2 && !f.m->AwaitingAnswer(), 5000);
         QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302100001"), QByteArray::fromHex("010308000008")}));
-        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(!f.seq->ticking());
         QCOMPARE(Find<QComboBox>(g, "ComboBoxSetSch")->currentIndex(), scheme ? 0 : 1);
         QCOMPARE(g.ThreeWireScheme(), uint16_t(scheme ? 1 : 0));
         QCOMPARE(texts(g), shown);
@@ -130,7 +130,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.log.texts.size(), 1, 5000);
         QTest::qWait(2500); // no poll goes on without a link
         QCOMPARE(f.sim.requestCount(), 2);
-        QVERIFY(!f.seq->TimerSetAuto->enabled());
+        QVERIFY(!f.seq->ticking());
     }
 
     void fieldThatIsNoNumberEndsTheSave() {

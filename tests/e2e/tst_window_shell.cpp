@@ -377,17 +377,20 @@ private slots:
         QVERIFY(!w.Master().AwaitingAnswer());
         QVERIFY(!w.Master().answerTimerRunning());
         QVERIFY(start->isEnabled());
-        QCOMPARE(w.Master().InquiryCount, uint16_t(0));
-        QCOMPARE(w.Master().InquiryKind, uint8_t(0));
+        QCOMPARE(w.Master().statistics().inquiries, uint16_t(0));
+        QCOMPARE(w.Master().inquiryKind(), uint8_t(0));
 
         log.texts.clear();
         w.Connection().Edit1->clear(); // an empty address: the default error report, nothing sent
         start->click();
         QCOMPARE(log.texts, QStringList{"'' is not a valid integer value"});
-        TInquiry q;
-        q.Kind = 29;
-        QVERIFY_THROWS_EXCEPTION(EError, w.Master().SendInquiryTun(q));
-        QCOMPARE(w.Master().InquiryKind, uint8_t(29)); // set before the address was taken
+        // The settings page's address field the same, for a request that takes it.
+        log.texts.clear();
+        w.Connection().Edit2->clear();
+        Find<QPushButton>(w, "BitBtnMainParam")->click();
+        QCOMPARE(log.texts, QStringList{"'' is not a valid integer value"});
+        QCOMPARE(sent.count(), 0);
+        QVERIFY(!w.Master().AwaitingAnswer());
     }
 
     void exitCloses() {

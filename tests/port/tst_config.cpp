@@ -69,8 +69,6 @@ private slots:
         sim = StillSim();
         m = MasterOn(*sim, kTimeoutMs);
         address = 1;
-        // The senders that take the settings page's address follow the device's.
-        m->setAddressSource([this] { return QString::number(address); });
     }
     void cleanup() {
         m.reset();

@@ -40,7 +40,6 @@ class TestGateway : public QObject {
         m = std::make_unique<ModbusMaster>([url](int) { return url; });
         m->setAnswerTimeout(kTimeoutMs);
         m->Port().setConnectLimit(500);
-        m->setAddressSource([] { return QStringLiteral("1"); });
     }
     void cleanup() {
         m.reset();

@@ -11,6 +11,7 @@
 #include "port/ModbusMaster.h"
 #include "device/RegisterData.h"
 #include "device/Registers.h"
+#include "device/RequestKinds.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -52,14 +53,16 @@ private slots:
         sim->device().setMeasured(0, 308.5f);
         Outcomes out(*m);
         QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
+        QSignalSpy received(m.get(), &ModbusMaster::frameReceived);
         QVERIFY(m->SendInquiry(measuredValues(), out.reply()));
         QCOMPARE(sent[0][0].toByteArray(), QByteArray::fromHex("01030000003AC5D9"));
         QCOMPARE(m->state(), ExchangeState::AwaitingAnswer);
-        QCOMPARE(m->InquiryCount, uint16_t(1));
+        QCOMPARE(m->statistics().inquiries, uint16_t(1));
         QTRY_COMPARE(m->state(), ExchangeState::Idle);
         QCOMPARE(out.seen, (QStringList{"received", "accepted", "answered 0", "handled", "ended"}));
         bool noInfo = true;
-        QCOMPARE(RegisterFloat(m->RxFrame.data() + 3, 0, noInfo), 308.5f);
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(RegisterFloat(u8(received[0][0].toByteArray(), 3), 0, noInfo), 308.5f);
         QVERIFY(!noInfo);
         QVERIFY(!m->answerTimerRunning());
     }
@@ -94,13 +97,13 @@ private slots:
         QTRY_VERIFY(out.seen.contains("ended"));
         QCOMPARE(out.seen, seen);
         QCOMPARE(m->state(), ExchangeState::Idle);
-        QCOMPARE(int(m->CrcErrorCount), crcErrors);
-        QCOMPARE(int(m->NoAnswerCount), timeouts);
+        QCOMPARE(int(m->statistics().crcErrors), crcErrors);
+        QCOMPARE(int(m->statistics().noAnswers), timeouts);
         QCOMPARE(m->answerWait(), kTimeoutMs);
         // The exchange is over: no second time-out follows.
         QVERIFY(!m->answerTimerRunning());
         QTest::qWait(kTimeoutMs + 100);
-        QCOMPARE(int(m->NoAnswerCount), timeouts);
+        QCOMPARE(int(m->statistics().noAnswers), timeouts);
     }
 
     void onlyAnswersThatFitTheRequest_data() {
@@ -142,7 +145,7 @@ private slots:
         sim->sendRaw(answer);
         QTRY_VERIFY(out.seen.contains("ended"));
         QCOMPARE(out.seen, seen);
-        QCOMPARE(m->CrcErrorCount, uint16_t(0));
+        QCOMPARE(m->statistics().crcErrors, uint16_t(0));
     }
 
     void answerAfterAnotherStationsException_data() {
@@ -170,7 +173,7 @@ private slots:
         sim->sendRaw(answer.mid(6));
         QTRY_VERIFY(out.seen.contains("ended"));
         QCOMPARE(out.seen.join(' '), QString("received accepted answered 0 handled ended"));
-        QCOMPARE(m->CrcErrorCount, uint16_t(0));
+        QCOMPARE(m->statistics().crcErrors, uint16_t(0));
     }
 
     void lateAnswerIsNotTheNextOnesAnswer() {
@@ -192,8 +195,8 @@ private slots:
         QCOMPARE(reply.kind, uint8_t(2));
         bool noInfo = false;
         QCOMPARE(RegisterFloat(reply.data(), 0, noInfo), 200.0f);
-        QCOMPARE(m->CrcErrorCount, uint16_t(0));
-        QCOMPARE(m->NoAnswerCount, uint16_t(1));
+        QCOMPARE(m->statistics().crcErrors, uint16_t(0));
+        QCOMPARE(m->statistics().noAnswers, uint16_t(1));
     }
 
     void sameNumberKeepsThePortOpen() {
@@ -241,6 +244,7 @@ private slots:
         // flush that ends it.
         QVERIFY(m->SendInquiry(measuredValues(), [&](const ModbusReply&) {
             TInquiry q;
+            q.Address = 1;
             q.StartRegister = reg::MainParams;
             q.RegisterCount = 17;
             q.AnswerLength = 39;
@@ -251,7 +255,7 @@ private slots:
         QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(sim->requestCount(), 2);
         QCOMPARE(sim->lastRequest().left(6), QByteArray::fromHex("010302000011"));
-        QCOMPARE(m->CrcErrorCount, uint16_t(0));
+        QCOMPARE(m->statistics().crcErrors, uint16_t(0));
     }
 
     void framesAreLogged() {
@@ -279,10 +283,9 @@ private slots:
         QCOMPARE(sent.count(), 0);
         QCOMPARE(dead.state(), ExchangeState::Idle);
         QVERIFY(!dead.answerTimerRunning());
-        QCOMPARE(dead.InquiryCount, uint16_t(0));
-        QCOMPARE(dead.InquiryKind, uint8_t(5)); // set before the port was tried
+        QCOMPARE(dead.statistics().inquiries, uint16_t(0));
+        QCOMPARE(dead.inquiryKind(), uint8_t(5)); // set before the port was tried
         // Every sender says so when nothing went out.
-        dead.setAddressSource([] { return QStringLiteral("1"); });
         const uint16_t words[1] = {0};
         TInquiry w = measuredValues();
         w.Values = words;
@@ -320,18 +323,35 @@ private slots:
         QCOMPARE(failed.count(), 1);
     }
 
-    void addressFromTheSource() {
-        m->setAddressSource([] { return QString(); });
-        QVERIFY_THROWS_EXCEPTION(EError, m->SendInquiryTun(measuredValues(29)));
-        QCOMPARE(m->InquiryKind, uint8_t(29));
-        QCOMPARE(m->state(), ExchangeState::Idle);
-        m->setAddressSource([] { return QStringLiteral("7"); });
+    // Every sender puts the record's address into its frame, and only that one.
+    void everySenderTakesTheRecordsAddress() {
         sim->device().setAddress(7);
-        QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
-        QVERIFY(m->SendInquiryTun(measuredValues()));
-        QCOMPARE(uint8_t(sent[0][0].toByteArray()[0]), uint8_t(7));
+        const uint16_t words[1] = {0};
+        TInquiry q = measuredValues();
+        q.Address = 7;
+        q.Values = words;
+        const std::pair<const char*, SenderFunction> senders[] = {
+            {"SendInquiry", &ModbusMaster::SendInquiry},
+            {"SendInquiryTun", &ModbusMaster::SendInquiryTun},
+            {"SendInquiryWrite06", &ModbusMaster::SendInquiryWrite06},
+            {"SendInquiryWrite16Long", &ModbusMaster::SendInquiryWrite16Long},
+            {"SendInquiryWrite16", &ModbusMaster::SendInquiryWrite16},
+            {"SendInquiryRead20", &ModbusMaster::SendInquiryRead20},
+        };
+        for (const auto& [name, sender] : senders) {
+            TInquiry w = q;
+            if (sender == &ModbusMaster::SendInquiryWrite16) w.RegisterCount = 1;
+            QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
+            QVERIFY2((m.get()->*sender)(w, {}), name);
+            QCOMPARE(sent.count(), 1);
+            QVERIFY2(uint8_t(sent[0][0].toByteArray()[0]) == 7, name);
+            QTRY_COMPARE(m->state(), ExchangeState::Idle);
+        }
+        // The device at 7 answers the read: no other address would have been answered.
+        bool answered = false;
+        QVERIFY(m->SendInquiryTun(q, [&](const ModbusReply& r) { answered = r.answered(); }));
         QTRY_COMPARE(m->state(), ExchangeState::Idle);
-        QCOMPARE(m->NoAnswerCount, uint16_t(0));
+        QVERIFY(answered);
     }
 };
 

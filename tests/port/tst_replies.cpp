@@ -51,7 +51,7 @@ private slots:
         QVERIFY(m->SendInquiry(version, [&](const ModbusReply& r) { second << r; }));
         QCOMPARE(sent.count(), 1); // the second waits
         QCOMPARE(m->waitingRequests(), 1);
-        QCOMPARE(m->InquiryKind, uint8_t(1)); // the one on the line keeps its name
+        QCOMPARE(m->inquiryKind(), uint8_t(1)); // the one on the line keeps its name
         QTRY_COMPARE(second.size(), 1);
         QCOMPARE(first.size(), 1);
         QCOMPARE(int(first[0].status), status);
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(sent.count(), 2);
         QCOMPARE(sent[1][0].toByteArray().left(6), QByteArray::fromHex("010302000001"));
         QCOMPARE(sim->requestCount(), 2);
-        QCOMPARE(m->InquiryCount, uint16_t(2)); // counted when each went out
+        QCOMPARE(m->statistics().inquiries, uint16_t(2)); // counted when each went out
         QTest::qWait(50);
         QCOMPARE(first.size() + second.size(), 2);
     }
@@ -120,8 +120,11 @@ private slots:
     void ownersReplaceAndDropTheirOwnRequests() {
         m->setAnswerTimeout(3000);
         RequestOwner poll(*m), sequence(*m);
-        QList<int> replies; // the kind of each reply, in order
-        const auto replied = [&](const ModbusReply& r) { replies << r.kind * (r.answered() ? 1 : -1); };
+        QList<int> replies; // the kind of each reply, in order; negative when given up
+        const auto replied = [&](const ModbusReply& r) {
+            QVERIFY(r.answered() || r.abandoned());
+            replies << r.kind * (r.answered() ? 1 : -1);
+        };
         QSignalSpy sent(m.get(), &ModbusMaster::frameSent);
         sim->setAnswering(false);
         QVERIFY(sequence.send(&ModbusMaster::SendInquiry, measuredValues(1), replied));
@@ -136,12 +139,14 @@ private slots:
         replaced.start();
         QVERIFY(sequence.send(&ModbusMaster::SendInquiry, measuredValues(4), replied)); // on the line at once
         QCOMPARE(sent.count(), 2);
-        QCOMPARE(m->InquiryKind, uint8_t(4));
-        QTRY_COMPARE(replies, (QList<int>{4, 3}));
+        QCOMPARE(m->inquiryKind(), uint8_t(4));
+        // Each replaced request is told so at once: 2 when 3 took its place, 1 when 4 did.
+        QCOMPARE(replies, (QList<int>{-2, -1}));
+        QTRY_COMPARE(replies, (QList<int>{-2, -1, 4, 3}));
         QVERIFY(replaced.elapsed() < 2000);
-        QCOMPARE(m->NoAnswerCount, uint16_t(0));
+        QCOMPARE(m->statistics().noAnswers, uint16_t(0));
 
-        // Dropped: the waiting one never goes out, the one on the line has no reply.
+        // Dropped: the waiting one never goes out; each is told it was given up, at once.
         replies.clear();
         sim->setAnswering(false);
         QVERIFY(sequence.send(&ModbusMaster::SendInquiry, measuredValues(5), replied));
@@ -150,8 +155,9 @@ private slots:
         QCOMPARE(m->waitingRequests(), 0);
         sequence.drop();
         QVERIFY(!m->AwaitingAnswer() && !sequence.pending());
+        QCOMPARE(replies, (QList<int>{-6, -5}));
         QTest::qWait(200);
-        QCOMPARE(replies, QList<int>());
+        QCOMPARE(replies, (QList<int>{-6, -5}));
         QCOMPARE(sim->requestCount(), 4); // 1, 4, 3 and 5
     }
 
@@ -201,7 +207,7 @@ private slots:
         QCOMPARE(first.size(), 1);
         QCOMPARE(int(first[0].status), int(ReplyStatus::NoAnswer));
         QVERIFY(second[0].answered());
-        QCOMPARE(m->NoAnswerCount, uint16_t(1));
+        QCOMPARE(m->statistics().noAnswers, uint16_t(1));
         const qint64 limit = ModbusMaster::kOverdueMarginMs + 300; // the margin and the frames at 9600
         if (profile) QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
         else QVERIFY2(clock.elapsed() < limit + 500, qPrintable(QString::number(clock.elapsed())));
@@ -219,24 +225,29 @@ private slots:
         QVERIFY(!m->AwaitingAnswer());
     }
 
-    void abandonedRequestHasNoReplyAndTheNextGoesOut() {
+    void abandonedRequestIsToldAndTheNextGoesOut() {
         sim->setAnswering(false);
-        int firstReplies = 0;
+        QList<ModbusReply> first;
         ModbusReply second;
-        QVERIFY(m->SendInquiry(measuredValues(1), [&](const ModbusReply&) { ++firstReplies; }));
+        QVERIFY(m->SendInquiry(measuredValues(1), [&](const ModbusReply& r) { first << r; }));
         QVERIFY(m->SendInquiry(measuredValues(2), [&](const ModbusReply& r) { second = r; }));
         QTRY_COMPARE(sim->requestCount(), 1);
         sim->setAnswering(true);
         m->AbandonExchange();
+        // Its sender hears of it at once, and only that it was given up.
+        QCOMPARE(first.size(), 1);
+        QVERIFY(first[0].abandoned());
+        QCOMPARE(first[0].kind, uint8_t(1));
+        QVERIFY(first[0].frame.isEmpty());
         // The waiting one goes out once a prompt answer to the first would have passed: the
         // two never meet on the bus.
         QCOMPARE(m->waitingRequests(), 1);
         QTRY_COMPARE(m->waitingRequests(), 0);
-        QCOMPARE(m->InquiryKind, uint8_t(2));
+        QCOMPARE(m->inquiryKind(), uint8_t(2));
         QTRY_VERIFY(second.answered());
         QCOMPARE(second.kind, uint8_t(2));
         QTest::qWait(kTimeoutMs + 100);
-        QCOMPARE(firstReplies, 0);
+        QCOMPARE(first.size(), 1);
     }
 
     void waitingRequestsFailWithTheirPort() {
@@ -253,7 +264,7 @@ private slots:
         sim.reset(); // the terminal closes
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 3000);
         QCOMPARE(seen, (QList<ReplyStatus>{ReplyStatus::PortFailed, ReplyStatus::PortFailed, ReplyStatus::PortFailed}));
-        QCOMPARE(m->NoAnswerCount, uint16_t(0));
+        QCOMPARE(m->statistics().noAnswers, uint16_t(0));
         QVERIFY(failed.count() >= 1);
         QCOMPARE(m->waitingRequests(), 0);
         QCOMPARE(m->state(), ExchangeState::Idle);

@@ -27,6 +27,7 @@ class TestSimDevices : public QObject, MasterOnSimTest {
     }
     Outcome writeClock(const std::array<uint16_t, 6>& words) {
         TInquiry q;
+        q.Address = 1;
         q.StartRegister = reg::Clock;
         q.RegisterCount = 6;
         q.Values = words.data();

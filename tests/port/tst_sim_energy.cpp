@@ -58,6 +58,7 @@ class TestSimEnergy : public QObject {
     }
     Outcome profile(uint16_t file, uint16_t first, uint16_t records) {
         TInquiry q;
+        q.Address = 1;
         q.FileNumber = file;
         q.RecordNumber = first;
         q.RecordLength = records;

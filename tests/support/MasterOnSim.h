@@ -35,7 +35,6 @@ inline std::unique_ptr<ModbusMaster> MasterOn(const sim::Simulator& s, int timeo
     const QString device = s.devicePath();
     auto m = std::make_unique<ModbusMaster>([device](int) { return device; });
     m->setAnswerTimeout(timeoutMs);
-    m->setAddressSource([] { return QStringLiteral("1"); });
     return m;
 }
 

@@ -35,38 +35,30 @@ private slots:
         QCOMPARE(LampColour(kind::CalibValues), kLampLime);
     }
 
-    void recordsFilledAtStartUp_data() {
-        QTest::addColumn<int>("record");
+    void recordsOfTheCalibrationSequence_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("answer");
-        // Record, kind, start register, count, answer length (function 3 only).
-        QTest::newRow("LinkMaxValInquiry") << 0 << 25 << 2048 << 8 << 21;
-        QTest::newRow("ReadMaxValInquiry") << 1 << 26 << 2048 << 8 << 21;
-        QTest::newRow("LinkSchemeInquiry") << 2 << 27 << 528 << 1 << 7;
-        QTest::newRow("ReadSchemeInquiry") << 3 << 28 << 528 << 1 << 7;
-        QTest::newRow("CalibValuesInquiry") << 4 << 29 << 0 << 58 << 121;
-        QTest::newRow("CurrLinkInquiry") << 5 << 30 << 534 << 1 << 7;
-        QTest::newRow("CurrStatusInquiry") << 6 << 31 << 532 << 1 << 7;
-        QTest::newRow("CalibRefInquiry") << 7 << 13 << 1792 << 2 << -1;
-        QTest::newRow("CurrLimitInquiry") << 8 << 32 << 766 << 2 << -1;
-        QTest::newRow("CalibCommandInquiry") << 9 << 37 << -1 << 2 << -1;
-        QTest::newRow("CurrModeInquiry") << 10 << 33 << -1 << 2 << -1;
+        // Kind, start register, count, answer length (function 3 only).
+        QTest::newRow("link ratios") << 25 << 2048 << 8 << 21;
+        QTest::newRow("read ratios") << 26 << 2048 << 8 << 21;
+        QTest::newRow("link scheme") << 27 << 528 << 1 << 7;
+        QTest::newRow("read scheme") << 28 << 528 << 1 << 7;
+        QTest::newRow("calibration values") << 29 << 0 << 58 << 121;
+        QTest::newRow("current link") << 30 << 534 << 1 << 7;
+        QTest::newRow("current status") << 31 << 532 << 1 << 7;
+        QTest::newRow("calibration reference") << 13 << 1792 << 2 << -1;
+        QTest::newRow("current limit") << 32 << 766 << 2 << -1;
+        QTest::newRow("calibration store") << 37 << -1 << 2 << -1;
+        QTest::newRow("current write") << 33 << -1 << 2 << -1;
     }
-    void recordsFilledAtStartUp() {
-        QFETCH(int, record);
+    void recordsOfTheCalibrationSequence() {
         QFETCH(int, kind);
         QFETCH(int, start);
         QFETCH(int, count);
         QFETCH(int, answer);
-        ModbusMaster master([](int) { return QString(); });
-        CalibrationSequence s(master, nullptr);
-        const TInquiry* records[] = {&s.LinkMaxValInquiry, &s.ReadMaxValInquiry, &s.LinkSchemeInquiry,
-                                     &s.ReadSchemeInquiry, &s.CalibValuesInquiry, &s.CurrLinkInquiry,
-                                     &s.CurrStatusInquiry, &s.CalibRefInquiry,    &s.CurrLimitInquiry,
-                                     &s.CalibCommandInquiry, &s.CurrModeInquiry};
-        const TInquiry& q = *records[record];
+        const TInquiry q = Prepared(uint8_t(kind));
         QCOMPARE(int(q.Kind), kind);
         if (start >= 0) QCOMPARE(int(q.StartRegister), start);
         QCOMPARE(int(q.RegisterCount), count);

@@ -119,27 +119,26 @@ void CurrentOutputsTab::PresetCurrentValues(int variant) {
 }
 
 void CurrentOutputsTab::sRadioGroupHwCurrClick() {
-    if (sequence.CurrentLink() != LinkState::Open) return; // the limit is written only during the link
-    TInquiry& q = sequence.CurrLimitInquiry;
+    if (sequence.linkState(Link::CurrentOutputs) != LinkState::Open) return; // the limit is written only during the link
+    TInquiry q = Prepared(kind::CurrentLimit);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.WordValue = uint16_t(sRadioGroupHwCurr->itemIndex() + 1);
-    sequence.SequenceInquiry = &q;
+    sequence.queue(q);
     ApplyLimit();
 }
 
 void CurrentOutputsTab::LimitWritten() {
     PresetCurrentValues(sComboBoxSelHwCurr->currentIndex());
-    sequence.SequenceInquiry = &sequence.CurrStatusInquiry;
+    sequence.queuePoll();
 }
 
 void CurrentOutputsTab::CurrentStep(uint16_t r, TUpDown* upDown, int offset) {
-    TInquiry& q = sequence.CurrStepInquiry;
+    TInquiry q = Prepared(kind::CurrentWrite);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = r;
     q.WordValue = uint16_t(tagOf(upDown) + offset);
-    Prepare(q, kind::CurrentWrite);
     upDown->setPosition(50);
-    sequence.SequenceInquiry = &q;
+    sequence.queue(q);
 }
 
 void CurrentOutputsTab::sUpDownCurr1Click(TUpDown* upDown, bool upHalf) {
@@ -166,10 +165,10 @@ void CurrentOutputsTab::sBitBtnEnterCurr1Click(QPushButton* button) {
         return;
     }
     const float value = float(field->value());
-    TInquiry& q = sequence.CurrRefInquiry;
+    TInquiry q = Prepared(kind::CurrentReference);
     q.StartRegister = uint16_t(reg::OutputCurrents + 4 * (n + 3 * sRadioGroupHwCurr->itemIndex()));
     q.LongValue = FloatBits(value);
-    sequence.SequenceInquiry = &q;
+    sequence.queue(q);
 }
 
-void CurrentOutputsTab::ReferenceWritten() { sequence.SequenceInquiry = &sequence.CurrStatusInquiry; }
+void CurrentOutputsTab::ReferenceWritten() { sequence.queuePoll(); }

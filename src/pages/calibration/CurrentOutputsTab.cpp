@@ -76,27 +76,20 @@ void CurrentOutputsTab::BuildLayout() {
 }
 
 void CurrentOutputsTab::WireMaster() {
-    sequence.SetReceiver(kind::CurrentLink, [this](const ModbusReply& r) { CurrentLinkStarted(r.data()); });
-    sequence.SetReceiver(kind::CurrentLimit, [this](const ModbusReply&) { LimitWritten(); });
-    sequence.SetReceiver(kind::CurrentWrite, [this](const ModbusReply&) { CurrentWriteDone(); });
-    sequence.SetReceiver(kind::CurrentReference, [this](const ModbusReply&) { ReferenceWritten(); });
-    ModbusMaster* m = &host.Master();
-    LightOnAnswers(*m, ApdStatusLight2, this);
+    sequence.setReceiver(kind::CurrentLink, [this](const ModbusReply& r) { CurrentLinkStarted(r.data()); });
+    sequence.setReceiver(kind::CurrentLimit, [this](const ModbusReply&) { LimitWritten(); });
+    sequence.setReceiver(kind::CurrentWrite, [this](const ModbusReply&) { CurrentWriteDone(); });
+    sequence.setReceiver(kind::CurrentReference, [this](const ModbusReply&) { ReferenceWritten(); });
+    LightOnAnswers(host.Master(), ApdStatusLight2, this);
     // An opening read that ended without opening the link gives "Выход" back.
-    auto openingFailed = [this](uint8_t k) {
-        if (sequence.CurrentLink() != LinkState::Opening || k != kind::CurrentLink) return;
-        sequence.SetCurrentLink(LinkState::Closed);
-        host.EnableExit(sequence.MetrologyLink() == LinkState::Closed);
-    };
-    On(m, &ModbusMaster::exceptionAnswer, this, [openingFailed](uint8_t k, uint8_t) { openingFailed(k); });
-    On(m, &ModbusMaster::timedOut, this, openingFailed);
+    On(&sequence, &CalibrationSequence::linkOpeningFailed, this, [this](Link link) {
+        if (link == Link::CurrentOutputs) host.EnableExit(sequence.linkState(Link::Metrology) == LinkState::Closed);
+    });
 }
 
 void CurrentOutputsTab::sBitBtnSetCurrClick() {
-    if (sequence.CurrentLink() != LinkState::Open) {
-        sequence.SequenceInquiry = &sequence.CurrLinkInquiry;
-        if (!sequence.SendNow(sequence.CurrLinkInquiry)) return;
-        sequence.SetCurrentLink(LinkState::Opening);
+    if (sequence.linkState(Link::CurrentOutputs) != LinkState::Open) {
+        if (!sequence.openLink(Link::CurrentOutputs)) return;
         host.EnableExit(false);
         return;
     }
@@ -105,55 +98,51 @@ void CurrentOutputsTab::sBitBtnSetCurrClick() {
 
 void CurrentOutputsTab::CurrentLinkStarted(const uint8_t* data) {
     sBitBtnSetCurr->setText(kLinkStop);
-    sequence.SetCurrentLink(LinkState::Open);
     const int variant = RegisterWord(data, 0);
     sComboBoxSelHwCurr->setCurrentIndex(variant < sComboBoxSelHwCurr->count() ? variant : -1);
     PresetCurrentValues(variant);
     EnableCurrentControls(true);
-    TInquiry& q = sequence.CurrModeInquiry;
+    TInquiry q = Prepared(kind::CurrentWrite);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentTestMode;
     q.WordValue = uint16_t(sRadioGroupHwCurr->itemIndex() + 1);
-    sequence.SequenceInquiry = &q;
-    sequence.TimerSetAuto->setEnabled(true);
+    sequence.queue(q);
+    sequence.start();
     host.pages().metrology->ApplyScheme();
 }
 
 void CurrentOutputsTab::CurrentWriteDone() {
     QThread::msleep(1000); // the outputs settle before the next poll
-    sequence.WaitLongerOnce(5000);
-    sequence.TimerSetAuto->setInterval(2000);
-    sequence.SequenceInquiry = &sequence.CurrStatusInquiry;
+    sequence.waitLongerOnce(5000);
+    sequence.setTickInterval(2000);
+    sequence.queuePoll();
 }
 
 void CurrentOutputsTab::BitBtnSeveHwCurrInfoClick() {
-    sequence.TimerSetAuto->setInterval(3000);
-    TInquiry& q = sequence.CurrStepInquiry;
+    sequence.setTickInterval(3000);
+    TInquiry q = Prepared(kind::CurrentWrite);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::StoreCalibration;
     q.WordValue = 0;
-    sequence.SequenceInquiry = &q;
+    sequence.queue(q);
 }
 
 void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     sBitBtnSetCurr->setText(kLinkStart);
     ApdStatusLight2->hide();
-    sequence.TimerSetAuto->setEnabled(false);
     // What the sequence had waiting or unanswered goes with the link; the return to normal
     // operation below is a request of its own, which nothing replaces.
-    sequence.DropRequest();
-    sequence.ResetLinkFailures();
-    sequence.SetCurrentLink(LinkState::Closed);
+    sequence.closeLink(Link::CurrentOutputs);
     host.pages().metrology->CloseEntryDialog();
     EnableCurrentControls(false);
     host.EnableExit(true);
     if (!backToNormal) return;
     // The outputs go back to normal operation.
-    TInquiry& q = sequence.CurrModeInquiry;
+    TInquiry q = Prepared(kind::CurrentWrite);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentTestMode;
     q.WordValue = 0;
-    host.Master().SendInquiryWrite06(q, sequence.Replies());
+    host.Master().SendInquiryWrite06(q, sequence.replies());
 }
 
 void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {

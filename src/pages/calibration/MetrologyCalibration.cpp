@@ -193,7 +193,7 @@ float MetrologyTab::CheckReading(int channel, float x) {
         l->setText(FormatFloat(QStringLiteral("0.00"), deviation) + u'%');
     // A reference is taken only while the applied signal exceeds 60 % of the nominal; while
     // a write waits in the queue the buttons stay locked, and are judged after it.
-    if (QPushButton* b = enterButtons[row]; b && !sequence.CalibWritePending())
+    if (QPushButton* b = enterButtons[row]; b && !sequence.calibWritePending())
         b->setEnabled(ReferenceAllowed(x, nominal));
     return x;
 }
@@ -231,11 +231,10 @@ void MetrologyTab::EnableCalibControls(bool on) {
 }
 
 void MetrologyTab::QueueReference(int r, float value) {
-    TInquiry& q = sequence.CalibRefInquiry;
+    TInquiry q = Prepared(kind::CalibReference);
     q.StartRegister = uint16_t(r);
     q.LongValue = FloatBits(value);
-    sequence.SequenceInquiry = &q;
-    sequence.SetCalibWritePending(true);
+    sequence.queueWrite(q);
     EnableCalibControls(false);
 }
 
@@ -260,20 +259,16 @@ void MetrologyTab::Button2UbnClick() {
 }
 
 void MetrologyTab::ReferenceAccepted() {
-    sequence.SetCalibWritePending(false);
     EnableCalibControls(true);
-    sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
+    sequence.queuePoll(); // the write is no longer pending
 }
 
 void MetrologyTab::PowerStep(uint16_t r, TUpDown* spin) {
-    TInquiry& q = sequence.CalibCommandInquiry;
+    TInquiry q = Prepared(kind::CalibrationStore);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = r;
     q.WordValue = uint16_t(spin->property("Tag").toInt());
-    q.Kind = kind::CalibrationStore;
-    q.AnswerWait = 0;
-    sequence.SequenceInquiry = &q;
-    sequence.SetCalibWritePending(true);
+    sequence.queueWrite(q);
     EnableCalibControls(false);
 }
 

@@ -61,28 +61,28 @@ MetrologyTab::MetrologyTab(PageHost& host, CalibrationSequence& sequence) : host
 }
 
 void MetrologyTab::WireMaster() {
-    sequence.SetReceiver(kind::LinkScheme, [this](const ModbusReply& r) { MetrologyLinkStarted(r.data()); });
-    sequence.SetReceiver(kind::LinkRatios, [this](const ModbusReply& r) { RatiosAtLinkStart(r.data()); });
-    sequence.SetReceiver(kind::CalibValues, [this](const ModbusReply& r) { CalibValuesAnswered(r.data()); });
-    sequence.SetReceiver(kind::CalibReference, [this](const ModbusReply&) { ReferenceAccepted(); });
-    sequence.SetReceiver(kind::CalibrationStore, [this](const ModbusReply&) { CalibrationSaved(); });
-    ModbusMaster* m = &host.Master();
-    LightOnAnswers(*m, ApdStatusLight1, this);
-    On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
-        EnableCalibControls(true);
-        EnableSchemeGroup(true);
-        GroupBoxNetSchKp->HideSaveProgress();
-        ApdStatusLight1->hide();
-        LinkOpeningFailed(k);
-        ResumePollAfterFailedStore(k);
+    sequence.setReceiver(kind::LinkScheme, [this](const ModbusReply& r) { MetrologyLinkStarted(r.data()); });
+    sequence.setReceiver(kind::LinkRatios, [this](const ModbusReply& r) { RatiosAtLinkStart(r.data()); });
+    sequence.setReceiver(kind::CalibValues, [this](const ModbusReply& r) { CalibValuesAnswered(r.data()); });
+    sequence.setReceiver(kind::CalibReference, [this](const ModbusReply&) { ReferenceAccepted(); });
+    sequence.setReceiver(kind::CalibrationStore, [this](const ModbusReply&) { CalibrationSaved(); });
+    LightOnAnswers(host.Master(), ApdStatusLight1, this);
+    // A request of the link, or a step of the ratio save, that ended without its answer
+    // gives the adjustment controls back.
+    On(&sequence, &CalibrationSequence::requestFailed, this, [this](uint8_t, bool refused) { ExchangeFailed(refused); });
+    On(GroupBoxNetSchKp, &SchemeGroup::saveFailed, this, [this](bool refused) { ExchangeFailed(refused); });
+    // The start press locked the other pages and "Выход"; without an open link there is no
+    // stop press to lift the locks, so they are lifted here.
+    On(&sequence, &CalibrationSequence::linkOpeningFailed, this, [this](Link link) {
+        if (link == Link::Metrology) LockForMetrologyLink(false);
     });
-    On(m, &ModbusMaster::timedOut, this, [this](uint8_t k) {
-        EnableCalibControls(true);
-        if (sequence.MetrologyLink() != LinkState::Open) EnableSchemeGroup(true);
-        GroupBoxNetSchKp->HideSaveProgress();
-        LinkOpeningFailed(k);
-        ResumePollAfterFailedStore(k);
-    });
+}
+
+void MetrologyTab::ExchangeFailed(bool refused) {
+    EnableCalibControls(true);
+    if (refused || sequence.linkState(Link::Metrology) != LinkState::Open) EnableSchemeGroup(true);
+    GroupBoxNetSchKp->HideSaveProgress();
+    if (refused) ApdStatusLight1->hide();
 }
 
 void MetrologyTab::LockForMetrologyLink(bool locked) {
@@ -91,12 +91,10 @@ void MetrologyTab::LockForMetrologyLink(bool locked) {
 }
 
 void MetrologyTab::BitBtnSetNetClick() {
-    sequence.TimerSetAuto->setInterval(1000);
-    if (sequence.MetrologyLink() != LinkState::Open) {
-        sequence.SequenceInquiry = &sequence.LinkSchemeInquiry;
+    sequence.setTickInterval(1000);
+    if (sequence.linkState(Link::Metrology) != LinkState::Open) {
         // Nothing is locked when the opening read could not even be sent.
-        if (!sequence.SendNow(sequence.LinkSchemeInquiry)) return;
-        sequence.SetMetrologyLink(LinkState::Opening);
+        if (!sequence.openLink(Link::Metrology)) return;
         LockForMetrologyLink(true);
         return;
     }
@@ -107,14 +105,10 @@ void MetrologyTab::BitBtnSetNetClick() {
 void MetrologyTab::StopMetrologyLink() {
     PageControl2or3Elem->hide();
     BitBtnSetNet->setText(kLinkStart);
-    sequence.TimerSetAuto->setEnabled(false);
-    // Nothing goes out after the link: what the sequence had waiting or unanswered goes.
-    sequence.DropRequest();
-    sequence.ResetLinkFailures();
-    sequence.SetMetrologyLink(LinkState::Closed);
-    // A reference, step or store still queued goes with the link: the adjustment controls
-    // come back, and the first readings of the next link judge the "Ввод" buttons.
-    sequence.SetCalibWritePending(false);
+    // Nothing goes out after the link: what the sequence had waiting or unanswered goes,
+    // with a reference, step or store still queued. The adjustment controls come back, and
+    // the first readings of the next link judge the "Ввод" buttons.
+    sequence.closeLink(Link::Metrology);
     EnableCalibControls(true);
     CloseEntryDialog();
     EnableSchemeGroup(true);
@@ -125,63 +119,42 @@ void MetrologyTab::StopMetrologyLink() {
 
 void MetrologyTab::MetrologyLinkStarted(const uint8_t* data) {
     BitBtnSetNet->setText(kLinkStop);
-    sequence.SetMetrologyLink(LinkState::Open);
     const bool fourWire = RegisterWord(data, 0) == 0;
     GroupBoxNetSchKp->ShowLinkScheme(fourWire);
     ApplyScheme();
     EnableSchemeGroup(false);
-    sequence.SequenceInquiry = &sequence.LinkMaxValInquiry;
-    sequence.TimerSetAuto->setEnabled(true);
+    sequence.queue(Prepared(kind::LinkRatios));
+    sequence.start();
 }
 
 void MetrologyTab::RatiosAtLinkStart(const uint8_t* data) {
     ShowMaxValues(data);
     PageControl2or3Elem->show();
     ApplyScheme();
-    sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
-    sequence.TimerSetAuto->setEnabled(true);
+    sequence.queuePoll();
+    sequence.start();
 }
 
 void MetrologyTab::CalibValuesAnswered(const uint8_t* data) {
     DecodeCalibValues(data);
-    if (!sequence.CalibWritePending()) sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
+    if (!sequence.calibWritePending()) sequence.queuePoll();
 }
 
 void MetrologyTab::BitBtnSeveSetInfoClick() {
-    TInquiry& q = sequence.CalibCommandInquiry;
+    TInquiry q = Prepared(kind::CalibrationStore);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::StoreCalibration;
     q.WordValue = 0;
-    q.Kind = kind::CalibrationStore;
     q.AnswerWait = 5000; // the device writes its memory before it answers
-    sequence.SequenceInquiry = &q;
-    sequence.SetCalibWritePending(true);
+    sequence.queueWrite(q);
     EnableCalibControls(false);
 }
 
 void MetrologyTab::CalibrationSaved() {
-    sequence.SetCalibWritePending(false);
     EnableCalibControls(true);
-    sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
-    sequence.WaitLongerOnce(5000);
-    sequence.TimerSetAuto->setEnabled(true);
-}
-
-void MetrologyTab::ResumePollAfterFailedStore(uint8_t k) {
-    // A store or power step stops the sequence until its answer; without one the link
-    // would stay silent for good, so the readings poll resumes (the step is not repeated).
-    if (k != kind::CalibrationStore || sequence.MetrologyLink() != LinkState::Open) return;
-    sequence.SequenceInquiry = &sequence.CalibValuesInquiry;
-    sequence.TimerSetAuto->setEnabled(true);
-}
-
-void MetrologyTab::LinkOpeningFailed(uint8_t k) {
-    // The start press locked the other pages and "Выход"; without an open link there is no
-    // stop press to lift the locks, so they are lifted here.
-    if (sequence.MetrologyLink() == LinkState::Opening && k == kind::LinkScheme) {
-        sequence.SetMetrologyLink(LinkState::Closed);
-        LockForMetrologyLink(false);
-    }
+    sequence.queuePoll(); // the write is no longer pending
+    sequence.waitLongerOnce(5000);
+    sequence.start();
 }
 
 void MetrologyTab::ApplyScheme() {

@@ -66,9 +66,8 @@ private:
     QWidget* BuildReadingRow(QWidget* parent, int row);
     void QueueReference(int reg, float value);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // An opening read ended without opening the link (time-out or exception answer).
-    void LinkOpeningFailed(uint8_t k);
-    void ResumePollAfterFailedStore(uint8_t k);
+    // A request of the link or a step of the ratio save ended without its answer.
+    void ExchangeFailed(bool refused);
 
     PageHost& host;
     CalibrationSequence& sequence;

@@ -58,15 +58,9 @@ SchemeGroup::SchemeGroup(PageHost& host, CalibrationSequence& sequence, QWidget*
     On(ComboBoxSetSch, &QComboBox::activated, this, [this] { ComboBoxSetSchChange(); });
     On(BitBtnReadSchKp, &QPushButton::clicked, this, [this] { BitBtnReadSchKpClick(); });
     On(BitBtnSaveSchKp, &QPushButton::clicked, this, [this] { BitBtnSaveSchKpClick(); });
-    sequence.SetReceiver(kind::ReadRatios, [this](const ModbusReply& r) { RatiosRead(r.data()); });
-    sequence.SetReceiver(kind::ReadScheme, [this](const ModbusReply& r) { SchemeRead(r.data()); });
-    // A refused read outside a link ends the read: the sequence must not go on polling.
-    On(&host.Master(), &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
-        if ((k == kind::ReadScheme || k == kind::ReadRatios) && !this->sequence.LinkOpen()) {
-            this->sequence.SequenceInquiry = nullptr;
-            this->sequence.TimerSetAuto->setEnabled(false);
-        }
-    });
+    // A refused read outside a link ends the read: the sequence itself stops sending it.
+    sequence.setReceiver(kind::ReadRatios, [this](const ModbusReply& r) { RatiosRead(r.data()); });
+    sequence.setReceiver(kind::ReadScheme, [this](const ModbusReply& r) { SchemeRead(r.data()); });
 }
 
 void SchemeGroup::BuildLayout() {
@@ -170,7 +164,7 @@ void SchemeGroup::ComboBoxSetSchChange() {
 void SchemeGroup::BitBtnReadSchKpClick() {
     ComboBoxMaxValU->setCurrentText(QString());
     ComboBoxMaxValU_->setCurrentText(QString());
-    sequence.SendNow(sequence.ReadSchemeInquiry);
+    sequence.sendNow(Prepared(kind::ReadScheme));
 }
 
 void SchemeGroup::SchemeRead(const uint8_t* data) {
@@ -178,13 +172,13 @@ void SchemeGroup::SchemeRead(const uint8_t* data) {
     ComboBoxSetSch->setCurrentIndex(threeWire ? 0 : 1);
     threeWireScheme = threeWire ? 1 : 0;
     FillVoltageList();
-    sequence.SequenceInquiry = &sequence.ReadMaxValInquiry;
-    sequence.TimerSetAuto->setEnabled(true);
+    sequence.queue(Prepared(kind::ReadRatios));
+    sequence.start();
 }
 
 void SchemeGroup::RatiosRead(const uint8_t* data) {
     ShowMaxValues(data);
-    sequence.TimerSetAuto->setEnabled(false);
+    sequence.stop();
 }
 
 void SchemeGroup::BitBtnSaveSchKpClick() {
@@ -203,7 +197,11 @@ void SchemeGroup::BitBtnSaveSchKpClick() {
 
 void SchemeGroup::SaveStepReplied(const ModbusReply& r) {
     // A step refused or not answered ends the save where it stands.
-    if (save.take(r) == RatioSave::Step::Failed) return;
+    if (r.abandoned()) return;
+    if (save.take(r) == RatioSave::Step::Failed) {
+        emit saveFailed(r.status == ReplyStatus::Exception);
+        return;
+    }
     if (save.step() == RatioSave::Step::Done) return RatiosStored();
     TimerSaveMaxVal->setEnabled(true);
 }

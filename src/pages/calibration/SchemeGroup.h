@@ -52,6 +52,11 @@ public:
     // The save's progress bar goes away (an exchange failed, or a write was acknowledged).
     void HideSaveProgress();
 
+signals:
+    // A step of the ratio save was refused (or not answered, or the port failed): the save
+    // ended there.
+    void saveFailed(bool refused);
+
 private:
     void BuildLayout();
     // The save's next step after a reply, after TimerSaveMaxVal's pause.

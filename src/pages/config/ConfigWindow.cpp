@@ -177,7 +177,10 @@ void ConfigWindow::later(int pauseMs, Then step) {
 
 void ConfigWindow::send(const TInquiry& q, std::function<void(const ModbusReply&)> take) {
     ModbusMaster& m = host.Master();
-    const bool sent = (m.*SenderOf(q.Kind))(q, std::move(take));
+    // A request given up was given up with the window's work: nothing follows it.
+    const bool sent = (m.*SenderOf(q.Kind))(q, [take = std::move(take)](const ModbusReply& r) {
+        if (!r.abandoned()) take(r);
+    });
     // A port that cannot be used has said so in its own message.
     if (!sent) fail(QStringLiteral("Ошибка порта: обмен прерван"));
 }
@@ -413,6 +416,7 @@ bool ConfigWindow::WriteReport(const QString& path, std::function<void(const QSt
         Prepare(q, kind::MeasuredValues);
         // Not counted as a poll of the measured-values page.
         const bool sent = host.Master().SendInquiryTun(q, [this, path, done](const ModbusReply& r) {
+            if (r.abandoned()) return;
             if (r.answered()) report.values = DecodeMeasured(r.data(), r.dataLength());
             if (!report.values)
                 return fail(QStringLiteral("Измеряемые величины не прочитаны: %1").arg(ReplyFailureText(r)));

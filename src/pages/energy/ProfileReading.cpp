@@ -119,7 +119,7 @@ bool EnergyPage::SendRequest() {
     // The reply is this reading's, unless the reading ended and another began meanwhile.
     const int mine = ++readingRequest;
     ReplyHandler replied = [this, mine](const ModbusReply& r) {
-        if (mine == readingRequest && download.running()) ProfileReplied(r);
+        if (mine == readingRequest && download.running() && !r.abandoned()) ProfileReplied(r);
     };
     const bool sent = host.Main().send(master, SenderOf(q.Kind), replied);
     // The port could not take it (and has said why): the reading breaks off here.

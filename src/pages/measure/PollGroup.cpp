@@ -93,14 +93,14 @@ void PollGroup::WireMaster() {
     ModbusMaster* m = &master;
     auto show = [](QLabel* label, uint16_t count) { label->setText(QString::number(count)); };
     On(m, &ModbusMaster::inquiryCounted, this, [this, show] {
-        show(StaticTextAllEnquiry, master.InquiryCount);
+        show(StaticTextAllEnquiry, master.statistics().inquiries);
         if (CheckBoxAuto->isChecked()) ArmAutoPoll();
     });
     On(m, &ModbusMaster::frameReceived, this, [this] {
         BitBtnStart->setEnabled(true);
         gatewayFailures = 0;
     });
-    On(m, &ModbusMaster::crcError, this, [this, show] { show(StaticTextErrCRC, master.CrcErrorCount); });
+    On(m, &ModbusMaster::crcError, this, [this, show] { show(StaticTextErrCRC, master.statistics().crcErrors); });
     On(m, &ModbusMaster::answerAccepted, this, [this] {
         ApdStatusLight3->setLitColor(kLampLime);
         ApdStatusLight3->setLit(true);
@@ -110,7 +110,7 @@ void PollGroup::WireMaster() {
         ApdStatusLight3->setLit(false);
     });
     On(m, &ModbusMaster::timedOut, this, [this, show] {
-        show(StaticTextNoAnsw, master.NoAnswerCount);
+        show(StaticTextNoAnsw, master.statistics().noAnswers);
         BitBtnStart->setEnabled(true);
         ApdStatusLight3->setLitColor(kLampRed);
         ApdStatusLight3->setLit(false);
@@ -217,7 +217,7 @@ void PollGroup::ArmAutoPoll() {
 void PollGroup::ScheduleNextPoll() {
     if (pollPeriod <= 0 || master.AwaitingAnswer()) return;
     const TComPort& port = master.Port();
-    const double sinceSend = double(QDateTime::currentMSecsSinceEpoch() - master.SendTime);
+    const double sinceSend = double(QDateTime::currentMSecsSinceEpoch() - master.sendTime());
     const double wait = std::max(pollPeriod - sinceSend, SilenceMs(port.baud(), port.parity() != 0));
     TimerAuto->start(int(std::ceil(wait)));
 }
@@ -263,9 +263,9 @@ void PollGroup::EditAutoChange() {
 }
 
 void PollGroup::ShowAnswerTime() {
-    const uint16_t previousMax = master.MaxAnswerTime;
+    const uint16_t previousMax = master.statistics().maxAnswerMs;
     const qint64 elapsed = master.TakeAnswerTime();
     StaticTextTimeMeasure->setText(
         QStringLiteral("%1c %2mc").arg((elapsed / 1000) % 60).arg(elapsed % 1000));
-    if (elapsed > previousMax) StaticTextMax->setText(QStringLiteral("%1mc").arg(master.MaxAnswerTime));
+    if (elapsed > previousMax) StaticTextMax->setText(QStringLiteral("%1mc").arg(master.statistics().maxAnswerMs));
 }

@@ -27,23 +27,27 @@
 #include <QPushButton>
 
 namespace {
+bool IsChainKind(std::optional<uint8_t> k) {
+    return k == kind::MainParamVersion || k == kind::MainParamBlock || k == kind::DisplayRowsRead;
+}
+
 int itemOrNone(const QComboBox* combo, int value) { return value < combo->count() ? value : -1; }
 } // namespace
 
 void MainParamsTab::BitBtnMainParamClick() {
     chain.start(uint16_t(host.Target().DeviceAddress()));
-    chainRequest = chain.request();
     // The whole chain is the sequence's: its steps replace each other, never a write.
-    if (!sequence.Requests().send(&ModbusMaster::SendInquiry, chainRequest,
-                                  OnAnswer([this](const ModbusReply& r) { MainParamChainStep2(r); })))
+    if (!sequence.requests().send(&ModbusMaster::SendInquiry, chain.request(), [this](const ModbusReply& r) {
+            if (r.answered()) return MainParamChainStep2(r);
+            // Refused, the chain ends; outside a link nothing else may keep the sequence going.
+            if (r.status == ReplyStatus::Exception && !sequence.linkOpen()) EndMainParamChain();
+        }))
         chain.cancel();
 }
 
 void MainParamsTab::QueueChainStep() {
-    // The later steps go out through the sequence, from the chain's own record, so a write
-    // pressed meanwhile takes nothing from the chain.
-    chainRequest = chain.request();
-    sequence.SequenceInquiry = &chainRequest;
+    // The later steps go out through the sequence, each its own copy of the chain's record.
+    sequence.queue(chain.request());
 }
 
 void MainParamsTab::MainParamChainStep2(const ModbusReply& answer) {
@@ -52,7 +56,7 @@ void MainParamsTab::MainParamChainStep2(const ModbusReply& answer) {
     chain.take(answer);
     EnableChannel2(chain.secondChannel());
     QueueChainStep();
-    sequence.TimerSetAuto->setEnabled(true);
+    sequence.start();
 }
 
 void MainParamsTab::MainParamChainStep3(const ModbusReply& answer) {
@@ -69,18 +73,15 @@ void MainParamsTab::MainParamChainStep3(const ModbusReply& answer) {
 void MainParamsTab::MainParamChainStep4(const ModbusReply& answer) {
     displayRowsGroup->ShowIndParam(answer.data());
     BitBtnMainParam->setEnabled(true);
-    sequence.TimerSetAuto->setEnabled(false);
+    sequence.stop();
     chain.cancel();
 }
 
 void MainParamsTab::EndMainParamChain() {
     if (!chain.running()) return;
     chain.cancel();
-    if (sequence.SequenceInquiry == &chainRequest) sequence.SequenceInquiry = nullptr;
-    if (!sequence.LinkOpen()) {
-        sequence.TimerSetAuto->setEnabled(false);
-        sequence.DropRequest();
-    }
+    if (IsChainKind(sequence.queuedKind())) sequence.clearQueue();
+    if (!sequence.linkOpen()) sequence.stopSending();
     BitBtnMainParam->setEnabled(true);
 }
 

@@ -46,17 +46,14 @@ MainParamsTab::MainParamsTab(PageHost& host, CalibrationSequence& sequence)
     WireWrites();
     EnableChannel2(false);
     // The chain's second and third steps go out through the sequence.
-    sequence.SetReceiver(kind::MainParamBlock, [this](const ModbusReply& r) { MainParamChainStep3(r); });
-    sequence.SetReceiver(kind::DisplayRowsRead, [this](const ModbusReply& r) { MainParamChainStep4(r); });
+    sequence.setReceiver(kind::MainParamBlock, [this](const ModbusReply& r) { MainParamChainStep3(r); });
+    sequence.setReceiver(kind::DisplayRowsRead, [this](const ModbusReply& r) { MainParamChainStep4(r); });
+    // A refused step outside a link has stopped the sequence: the chain ends.
+    On(&sequence, &CalibrationSequence::refusedOutsideLink, this, [this] { EndMainParamChain(); });
     // Whatever request ran, its end gives the read button back.
     ModbusMaster* m = &host.Master();
     On(m, &ModbusMaster::frameReceived, this, [this] { BitBtnMainParam->setEnabled(true); });
     On(m, &ModbusMaster::timedOut, this, [this] { BitBtnMainParam->setEnabled(true); });
-    // A refused step ends the chain; outside a link nothing else may keep the sequence going.
-    On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t k, uint8_t) {
-        const bool chainStep = k == kind::MainParamVersion || k == kind::MainParamBlock || k == kind::DisplayRowsRead;
-        if (chainStep && !this->sequence.LinkOpen()) EndMainParamChain();
-    });
 }
 
 void MainParamsTab::BuildLayout() {

@@ -64,7 +64,6 @@ private:
     PageHost& host;
     CalibrationSequence& sequence;
     MainParamRead chain;
-    TInquiry chainRequest; // the chain's step the sequence sends
     DisplayRowsGroup* displayRowsGroup = nullptr;
     QLabel* StaticTextVersPrg = nullptr;
     QLabel* StaticTextNumMeasureParam = nullptr;

@@ -67,23 +67,23 @@ void SettingsPage::PageControlSetAllParamChange() {
     // The main-parameter chain runs only while its tab is shown.
     if (host.PageControl().currentWidget() != this || PageControlSetAllParam->currentWidget() != TSSetParam)
         TSSetParam->EndMainParamChain();
-    if (sequence.MetrologyLink() == LinkState::Open) TSSetMetrol->BitBtnSetNetClick();
-    if (sequence.CurrentLink() == LinkState::Open) TSSetCurrent->sBitBtnSetCurrClick();
+    if (sequence.linkState(Link::Metrology) == LinkState::Open) TSSetMetrol->BitBtnSetNetClick();
+    if (sequence.linkState(Link::CurrentOutputs) == LinkState::Open) TSSetCurrent->sBitBtnSetCurrClick();
 }
 
 void SettingsPage::EndSequencesOnLostPort() {
     // The port's device is gone: the sequence timer would try to send each second, each
     // try with its own message. The chain and the links end here, once; their locks lift.
     TSSetParam->EndMainParamChain();
-    if (sequence.MetrologyLink() != LinkState::Closed) {
+    if (sequence.linkState(Link::Metrology) != LinkState::Closed) {
         TSSetMetrol->StopMetrologyLink();
         TSSetMetrol->LockForMetrologyLink(false);
     }
-    if (sequence.CurrentLink() != LinkState::Closed) TSSetCurrent->StopCurrentLink(false);
+    if (sequence.linkState(Link::CurrentOutputs) != LinkState::Closed) TSSetCurrent->StopCurrentLink(false);
 }
 
 void SettingsPage::EndLinksAfterFailures() {
-    const bool metrologyRan = sequence.MetrologyLink() == LinkState::Open;
+    const bool metrologyRan = sequence.linkState(Link::Metrology) == LinkState::Open;
     TSSetMetrol->StopMetrologyLink();
     TSSetCurrent->StopCurrentLink();
     // The stop press lifts the metrology link's locks; a link that the failures ended
@@ -92,7 +92,7 @@ void SettingsPage::EndLinksAfterFailures() {
 }
 
 QString SettingsPage::lineUse() const {
-    if (sequence.LinkOpen() || sequence.TimerSetAuto->enabled()) return QStringLiteral("установлена связь с прибором");
+    if (sequence.linkOpen() || sequence.ticking()) return QStringLiteral("установлена связь с прибором");
     if (TSSetMetrol->RatioSaveRunning())
         return QStringLiteral("идет запись коэффициентов трансформации");
     return {};
