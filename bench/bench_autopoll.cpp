@@ -13,7 +13,7 @@
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/ValueLogger.h"
 #include "device/CalibrationSequence.h"
-#include "pages/calibration/MetrologyTab.h"
+#include "pages/settings/calibration/MetrologyTab.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/TTimer.h"
 #include "pages/measure/PollGroup.h"

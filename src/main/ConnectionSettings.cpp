@@ -6,7 +6,7 @@
 #include "main/PortItemDelegate.h"
 #include "platform/Settings.h"
 #include "main/TForm1.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/SerialDevices.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"

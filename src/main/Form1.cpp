@@ -17,14 +17,15 @@
 #include "pages/monitor/FrameMonitor.h"
 #include "pages/ports/PortsDialog.h"
 #include "pages/scan/DeviceScanDialog.h"
+#include "pages/settings/MainParamsTab.h"
 #include "pages/settings/SettingsPage.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/Keyboard.h"
-#include "platform/ScreenFit.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/Keyboard.h"
+#include "widgets/ScreenFit.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TIniFile.h"
-#include "platform/TPageControl.h"
+#include "widgets/TPageControl.h"
 #include "platform/TComPort.h"
 #include "platform/TcpLink.h"
 #include "platform/TTimer.h"
@@ -216,6 +217,11 @@ void TForm1::BuildPages() {
         {pageSet.energy, "   Энергия   "},
     };
     for (const auto& [page, caption] : tabs) PageControl1->addTab(page, QString::fromUtf8(caption));
+    // The energy page's clearing is acknowledged as a main-parameter write, and every such
+    // acknowledgement gives its clearing button back.
+    On(pageSet.energy, &EnergyPage::writeAcknowledged, pageSet.mainParams,
+       [this](uint16_t r) { pageSet.mainParams->WriteAcknowledged(r); });
+    On(pageSet.mainParams, &MainParamsTab::writeConfirmed, pageSet.energy, [this] { pageSet.energy->EnableClearButton(); });
 }
 
 void TForm1::WireMaster() {

@@ -2,7 +2,7 @@
 #include "platform/Settings.h"
 #include "main/Skins.h"
 #include "main/TForm1.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TIniFile.h"
 
 #include <QComboBox>

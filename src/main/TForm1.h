@@ -40,8 +40,9 @@ public:
     ModbusMaster& Master() const override { return *master; }
     ConnectionGroups& Connection() const { return *connection; }
     LineTarget& Target() const override { return *target; }
-    const Pages& pages() const override { return pageSet; }
-    MainRequest& Main() override { return mainRequest; }
+    // The pages, for the window and its tests; pages do not reach each other through it.
+    const Pages& pages() const { return pageSet; }
+    QString& SavedEditText() override { return savedEditText; }
     QTabWidget& PageControl() const override { return *PageControl1; }
 
     QTabWidget* PageControl1 = nullptr;
@@ -112,7 +113,7 @@ private:
     LineTarget* target = nullptr;
     ConnectionGroups* connection = nullptr;
     Pages pageSet;
-    MainRequest mainRequest;
+    QString savedEditText;
     bool programmaticPageSwitch = false;
     QString reportedSettingsFailure;
     QString portDevice; // the device given on the command line for every port number

@@ -5,11 +5,11 @@
 #include "main/QtTranslations.h"
 #include "main/TForm1.h"
 #include "main/TForm3.h"
-#include "pages/calibration/MetrologyTab.h"
-#include "pages/calibration/TForm2.h"
+#include "pages/settings/calibration/MetrologyTab.h"
+#include "pages/settings/calibration/TForm2.h"
 #include "pages/LineTarget.h"
 #include "pages/config/ConfigWindow.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 #include "pages/LampColour.h"
 
 #include "device/RequestKinds.h"
-#include "platform/TStatusLight.h"
+#include "widgets/TStatusLight.h"
 
 QColor LampColour(uint8_t k) {
     return IsWriteKind(k) ? kLampBlue : kLampLime;

@@ -1,10 +1,9 @@
 #pragma once
 // What the pages ask of the window that holds them: the master and the line target, the
-// general-purpose request record, the status line, the settings file, the other pages, the
-// page control, the top strip, "Выход" and the locks, and each page's connection group.
-// The main window implements it; pages hold a reference to it and know no more of the shell.
-#include "pages/MainRequest.h"
-
+// status line, the settings file, the page control, the top strip, "Выход" and the locks,
+// and each page's connection group. The main window implements it; pages hold a reference
+// to it and know no more of the shell, nor of each other: what one page's event does on
+// another is a signal the window wires.
 #include <QString>
 
 class LineTarget;
@@ -15,7 +14,6 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 class TIniFile;
-struct Pages;
 
 class PageHost {
 public:
@@ -23,12 +21,11 @@ public:
     virtual QWidget& Window() = 0;
     virtual ModbusMaster& Master() const = 0;
     virtual LineTarget& Target() const = 0;
-    // The general-purpose request record: most page handlers fill and send it.
-    virtual MainRequest& Main() = 0;
-    TInquiry& MainInquiry() { return Main().record(); }
     virtual const TIniFile& Ini() const = 0;
-    virtual const Pages& pages() const = 0;
     virtual QTabWidget& PageControl() const = 0;
+    // The text a validated edit field had when it got the focus, shared by the fields of the
+    // settings and external-device pages: a field left with no number gets it back.
+    virtual QString& SavedEditText() = 0;
 
     // A button of the top strip, left of those added before it and of "Скины".
     virtual QPushButton* AddTopStripButton(const char* name, const QString& caption) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The pages and tabs of the main window, each a class of its own, and the calibration
-// sequence they share. The window fills this once; pages reach each other through it.
+// sequence they share. The window fills this once and wires what one page's event does on
+// another; pages do not reach each other.
 class CalibrationSequence;
 class ClockTab;
 class CurrentOutputsTab;

@@ -1,7 +1,7 @@
 #include "pages/RowLog.h"
 
-#include "platform/Handlers.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/Handlers.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QPushButton>
 #include <QTimer>

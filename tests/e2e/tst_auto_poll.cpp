@@ -4,9 +4,9 @@
 // does not hold it up.
 #include "RequestCycleTexts.h"
 #include "SimFixture.h"
-#include "platform/Accessibility.h"
+#include "widgets/Accessibility.h"
 #include "platform/TComPort.h"
-#include "platform/TStatusLight.h"
+#include "widgets/TStatusLight.h"
 #include "platform/TTimer.h"
 
 #include <QApplication>

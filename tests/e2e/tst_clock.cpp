@@ -2,7 +2,7 @@
 // time and to the PC's, read back with its difference, a clock that forms no date, the
 // write button given back, and the pulse-output mode both ways.
 #include "SimFixture.h"
-#include "platform/TRadioGroup.h"
+#include "widgets/TRadioGroup.h"
 #include "platform/TTimer.h"
 
 #include <QApplication>

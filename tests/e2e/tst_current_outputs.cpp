@@ -1,9 +1,10 @@
 // The current outputs during their link, against the simulated transducer: the limit and
 // its presets and controls, the steps of three sizes with their codes, the measured values.
 #include "SimFixture.h"
-#include "platform/TDecimalSpinEdit.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TUpDown.h"
+#include "device/RequestKinds.h"
+#include "widgets/TDecimalSpinEdit.h"
+#include "widgets/TRadioGroup.h"
+#include "widgets/TUpDown.h"
 #include "device/Registers.h"
 
 #include <QDoubleSpinBox>

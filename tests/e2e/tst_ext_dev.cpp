@@ -4,7 +4,7 @@
 #include "SimFixture.h"
 #include "device/IndicatorParams.h"
 #include "platform/Conversions.h"
-#include "platform/TRadioGroup.h"
+#include "widgets/TRadioGroup.h"
 #include "port/IndicatorFrame.h"
 
 #include <QApplication>

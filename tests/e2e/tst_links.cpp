@@ -1,10 +1,11 @@
 // The calibration links against the simulated transducer: opening, polling, saving, the
 // failure limit, the locks, and the current-output mode writes.
 #include "SimFixture.h"
-#include "platform/Accessibility.h"
+#include "device/RequestKinds.h"
+#include "widgets/Accessibility.h"
 #include "platform/TIniFile.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TStatusLight.h"
+#include "widgets/TRadioGroup.h"
+#include "widgets/TStatusLight.h"
 #include "platform/TTimer.h"
 
 #include <QComboBox>

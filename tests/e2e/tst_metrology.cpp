@@ -1,10 +1,11 @@
 // Metrology calibration against the simulated transducer: the readings and their nominal
 // check, the reference writes of "Ввод" and of the value-entry dialog, the power steps.
 #include "SimFixture.h"
+#include "device/RequestKinds.h"
 #include "device/CalibValues.h"
-#include "pages/calibration/TForm2.h"
+#include "pages/settings/calibration/TForm2.h"
 #include "platform/TTimer.h"
-#include "platform/TUpDown.h"
+#include "widgets/TUpDown.h"
 #include "device/Registers.h"
 
 #include <QApplication>

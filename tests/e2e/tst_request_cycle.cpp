@@ -5,7 +5,7 @@
 #include "device/MeasuredValues.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
-#include "platform/TStatusLight.h"
+#include "widgets/TStatusLight.h"
 #include "platform/TTimer.h"
 
 #include <QElapsedTimer>

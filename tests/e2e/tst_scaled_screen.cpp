@@ -3,7 +3,7 @@
 // the screen and its content scrolls, the status line stays on screen, every control can be
 // brought into view by the keyboard, and every separate window opens within the screen.
 #include "SimFixture.h"
-#include "pages/calibration/TForm2.h"
+#include "pages/settings/calibration/TForm2.h"
 
 #include <QApplication>
 #include <QPushButton>

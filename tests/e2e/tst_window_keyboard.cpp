@@ -6,13 +6,13 @@
 // and buttons of the same text say which they are.
 #include "SimFixture.h"
 #include "device/Registers.h"
-#include "pages/calibration/TForm2.h"
+#include "pages/settings/calibration/TForm2.h"
 #include "pages/config/ConfigWindow.h"
 #include "pages/line/LineWindow.h"
 #include "pages/measure/TrendWindow.h"
-#include "platform/Accessibility.h"
-#include "platform/TStatusLight.h"
-#include "platform/TUpDown.h"
+#include "widgets/Accessibility.h"
+#include "widgets/TStatusLight.h"
+#include "widgets/TUpDown.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -8,9 +8,9 @@
 #include "pages/energy/ProfileView.h"
 #include "pages/TimeChart.h"
 #include "pages/measure/TrendWindow.h"
-#include "platform/Accessibility.h"
+#include "widgets/Accessibility.h"
 #include "platform/TIniFile.h"
-#include "platform/TStatusLight.h"
+#include "widgets/TStatusLight.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the tests: finding controls by name, collecting message boxes instead of
 // blocking, choosing combo items as a user does, and a private settings folder per test.
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

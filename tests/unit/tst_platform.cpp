@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "UserLocale.h"
 #include "platform/Cp1251.h"
-#include "platform/Handlers.h"
+#include "widgets/Handlers.h"
 #include "platform/Conversions.h"
 #include "platform/PortLock.h"
 #include "platform/FormatFloat.h"

@@ -3,7 +3,7 @@
 #include "device/RequestKinds.h"
 #include "pages/LampColour.h"
 #include "device/CalibrationSequence.h"
-#include "platform/TStatusLight.h"
+#include "widgets/TStatusLight.h"
 #include "port/ModbusMaster.h"
 
 #include <QtTest>

@@ -2,17 +2,16 @@
 
 #include "pages/PageHost.h"
 #include "pages/Pages.h"
-#include "pages/settings/MainParamsTab.h"
 #include "pages/LineTarget.h"
 #include "port/Inquiry.h"
 #include "device/RequestKinds.h"
 #include "pages/energy/ProfileView.h"
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/FormatFloat.h"
-#include "platform/Handlers.h"
-#include "platform/MessageBoxes.h"
-#include "platform/TextFiles.h"
+#include "widgets/Handlers.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/TextFiles.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 #include "device/RegisterData.h"
@@ -190,19 +189,15 @@ void EnergyPage::Wire() {
 }
 
 void EnergyPage::sBitBtnReadEnergyClick() {
-    TInquiry& q = host.MainInquiry();
+    TInquiry q = Prepared(kind::EnergyCounters);
     q.Address = uint16_t(host.Target().PollAddress());
-    Prepare(q, kind::EnergyCounters);
-    host.Main().send(master, &ModbusMaster::SendInquiry,
-                     OnAnswer([this](const ModbusReply& r) { EnergyCountersAnswered(r.data()); }));
+    master.SendInquiry(q, OnAnswer([this](const ModbusReply& r) { EnergyCountersAnswered(r.data()); }));
 }
 
 void EnergyPage::sBitBtnReadClrEnergyTimeClick() {
-    TInquiry& q = host.MainInquiry();
+    TInquiry q = Prepared(kind::ClearingDate);
     q.Address = uint16_t(host.Target().PollAddress());
-    Prepare(q, kind::ClearingDate);
-    host.Main().send(master, &ModbusMaster::SendInquiry,
-                     OnAnswer([this](const ModbusReply& r) { ClearingDateAnswered(r.data()); }));
+    master.SendInquiry(q, OnAnswer([this](const ModbusReply& r) { ClearingDateAnswered(r.data()); }));
 }
 
 void EnergyPage::sBitBtnEnClearClick() {
@@ -214,16 +209,14 @@ void EnergyPage::sBitBtnEnClearClick() {
     const int address = host.Target().DeviceAddress();
     host.ShowStatusMessage(QStringLiteral("  Ждите. Идет очистка информации..."));
     sBitBtnEnClear->setEnabled(false);
-    TInquiry& q = host.MainInquiry();
+    TInquiry q = Prepared(kind::SingleWrite);
     q.Address = uint16_t(address);
     q.StartRegister = reg::ClearEnergy;
-    Prepare(q, kind::SingleWrite);
     q.WordValue = 0;
     q.AnswerWait = 10000; // the device erases its memory before it answers
     // Acknowledged as a main-parameter write.
-    const bool sent = host.Main().send(master, &ModbusMaster::SendInquiryWrite06, OnAnswer([this](const ModbusReply&) {
-        host.pages().mainParams->WriteAcknowledged(reg::ClearEnergy);
-    }));
+    const bool sent = master.SendInquiryWrite06(
+        q, OnAnswer([this](const ModbusReply&) { emit writeAcknowledged(reg::ClearEnergy); }));
     // Nothing went out: the button comes back at once.
     if (!sent) sBitBtnEnClear->setEnabled(true);
 }

@@ -52,6 +52,10 @@ public:
     void sBitBtnRead30minAllClick();
     void sBitBtnStopReadEnClick();
 
+signals:
+    // The clearing written: acknowledged as a main-parameter write.
+    void writeAcknowledged(uint16_t reg);
+
 private:
     // The answers; `data` is the data of a function-3 answer.
     void EnergyCountersAnswered(const uint8_t* data);

@@ -8,7 +8,7 @@
 #include "device/RequestKinds.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/energy/ProfileView.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/Conversions.h"
 #include "port/ModbusMaster.h"
 
@@ -113,15 +113,14 @@ bool EnergyPage::SendRequest() {
         EndReading();
         throw;
     }
-    TInquiry& q = host.MainInquiry();
-    q = download.request(pcClock());
+    TInquiry q = download.request(pcClock());
     q.Address = uint16_t(address);
     // The reply is this reading's, unless the reading ended and another began meanwhile.
     const int mine = ++readingRequest;
     ReplyHandler replied = [this, mine](const ModbusReply& r) {
         if (mine == readingRequest && download.running() && !r.abandoned()) ProfileReplied(r);
     };
-    const bool sent = host.Main().send(master, SenderOf(q.Kind), replied);
+    const bool sent = (master.*SenderOf(q.Kind))(q, replied);
     // The port could not take it (and has said why): the reading breaks off here.
     if (!sent) {
         ModbusReply refused;

@@ -2,9 +2,9 @@
 
 #include "pages/TimeChart.h"
 #include "pages/energy/IndentedCells.h"
-#include "platform/Controls.h"
-#include "platform/Keyboard.h"
-#include "platform/TextFiles.h"
+#include "widgets/Controls.h"
+#include "widgets/Keyboard.h"
+#include "widgets/TextFiles.h"
 
 #include <QCategoryAxis>
 #include <QChart>

@@ -4,13 +4,13 @@
 #include "pages/Pages.h"
 #include "device/RequestKinds.h"
 #include "device/IndicatorParams.h"
-#include "pages/settings/MainParamsTab.h"
-#include "platform/Controls.h"
+#include "pages/InputChecks.h"
+#include "widgets/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/FormatFloat.h"
-#include "platform/Handlers.h"
-#include "platform/MessageBoxes.h"
-#include "platform/TRadioGroup.h"
+#include "widgets/Handlers.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/TRadioGroup.h"
 #include "port/ModbusMaster.h"
 
 #include <QFocusEvent>
@@ -204,7 +204,7 @@ void ExtDevPage::SetpointChanged(QLineEdit* edit) {
     double v = 0;
     const QString text = edit->text();
     if (!text.isEmpty() && !signAlone(text) && !TryStrToFloat(text, v))
-        edit->setText(host.pages().mainParams->savedEditText());
+        edit->setText(host.SavedEditText());
 }
 
 void ExtDevPage::SetpointLeft(QLineEdit* edit) {
@@ -226,7 +226,7 @@ bool ExtDevPage::eventFilter(QObject* watched, QEvent* event) {
     if (edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (event->type() == QEvent::FocusIn)
-            host.pages().mainParams->rememberEditText(edit->text());
+            host.SavedEditText() = edit->text();
         else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             RunGuarded([&] { SetpointLeft(edit); });
     }
@@ -251,9 +251,8 @@ void ExtDevPage::BitBtnReadClick() {
 }
 
 void ExtDevPage::BitBtnSaveClick() {
-    MainParamsTab& guard = *host.pages().mainParams;
     for (const IndRow& row : IndRows)
-        if (!guard.ControlInfoCombo(row.param)) return;
+        if (!ControlInfoCombo(row.param)) return;
     IndicatorSetup setup;
     for (int r = 0; r < kIndicatorRows; ++r) {
         const IndRow& row = IndRows[size_t(r)];

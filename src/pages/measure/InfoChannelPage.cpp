@@ -6,9 +6,9 @@
 #include "pages/TextColours.h"
 #include "port/StatusTexts.h"
 #include "pages/measure/ValueGroup.h"
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 #include "platform/FormatFloat.h"
-#include "platform/Handlers.h"
+#include "widgets/Handlers.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 

@@ -6,8 +6,8 @@
 #include "pages/measure/TrendWindow.h"
 #include "pages/measure/ValueGroup.h"
 #include "pages/measure/ValueLogger.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
 #include "port/ModbusMaster.h"
 
 #include <QGridLayout>

@@ -5,10 +5,10 @@
 #include "pages/TimeChart.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/Keyboard.h"
-#include "platform/ScreenFit.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/Keyboard.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCategoryAxis>
 #include <QChart>

@@ -1,6 +1,6 @@
 #include "pages/measure/ValueGroup.h"
 
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 #include "pages/RowLog.h"
 #include "pages/measure/MeasurePage.h"
 #include "pages/measure/PollGroup.h"
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 
 #include <QDateTime>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "pages/monitor/FrameLog.h"
 
-#include "platform/TextFiles.h"
+#include "widgets/TextFiles.h"
 
 #include <QTextStream>
 

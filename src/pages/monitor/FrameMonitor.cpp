@@ -1,12 +1,12 @@
 #include "pages/monitor/FrameMonitor.h"
 
 #include "pages/PageHost.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/Keyboard.h"
-#include "platform/ScreenFit.h"
-#include "platform/MessageBoxes.h"
-#include "platform/TextFiles.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/Keyboard.h"
+#include "widgets/ScreenFit.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/TextFiles.h"
 #include "device/DeviceErrors.h"
 #include "port/ModbusMaster.h"
 

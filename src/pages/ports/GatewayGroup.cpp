@@ -3,9 +3,9 @@
 #include "platform/Cp1251.h"
 
 #include "pages/PageHost.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/Settings.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"

@@ -11,10 +11,10 @@
 #include "device/ClockValues.h"
 
 #include "device/RequestKinds.h"
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 #include "platform/Conversions.h"
-#include "platform/Handlers.h"
-#include "platform/TRadioGroup.h"
+#include "widgets/Handlers.h"
+#include "widgets/TRadioGroup.h"
 #include "platform/TTimer.h"
 #include "port/Crc16.h"
 #include "port/ModbusMaster.h"
@@ -194,11 +194,9 @@ void ClockTab::sMonthCalendarChange() {
 
 void ClockTab::sBitBtnReadTimeClick() {
     sCheckSaveCurrTime->setChecked(false);
-    TInquiry& q = host.MainInquiry();
+    TInquiry q = Prepared(kind::ClockRead);
     q.Address = uint16_t(host.Target().DeviceAddress());
-    Prepare(q, kind::ClockRead);
-    host.Main().send(host.Master(), &ModbusMaster::SendInquiry,
-                     OnAnswer([this](const ModbusReply& r) { ClockAnswered(r.data()); }));
+    host.Master().SendInquiry(q, OnAnswer([this](const ModbusReply& r) { ClockAnswered(r.data()); }));
 }
 
 void ClockTab::sBitBtnWriteTimeClick() {
@@ -216,28 +214,24 @@ void ClockTab::sBitBtnWriteTimeClick() {
     // A write that never went out gives the button back at once.
     // The device confirms as for the display rows.
     const bool sent = host.Master().SendInquiryWrite16(
-        q, OnAnswer([this](const ModbusReply&) { host.pages().displayRows->RowsWritten(); }));
+        q, OnAnswer([this](const ModbusReply&) { emit clockWritten(); }));
     if (!sent) sBitBtnWriteTime->setEnabled(true);
 }
 
 void ClockTab::sBitBtnReadImpulsClick() {
-    TInquiry& q = host.MainInquiry();
+    TInquiry q = Prepared(kind::PulseOutputRead);
     q.Address = uint16_t(host.Target().DeviceAddress());
-    Prepare(q, kind::PulseOutputRead);
-    host.Main().send(host.Master(), &ModbusMaster::SendInquiry,
-                     OnAnswer([this](const ModbusReply& r) { PulseOutputAnswered(r.data()); }));
+    host.Master().SendInquiry(q, OnAnswer([this](const ModbusReply& r) { PulseOutputAnswered(r.data()); }));
 }
 
 void ClockTab::sBitBtnSaveImpulsClick() {
-    // The shared record: the write's acknowledgement looks at its register.
-    TInquiry& q = host.MainInquiry();
+    TInquiry q = Prepared(kind::SingleWrite);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::PulseOutput;
-    Prepare(q, kind::SingleWrite);
     q.WordValue = uint16_t(std::max(RGImpuls->itemIndex(), 0));
     // Acknowledged as a main-parameter write.
-    host.Main().send(host.Master(), &ModbusMaster::SendInquiryWrite06,
-                     OnAnswer([this](const ModbusReply&) { host.pages().mainParams->WriteAcknowledged(reg::PulseOutput); }));
+    host.Master().SendInquiryWrite06(
+        q, OnAnswer([this](const ModbusReply&) { emit writeAcknowledged(reg::PulseOutput); }));
 }
 
 void ClockTab::ClockAnswered(const uint8_t* data) {

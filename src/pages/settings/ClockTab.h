@@ -38,6 +38,12 @@ protected:
     // user's hand on the date or time: the box stops following the PC's clock.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    // The clock written: confirmed as the display rows are.
+    void clockWritten();
+    // A write acknowledged as a main-parameter write.
+    void writeAcknowledged(uint16_t reg);
+
 private:
     QWidget* BuildClockGroup();
     QWidget* BuildPulseGroup();

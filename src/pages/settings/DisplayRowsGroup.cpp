@@ -4,12 +4,12 @@
 #include "pages/LineTarget.h"
 #include "pages/Pages.h"
 #include "device/RequestKinds.h"
-#include "pages/calibration/MetrologyTab.h"
+#include "pages/InputChecks.h"
 #include "pages/settings/MainParamsTab.h"
 #include "device/SettingsTables.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/MessageBoxes.h"
 #include "port/ModbusMaster.h"
 #include "device/RegisterData.h"
 #include "device/Registers.h"
@@ -63,7 +63,7 @@ void DisplayRowsGroup::ComboBoxIndParam0Change() { BitBtnSaveIndParam->setEnable
 
 void DisplayRowsGroup::BitBtnSaveIndParamClick() {
     for (QComboBox* c : rowSelectors)
-        if (!host.pages().mainParams->ControlInfoCombo(c)) return;
+        if (!ControlInfoCombo(c)) return;
     for (int r = 0; r < 3; ++r)
         rowWords[size_t(r)] = uint16_t(rowSelectors[size_t(r)]->currentIndex());
     rowsWrite.Address = uint16_t(host.Target().DeviceAddress());
@@ -78,5 +78,5 @@ void DisplayRowsGroup::BitBtnSaveIndParamClick() {
 
 void DisplayRowsGroup::RowsWritten() {
     ShowInformation(QStringLiteral("Информация записана "));
-    host.pages().metrology->EnableCalibControls(true);
+    emit rowsAcknowledged();
 }

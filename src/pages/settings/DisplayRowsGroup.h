@@ -27,6 +27,10 @@ public:
     void ComboBoxIndParam0Change();
     void RowsWritten();
 
+signals:
+    // The device confirmed the rows (or the clock, which it confirms the same way).
+    void rowsAcknowledged();
+
 private:
     PageHost& host;
     QComboBox* ComboBoxBrightness = nullptr;

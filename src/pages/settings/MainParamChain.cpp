@@ -3,14 +3,11 @@
 #include "device/LineSettings.h"
 #include "device/RequestKinds.h"
 #include "device/CalibrationSequence.h"
-#include "pages/calibration/MetrologyTab.h"
-#include "pages/calibration/SchemeGroup.h"
-#include "pages/energy/EnergyPage.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "pages/settings/MainParamsTab.h"
 #include "device/SettingsTables.h"
 #include "platform/Conversions.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 #include "device/MainParamRead.h"
@@ -19,7 +16,6 @@
 
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
-#include "pages/Pages.h"
 #include "port/Inquiry.h"
 #include <QComboBox>
 #include <QLabel>
@@ -117,8 +113,7 @@ void MainParamsTab::WriteMainParam(uint16_t r, int value) {
 }
 
 void MainParamsTab::WriteAcknowledged(uint16_t written) {
-    host.pages().metrology->HideSaveProgress();
-    host.pages().energy->EnableClearButton();
+    emit writeConfirmed();
     ShowInformation(QStringLiteral("Информация записана "));
     switch (written) {
     case reg::LogicalAddress:

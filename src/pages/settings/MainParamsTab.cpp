@@ -1,15 +1,16 @@
 // The main-parameters tab: its layout, the write buttons and the rules of its edit fields.
 #include "pages/settings/MainParamsTab.h"
 
+#include "pages/InputChecks.h"
 #include "pages/PageHost.h"
 #include "device/LineSettings.h"
 #include "device/CalibrationSequence.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "device/RequestKinds.h"
 #include "device/SettingsTables.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/MessageBoxes.h"
 #include "port/ModbusMaster.h"
 #include "device/Registers.h"
 
@@ -181,7 +182,7 @@ bool MainParamsTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditReadLog || watched == EditNumDev || watched == EditReadYear) {
         auto* edit = static_cast<QLineEdit*>(watched);
         const auto reason = [event] { return static_cast<QFocusEvent*>(event)->reason(); };
-        if (event->type() == QEvent::FocusIn) savedText = edit->text();
+        if (event->type() == QEvent::FocusIn) host.SavedEditText() = edit->text();
         if (event->type() == QEvent::FocusOut && reason() != Qt::ActiveWindowFocusReason &&
             reason() != Qt::PopupFocusReason) {
             RunGuarded([&] {
@@ -192,12 +193,6 @@ bool MainParamsTab::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-bool MainParamsTab::ControlInfoCombo(QComboBox* combo) {
-    if (combo->currentIndex() >= 0) return true;
-    ShowMessage(QStringLiteral("Информация не корректна"));
-    return false;
 }
 
 void MainParamsTab::EnableChannel2(bool on) {
@@ -224,13 +219,13 @@ void MainParamsTab::EditReadLogChange() {
 void MainParamsTab::EditNumDevChange() {
     int value = 0;
     if (!EditNumDev->text().isEmpty() && !TryStrToInt(EditNumDev->text(), value))
-        EditNumDev->setText(savedText);
+        EditNumDev->setText(host.SavedEditText());
 }
 
 void MainParamsTab::EditReadYearChange() {
     int value = 0;
     if (!EditReadYear->text().isEmpty() && !TryStrToInt(EditReadYear->text(), value))
-        EditReadYear->setText(savedText);
+        EditReadYear->setText(host.SavedEditText());
 }
 
 void MainParamsTab::EditReadLogExit() {

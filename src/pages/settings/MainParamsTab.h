@@ -24,10 +24,6 @@ class MainParamsTab : public QWidget {
 public:
     MainParamsTab(PageHost& host, CalibrationSequence& sequence);
 
-    // The text a validated edit field had when it got the focus; the external-device page's
-    // setpoint fields share it.
-    const QString& savedEditText() const { return savedText; }
-    void rememberEditText(const QString& text) { savedText = text; }
     DisplayRowsGroup* displayRows() const { return displayRowsGroup; }
 
     void BitBtnMainParamClick();
@@ -37,11 +33,10 @@ public:
     // Ends a running read chain: its step leaves the sequence, the read button comes back.
     void EndMainParamChain();
     void ShowMainParam(const MainParams& params);
-    // "Информация не корректна" when nothing is selected.
-    bool ControlInfoCombo(QComboBox* combo);
     // Writes one main-parameter register with function 6 (kind 18).
     void WriteMainParam(uint16_t reg, int value);
-    // The device acknowledged the write of register `written`.
+    // The device acknowledged the write of register `written` (this tab's, or one of another
+    // page that is acknowledged the same way).
     void WriteAcknowledged(uint16_t written);
     void EditReadLogChange();
     void EditNumDevChange();
@@ -53,6 +48,11 @@ public:
     void EnableChannel2(bool on);
     // Its speed and parity pair (selectors and write buttons).
     void EnableChannel2Pair(bool on);
+
+signals:
+    // A write was acknowledged: the ratio save's progress goes, the energy page's clearing
+    // button comes back.
+    void writeConfirmed();
 
 private:
     void BuildLayout();
@@ -88,5 +88,4 @@ private:
     QPushButton* BitBtnWriteParComB = nullptr;
     QGroupBox* GroupBoxParComA = nullptr;
     QGroupBox* GroupBoxParComB = nullptr;
-    QString savedText;
 };

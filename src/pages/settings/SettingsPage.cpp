@@ -1,19 +1,18 @@
 #include "pages/settings/SettingsPage.h"
 
-#include "pages/calibration/SchemeGroup.h"
 #include "platform/TTimer.h"
 
 #include "pages/PageHost.h"
 #include "pages/Pages.h"
 #include "device/CalibrationSequence.h"
-#include "pages/calibration/CurrentOutputsTab.h"
-#include "pages/calibration/MetrologyTab.h"
+#include "pages/settings/calibration/CurrentOutputsTab.h"
+#include "pages/settings/calibration/MetrologyTab.h"
 #include "pages/settings/ClockTab.h"
 #include "pages/settings/DisplayRowsGroup.h"
 #include "pages/settings/MainParamsTab.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/TPageControl.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/TPageControl.h"
 #include "port/ModbusMaster.h"
 
 #include <QHBoxLayout>
@@ -48,11 +47,28 @@ SettingsPage::SettingsPage(PageHost& host, Pages& pages) : host(host), sequence(
     row->setSpacing(4);
     row->addWidget(PageControlSetAllParam, 1);
 
+    WireTabs();
     On(PageControlSetAllParam, &QTabWidget::currentChanged, this, [this] { PageControlSetAllParamChange(); });
     On(&sequence, &CalibrationSequence::failureLimitReached, this, [this] { EndLinksAfterFailures(); });
     On(&host.Master(), &ModbusMaster::portFailed, this, [this](PortFailure where) {
         if (where == PortFailure::Lost) EndSequencesOnLostPort();
     });
+}
+
+void SettingsPage::WireTabs() {
+    // Writes of the other tabs are acknowledged as main-parameter writes; the clock as the
+    // display rows.
+    On(TSSetTime, &ClockTab::writeAcknowledged, TSSetParam, [this](uint16_t r) { TSSetParam->WriteAcknowledged(r); });
+    On(TSSetCurrent, &CurrentOutputsTab::writeAcknowledged, TSSetParam,
+       [this](uint16_t r) { TSSetParam->WriteAcknowledged(r); });
+    DisplayRowsGroup* rows = TSSetParam->displayRows();
+    On(TSSetTime, &ClockTab::clockWritten, rows, [rows] { rows->RowsWritten(); });
+    // A confirmation gives the adjustment controls back, and hides the ratio save's progress.
+    On(rows, &DisplayRowsGroup::rowsAcknowledged, TSSetMetrol, [this] { TSSetMetrol->EnableCalibControls(true); });
+    On(TSSetParam, &MainParamsTab::writeConfirmed, TSSetMetrol, [this] { TSSetMetrol->HideSaveProgress(); });
+    // The current-output link shows the scheme's readings while it runs.
+    On(TSSetCurrent, &CurrentOutputsTab::linkOpened, TSSetMetrol, [this] { TSSetMetrol->ApplyScheme(); });
+    On(TSSetCurrent, &CurrentOutputsTab::linkClosed, TSSetMetrol, [this] { TSSetMetrol->CloseEntryDialog(); });
 }
 
 void SettingsPage::HideClockTab() {

@@ -33,6 +33,8 @@ public:
     void ShowClockTab();
 
 private:
+    // What one tab's event does on another.
+    void WireTabs();
     // Ten failed exchanges in a row end both links.
     void EndLinksAfterFailures();
     // The port's device went away: the main-parameter chain and both links end at once.

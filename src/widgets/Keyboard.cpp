@@ -1,4 +1,4 @@
-#include "platform/Keyboard.h"
+#include "widgets/Keyboard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "pages/calibration/LinkPanel.h"
+#include "pages/settings/calibration/LinkPanel.h"
 
 #include "device/CalibrationSequence.h"
 #include "pages/LampColour.h"
 
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/TStatusLight.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/TStatusLight.h"
 #include "port/ModbusMaster.h"
 
 #include <QHBoxLayout>

@@ -1,16 +1,16 @@
-#include "pages/calibration/MetrologyTab.h"
+#include "pages/settings/calibration/MetrologyTab.h"
 
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "device/RequestKinds.h"
 #include "device/CalibrationSequence.h"
-#include "pages/calibration/LinkPanel.h"
-#include "pages/calibration/SchemeGroup.h"
+#include "pages/settings/calibration/LinkPanel.h"
+#include "pages/settings/calibration/SchemeGroup.h"
 #include "device/SchemeValues.h"
-#include "pages/calibration/TForm2.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/TStatusLight.h"
+#include "pages/settings/calibration/TForm2.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/TStatusLight.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 #include "device/RegisterData.h"
@@ -67,6 +67,7 @@ void MetrologyTab::WireMaster() {
     sequence.setReceiver(kind::CalibReference, [this](const ModbusReply&) { ReferenceAccepted(); });
     sequence.setReceiver(kind::CalibrationStore, [this](const ModbusReply&) { CalibrationSaved(); });
     LightOnAnswers(host.Master(), ApdStatusLight1, this);
+    On(GroupBoxNetSchKp, &SchemeGroup::schemeChosen, this, [this] { ApplyScheme(); });
     // A request of the link, or a step of the ratio save, that ended without its answer
     // gives the adjustment controls back.
     On(&sequence, &CalibrationSequence::requestFailed, this, [this](uint8_t, bool refused) { ExchangeFailed(refused); });

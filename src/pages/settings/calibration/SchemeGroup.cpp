@@ -1,4 +1,4 @@
-#include "pages/calibration/SchemeGroup.h"
+#include "pages/settings/calibration/SchemeGroup.h"
 
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
@@ -6,13 +6,13 @@
 #include "port/Inquiry.h"
 #include "device/RequestKinds.h"
 #include "device/CalibrationSequence.h"
-#include "pages/calibration/MetrologyTab.h"
+#include "pages/settings/calibration/MetrologyTab.h"
 #include "device/SchemeValues.h"
-#include "pages/settings/MainParamsTab.h"
-#include "platform/Controls.h"
+#include "pages/InputChecks.h"
+#include "widgets/Controls.h"
 #include "platform/FormatFloat.h"
-#include "platform/Handlers.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/Handlers.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 #include "device/RegisterData.h"
@@ -158,7 +158,7 @@ void SchemeGroup::ComboBoxSetSchChange() {
     // The general format: up to 15 significant digits, no trailing zeros.
     for (QComboBox* c : {ComboBoxMaxValU, ComboBoxMaxValU_})
         c->setCurrentText(FloatToStr(StrToFloat(c->currentText())));
-    host.pages().metrology->ApplyScheme();
+    emit schemeChosen();
 }
 
 void SchemeGroup::BitBtnReadSchKpClick() {
@@ -186,13 +186,11 @@ void SchemeGroup::BitBtnSaveSchKpClick() {
     sProgressBarSchKp->show();
     host.ShowStatusMessage(QStringLiteral("  Запись схемы подключения"));
     const int address = host.Target().DeviceAddress();
-    if (!host.pages().mainParams->ControlInfoCombo(ComboBoxSetSch)) return;
+    if (!ControlInfoCombo(ComboBoxSetSch)) return;
     // Written in the coding the scheme is read in (0 four-wire, 1 three-wire), so that what
     // is written reads back as the same scheme.
     save.start(uint16_t(address), ComboBoxSetSch->currentIndex() == 0 ? 1 : 0);
-    host.MainInquiry() = save.request();
-    host.Main().send(host.Master(), &ModbusMaster::SendInquiryWrite06,
-                     [this](const ModbusReply& r) { SaveStepReplied(r); });
+    host.Master().SendInquiryWrite06(save.request(), [this](const ModbusReply& r) { SaveStepReplied(r); });
 }
 
 void SchemeGroup::SaveStepReplied(const ModbusReply& r) {

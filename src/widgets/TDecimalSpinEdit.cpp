@@ -1,4 +1,4 @@
-#include "platform/TDecimalSpinEdit.h"
+#include "widgets/TDecimalSpinEdit.h"
 
 #include "platform/Conversions.h"
 #include "platform/FormatFloat.h"

@@ -1,6 +1,6 @@
-#include "platform/TStatusLight.h"
+#include "widgets/TStatusLight.h"
 
-#include "platform/Accessibility.h"
+#include "widgets/Accessibility.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "pages/calibration/TForm2.h"
+#include "pages/settings/calibration/TForm2.h"
 
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/ScreenFit.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

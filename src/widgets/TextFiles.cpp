@@ -1,6 +1,6 @@
-#include "platform/TextFiles.h"
+#include "widgets/TextFiles.h"
 
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 
 bool WriteTextFile(const QString& path, const std::function<void(QTextStream&)>& write) {
     const QString reason = SaveTextFile(path, write);

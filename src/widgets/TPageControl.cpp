@@ -1,4 +1,4 @@
-#include "platform/TPageControl.h"
+#include "widgets/TPageControl.h"
 
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionTab>

@@ -1,6 +1,6 @@
-#include "platform/Handlers.h"
+#include "widgets/Handlers.h"
 
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 
 void RunGuarded(const std::function<void()>& handler) {
     try {

@@ -53,6 +53,8 @@ public:
     void HideSaveProgress();
 
 signals:
+    // The user chose a scheme: the readings show its sub-tab.
+    void schemeChosen();
     // A step of the ratio save was refused (or not answered, or the port failed): the save
     // ended there.
     void saveFailed(bool refused);

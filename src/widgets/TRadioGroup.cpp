@@ -1,4 +1,4 @@
-#include "platform/TRadioGroup.h"
+#include "widgets/TRadioGroup.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>

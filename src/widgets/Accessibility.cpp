@@ -1,6 +1,6 @@
-#include "platform/Accessibility.h"
+#include "widgets/Accessibility.h"
 
-#include "platform/TStatusLight.h"
+#include "widgets/TStatusLight.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>

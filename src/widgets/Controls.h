@@ -6,7 +6,7 @@
 // that text (it is never given a fixed accessible name), an edit or a list reports its value;
 // the caption beside a value is a label whose buddy is the value (NewCaption), which gives the
 // value its labelled-by relation.
-#include "platform/Accessibility.h"
+#include "widgets/Accessibility.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 
-#include "platform/Keyboard.h"
+#include "widgets/Keyboard.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -1,18 +1,18 @@
 // The adjustment of the current outputs during their link: the output groups, the limit,
 // the steps of three sizes and the measured values (kinds 32, 33, 14 through the sequence).
-#include "pages/calibration/CurrentOutputsTab.h"
+#include "pages/settings/calibration/CurrentOutputsTab.h"
 #include "platform/FloatBits.h"
 
 #include "pages/PageHost.h"
 #include "pages/LineTarget.h"
 #include "device/RequestKinds.h"
 #include "device/CalibrationSequence.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/MessageBoxes.h"
-#include "platform/TDecimalSpinEdit.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TUpDown.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/TDecimalSpinEdit.h"
+#include "widgets/TRadioGroup.h"
+#include "widgets/TUpDown.h"
 #include "device/Registers.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "platform/ScreenFit.h"
+#include "widgets/ScreenFit.h"
 
 #include <QEvent>
 #include <QGuiApplication>

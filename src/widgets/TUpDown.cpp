@@ -1,4 +1,4 @@
-#include "platform/TUpDown.h"
+#include "widgets/TUpDown.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

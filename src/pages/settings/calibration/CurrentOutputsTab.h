@@ -42,6 +42,14 @@ public:
     void LimitWritten();     // kind 32
     void ReferenceWritten(); // kind 14
 
+signals:
+    // The link opened: the readings show the scheme's sub-tab; it closed: the value-entry
+    // dialog goes.
+    void linkOpened();
+    void linkClosed();
+    // A write acknowledged as a main-parameter write.
+    void writeAcknowledged(uint16_t reg);
+
 private:
     void BuildLayout();
     QWidget* BuildOutputGroup(int n);

@@ -1,4 +1,4 @@
-#include "pages/calibration/CurrentOutputsTab.h"
+#include "pages/settings/calibration/CurrentOutputsTab.h"
 
 #include "device/SettingsTables.h"
 
@@ -8,14 +8,14 @@
 #include "port/Inquiry.h"
 #include "device/RequestKinds.h"
 #include "device/CalibrationSequence.h"
-#include "pages/calibration/LinkPanel.h"
-#include "pages/calibration/MetrologyTab.h"
-#include "pages/calibration/TForm2.h"
-#include "pages/settings/MainParamsTab.h"
-#include "platform/Controls.h"
-#include "platform/Handlers.h"
-#include "platform/TRadioGroup.h"
-#include "platform/TStatusLight.h"
+#include "pages/settings/calibration/LinkPanel.h"
+#include "pages/settings/calibration/MetrologyTab.h"
+#include "pages/settings/calibration/TForm2.h"
+#include "pages/InputChecks.h"
+#include "widgets/Controls.h"
+#include "widgets/Handlers.h"
+#include "widgets/TRadioGroup.h"
+#include "widgets/TStatusLight.h"
 #include "platform/TTimer.h"
 #include "port/ModbusMaster.h"
 #include "device/RegisterData.h"
@@ -108,7 +108,7 @@ void CurrentOutputsTab::CurrentLinkStarted(const uint8_t* data) {
     q.WordValue = uint16_t(sRadioGroupHwCurr->itemIndex() + 1);
     sequence.queue(q);
     sequence.start();
-    host.pages().metrology->ApplyScheme();
+    emit linkOpened();
 }
 
 void CurrentOutputsTab::CurrentWriteDone() {
@@ -133,7 +133,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     // What the sequence had waiting or unanswered goes with the link; the return to normal
     // operation below is a request of its own, which nothing replaces.
     sequence.closeLink(Link::CurrentOutputs);
-    host.pages().metrology->CloseEntryDialog();
+    emit linkClosed();
     EnableCurrentControls(false);
     host.EnableExit(true);
     if (!backToNormal) return;
@@ -146,16 +146,14 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
 }
 
 void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {
-    TInquiry& q = host.MainInquiry();
+    TInquiry q = Prepared(kind::SingleWrite);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentVariantWrite;
-    Prepare(q, kind::SingleWrite);
-    if (!host.pages().mainParams->ControlInfoCombo(sComboBoxSelHwCurr)) return;
+    if (!ControlInfoCombo(sComboBoxSelHwCurr)) return;
     q.WordValue = uint16_t(sComboBoxSelHwCurr->currentIndex());
     // Acknowledged as a main-parameter write.
-    host.Main().send(host.Master(), &ModbusMaster::SendInquiryWrite06, OnAnswer([this](const ModbusReply&) {
-        host.pages().mainParams->WriteAcknowledged(reg::CurrentVariantWrite);
-    }));
+    host.Master().SendInquiryWrite06(
+        q, OnAnswer([this](const ModbusReply&) { emit writeAcknowledged(reg::CurrentVariantWrite); }));
 }
 
 
