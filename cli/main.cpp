@@ -28,7 +28,7 @@ struct CommandRun {
 const CommandRun kRuns[] = {
     {"values", RunValues, true}, {"info", RunInfo, true},       {"clock", RunClock, true},
     {"energy", RunEnergy, true}, {"profile", RunProfile, true}, {"scan", RunScan, false},
-    {"config", RunConfig, false},
+    {"config", RunConfig, false}, {"read", RunRead, false},       {"write", RunWrite, false},
 };
 } // namespace
 
