@@ -87,10 +87,16 @@ const OptionDef kOptions[] = {
     {{"dry-run"}, nullptr, "write: print the changes and send nothing.", "config"},
     {{"json"},
      nullptr,
-     "One JSON object per reading, each on a line of its own (values: one per device and "
-     "round): numbers as numbers with their units beside them, \"нет информ.\" as null, times in "
-     "ISO 8601 with their offset from UTC.",
-     "values info clock energy scan"},
+     "One JSON object per device and round, each on a line of its own: the values as numbers "
+     "with their units beside them, \"нет информ.\" as null, the time in ISO 8601 with its "
+     "offset from UTC.",
+     "values"},
+    {{"json"},
+     nullptr,
+     "A JSON object on one line: numbers as numbers with their units beside them, times in ISO "
+     "8601 with their offset from UTC.",
+     "info clock energy"},
+    {{"json"}, nullptr, "One JSON object per device found, each on a line of its own.", "scan"},
     {{"csv-dialect"},
      "dialect",
      "plain (default): the plain CSV. excel: what spreadsheet programs open with a double "
