@@ -422,6 +422,21 @@ class CliScriptsTest : public QObject {
         const QStringList clockFields = clockLines.value(1).split(u';');
         QCOMPARE(clockFields.size(), 4);
         QVERIFY(IsoTime(clockFields[2]).isValid());
+        // The profile's own file too.
+        const QString profileFile = dir.filePath(QStringLiteral("profile.csv"));
+        cli.locale = locale;
+        const CliResult profile = run({"profile", "3min", "--csv", profileFile, "--csv-dialect", "excel"});
+        cli.locale = QStringLiteral("C.UTF-8");
+        QCOMPARE(profile.status, 0);
+        const QByteArray profileBytes = bytes(profileFile);
+        QVERIFY(profileBytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList profileLines = QString::fromUtf8(profileBytes.mid(3)).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(profileLines.size(), 1 + 20);
+        QCOMPARE(profileLines[0], ProfileCsvHeader().trimmed().replace(u',', u';'));
+        const QStringList record = profileLines[1].split(u';');
+        QCOMPARE(record.size(), 6);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+\\%1[0-9]{3}$").arg(decimal)).match(record[1]).hasMatch(),
+                 qPrintable(record[1]));
     }
 };
 
