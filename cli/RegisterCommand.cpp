@@ -48,7 +48,7 @@ QString valueText(Type type, uint32_t bits) {
 }
 
 QString wordHex(uint16_t w) {
-    return QStringLiteral("0x%1").arg(w, 4, 16, QChar(u'0')).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x"));
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(w, 4, 16, QChar(u'0')).toUpper();
 }
 } // namespace
 

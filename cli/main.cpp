@@ -23,7 +23,8 @@ int finished(int status) {
 struct CommandRun {
     const char* name;
     int (*run)(Line&, const Options&);
-    bool opensLine; // scan opens the port with a master of its own, config after its file
+    bool opensLine; // scan opens the port with a master of its own, config after its file,
+                    // read and write unless --dry-run
 };
 const CommandRun kRuns[] = {
     {"values", RunValues, true}, {"info", RunInfo, true},       {"clock", RunClock, true},
