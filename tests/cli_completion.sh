@@ -3,10 +3,12 @@
 # and what it offers (COMPREPLY, made with compgen) for the commands, each command's options
 # as the program's --help lists them, the speeds and parities, the serial ports present and
 # the arguments of profile and config.
-#   tests/cli_completion.sh COMPLETION_SCRIPT IT4416_CLI
+# Then the same function under zsh's bashcompinit, which the zsh completion runs it with.
+#   tests/cli_completion.sh COMPLETION_SCRIPT IT4416_CLI ZSH_COMPLETION
 set -uo pipefail
 script=$1
 cli=$2
+zsh_completion=$3
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -76,5 +78,23 @@ expect "$dir/line.ini " --settings "$dir/l"
 expect "$dir/device.json " config write "$dir/d"
 expect "$dir/device.json " profile 30min --csv "$dir/d"
 
-[ $failures -eq 0 ] && echo "bash completion: commands, options, values, ports and files as expected"
+# zsh: its completion file parses, and bashcompinit's compgen runs the function (zsh's
+# completion system filters what it offers by the word typed, so here all are listed).
+command -v zsh >/dev/null || { echo "zsh is not installed (scripts/install-deps zsh)"; exit 1; }
+zsh -n "$zsh_completion" || fail "zsh -n $zsh_completion"
+zsh_offered() {
+    zsh -f -c '
+        autoload -Uz bashcompinit && bashcompinit
+        compdef() { :; } # outside compinit: "complete" has nothing to register with
+        source "$1"; shift
+        local -a COMP_WORDS words; COMP_WORDS=("$@"); words=("$@")
+        local COMP_CWORD=$(( $# - 1 )) CURRENT=$#
+        compgen -F _it4416_cli -- "${@[-1]}" | sort | tr "\n" " "' zsh "$script" "$cli" "$@"
+}
+[ "$(zsh_offered "")" = "$(sorted $commands)" ] || fail "zsh offers the commands $(zsh_offered "")"
+[ "$(zsh_offered -b "")" = "$(sorted $speeds)" ] || fail "zsh offers the speeds $(zsh_offered -b "")"
+[ "$(zsh_offered write 1 2 --f)" = "$(sorted $line_options --float --force --dry-run)" ] ||
+    fail "zsh offers for write $(zsh_offered write 1 2 --f)"
+
+[ $failures -eq 0 ] && echo "bash completion: commands, options, values, ports and files as expected; zsh runs it"
 exit $((failures > 0))
