@@ -6,6 +6,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Line.h"
+#include "MachineFormats.h"
 #include "device/ClockValues.h"
 #include "device/CsvFormats.h"
 #include "device/Registers.h"
@@ -42,7 +43,12 @@ int RunClock(Line& line, const Options& o) {
     const QDateTime device = ClockDateTime(words);
     if (o.csv) {
         const QString header = o.noHeader ? QString() : ClockCsvHeader(o.addressGiven);
-        Out(header + ClockCsvRow(now, device, o.addressGiven ? o.addresses.first() : 0));
+        Out(CsvInDialect(o, header + ClockCsvRow(now, device, o.addressGiven ? o.addresses.first() : 0),
+                         !o.noHeader));
+        return status::Done;
+    }
+    if (o.json) {
+        OutJson(ClockJson(o.addresses.first(), now, device));
         return status::Done;
     }
     Out(AlignedRows({

@@ -13,3 +13,6 @@ int RunEnergy(Line& line, const Options& options);
 int RunProfile(Line& line, const Options& options);
 int RunScan(Line& line, const Options& options);
 int RunConfig(Line& line, const Options& options); // opens the line after checking the file
+// Both open the line unless --dry-run, which only prints the frame.
+int RunRead(Line& line, const Options& options);
+int RunWrite(Line& line, const Options& options);

@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Line.h"
+#include "MachineFormats.h"
 #include "device/CsvFormats.h"
 #include "device/ProfileValues.h"
 #include "device/RegisterData.h"
@@ -25,17 +26,21 @@ int RunEnergy(Line& line, const Options& o) {
     if (!counters.answered()) return counters.status;
     const QDateTime readAt = QDateTime::currentDateTime();
     std::array<float, 4> values{};
-    for (size_t i = 0; i < values.size(); ++i) {
-        bool noInfo = false;
-        values[i] = RegisterFloat(counters.reply.data(), int(i), noInfo);
-    }
+    std::array<bool, 4> noInfo{};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = RegisterFloat(counters.reply.data(), int(i), noInfo[i]);
     const Line::Result date = read(kind::ClearingDate);
     if (!date.answered()) return date.status;
     const std::array<uint16_t, 7> words = ClearingWords(date.reply.data());
     if (o.csv) {
         const QString header = o.noHeader ? QString() : CountersCsvHeader(true, o.addressGiven);
-        Out(header + CountersCsvRow(readAt, values, ClearingDateTime(words),
-                                    o.addressGiven ? o.addresses.first() : 0));
+        Out(CsvInDialect(o, header + CountersCsvRow(readAt, values, ClearingDateTime(words),
+                                                    o.addressGiven ? o.addresses.first() : 0),
+                         !o.noHeader));
+        return status::Done;
+    }
+    if (o.json) {
+        OutJson(EnergyJson(o.addresses.first(), readAt, values, noInfo, ClearingDateTime(words)));
         return status::Done;
     }
     QList<QStringList> rows;

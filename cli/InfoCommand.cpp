@@ -5,6 +5,8 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Line.h"
+#include "MachineFormats.h"
+#include "device/ConfigRead.h"
 #include "device/LineSettings.h"
 #include "device/MainParamRead.h"
 #include "device/RegisterData.h"
@@ -72,6 +74,16 @@ int RunInfo(Line& line, const Options& o) {
     const Line::Result ratios = line.send(q);
     if (!ratios.answered()) return ratios.status;
     const TransformerRatios t = DecodeRatios(ratios.reply.data());
+    if (o.json) {
+        // The settings as a configuration read holds them, the scheme as its own read gave it.
+        DeviceConfig config;
+        PutMainParams(config, read.params());
+        auto& v = config.values;
+        v[setting::Scheme] = IsThreeWire(RegisterWord(scheme.reply.data(), 0)) ? 1 : 0;
+        PutRatios(config, ratios.reply.data());
+        OutJson(InfoJson(address, QDateTime::currentDateTime(), config, read.params().measuredCount));
+        return status::Done;
+    }
     rows << QStringList{QStringLiteral("Коэфф. преобразования напряжения:"),
                         QStringLiteral("%1 / %2 B")
                             .arg(RatioText(t.primaryU()), RatioText(t.secondaryU))}

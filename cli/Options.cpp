@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "ExitStatus.h"
+#include "OutputOptions.h"
 #include "device/LineOptions.h"
 
 #include <QCommandLineParser>
@@ -84,6 +85,37 @@ const OptionDef kOptions[] = {
      "too (by default they are shown and never written).",
      "config"},
     {{"dry-run"}, nullptr, "write: print the changes and send nothing.", "config"},
+    {{"json"},
+     nullptr,
+     "One JSON object per device and round, each on a line of its own: the values as numbers "
+     "with their units beside them, \"нет информ.\" as null, the time in ISO 8601 with its "
+     "offset from UTC.",
+     "values"},
+    {{"json"},
+     nullptr,
+     "A JSON object on one line: numbers as numbers with their units beside them, times in ISO "
+     "8601 with their offset from UTC.",
+     "info clock energy"},
+    {{"json"}, nullptr, "One JSON object per device found, each on a line of its own.", "scan"},
+    {{"csv-dialect"},
+     "dialect",
+     "plain (default): the plain CSV. excel: what spreadsheet programs open with a double "
+     "click: ';' between the fields, the user's decimal character, a UTF-8 byte-order mark "
+     "before the header row.",
+     "values clock energy profile scan"},
+    {{"u16"}, nullptr, "Each value one register, unsigned (the default).", "read"},
+    {{"s16"}, nullptr, "Each value one register, signed.", "read"},
+    {{"u32"}, nullptr, "Each value two registers, unsigned, the high word first.", "read"},
+    {{"float"}, nullptr, "Each value two registers, a float, the high word first.", "read"},
+    {{"float"},
+     nullptr,
+     "VALUE is a number written as a float to REGISTER and REGISTER+2 (function 16).",
+     "write"},
+    {{"force"},
+     nullptr,
+     "Write a register of the device's identity or of its RS-485 channels too.",
+     "write"},
+    {{"dry-run"}, nullptr, "Print the request frame in hex and send nothing.", "read write"},
 };
 
 // Whether `d` is an option of `command`: of the line, or one of the command's own.
@@ -116,6 +148,15 @@ const CommandDef kCommands[] = {
      "order it sends them (the line's parity, speed and the address last, the line following "
      "the device), sends them, reads the configuration back and reports a setting that did "
      "not take. FILE \"-\": standard output for read, standard input for diff and write."},
+    {"read", "REGISTER [COUNT]",
+     "COUNT values (default 1) from REGISTER on, as the device holds them (function 3), "
+     "decoded as asked. The registers of a block are numbered in steps of 2; a 32-bit value "
+     "takes two of them. One row per value: its register, its words in hex, the value."},
+    {"write", "REGISTER VALUE",
+     "Writes VALUE to one register (function 6): 0 to 65535, -32768 to -1 (after \"--\") or "
+     "0x0000 to 0xFFFF; with --float a number to two registers (function 16). The registers of "
+     "the device's identity (device number, year, logical address) and of its RS-485 channels "
+     "(speed, parity, the second channel's mode) are refused without --force."},
 };
 
 bool takesValue(const QString& name) {
@@ -249,12 +290,15 @@ void parseCommandOptions(const QCommandLineParser& p, Options& o) {
             throw Usage{QStringLiteral("--csv takes a file name")};
     } else if (o.command == QLatin1String("config")) {
         parseConfig(p, o);
+    } else if (o.command == QLatin1String("read") || o.command == QLatin1String("write")) {
+        if (const QString refused = ParseRegisterArguments(p, o); !refused.isEmpty()) throw Usage{refused};
     } else if (!args.isEmpty()) {
         throw Usage{QStringLiteral("%1 takes no argument '%2'").arg(o.command, args[0])};
     }
     if (o.command == QLatin1String("values") || o.command == QLatin1String("energy") ||
         o.command == QLatin1String("scan") || o.command == QLatin1String("clock"))
         o.csv = p.isSet(QStringLiteral("csv"));
+    if (const QString refused = ParseOutputFormat(p, o); !refused.isEmpty()) throw Usage{refused};
     // A header row is left out only where there is one. (Only the commands with CSV output
     // know the option: optionNames() asks without a warning about the others.)
     o.noHeader = p.optionNames().contains(QStringLiteral("no-header"));
@@ -359,7 +403,7 @@ QString HelpText() {
         "Usage: it4416-cli [options] COMMAND [arguments]\n"
         "Reads the ИТ4416 transducer over Modbus RTU: measured values, identity, clock,\n"
         "energy counters, power profiles; searches the line for devices; reads, compares\n"
-        "and writes the device's configuration.\n\nOptions:\n");
+        "and writes the device's configuration; reads and writes single registers.\n\nOptions:\n");
     for (const OptionDef& d : kOptions)
         if (!d.commands) t += optionLine(d);
     t += QStringLiteral("\nCommands:\n");
@@ -403,7 +447,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                 QStringLiteral("it4416-cli %1\n").arg(QStringLiteral(IT4416_VERSION)),
                 {}};
     if (command.isEmpty())
-        return usage(QStringLiteral("no command: values, info, clock, energy, profile, scan or config"));
+        return usage(QStringLiteral("no command: values, info, clock, energy, profile, scan, config, read or write"));
     bool known = false;
     for (const CommandDef& c : kCommands)
         known = known || command == QLatin1String(c.name);

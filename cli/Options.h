@@ -4,6 +4,7 @@
 // before or after the command, "--" ends the options). Every value is checked here, so a
 // command never starts with a wrong one.
 #include <QDateTime>
+#include <cstdint>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ struct Options {
     int count = 1; // 0: until interrupted
     int intervalMs = 1000;
     bool csv = false; // values, energy, scan, clock
+    bool json = false; // values, info, clock, energy, scan: one JSON object per line
+    bool excelCsv = false; // --csv-dialect excel: ';', the user's decimal character, a BOM
     bool noHeader = false; // CSV without its header row, to append to an earlier file
     // clock
     bool setNow = false;
@@ -43,7 +46,13 @@ struct Options {
     QString configAction; // read, diff or write
     QString configFile;   // read: empty for standard output
     bool identity = false; // diff, write: the device number, year and address count too
-    bool dryRun = false;   // write: print the changes, send nothing
+    bool dryRun = false;   // config write, read, write: print what would be sent, send nothing
+    // read, write
+    int registerNumber = 0;
+    int valueCount = 1; // read: values of the type, each one or two registers
+    enum class RegisterType { U16, S16, U32, Float } registerType = RegisterType::U16;
+    uint32_t writeValue = 0; // write: the word, or the float's bits with --float
+    bool force = false;      // write: an identity or line register too
 };
 
 struct ParsedCommandLine {

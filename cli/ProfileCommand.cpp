@@ -9,6 +9,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Line.h"
+#include "MachineFormats.h"
 #include "device/CsvFormats.h"
 #include "device/ProfileDownload.h"
 #include "device/RequestKinds.h"
@@ -43,8 +44,9 @@ int writeRows(const QList<ProfileDownload::Row>& rows, const Options& o,
     QString csv;
     for (const ProfileDownload::Row& r : rows)
         csv += ProfileCsvRow(r.start, r.record, withId);
+    csv = CsvInDialect(o, csv, false);
     if (!file) return Out(csv) ? status::Done : status::Failed;
-    const QString header = o.noHeader ? QString() : ProfileCsvHeader();
+    const QString header = o.noHeader ? QString() : CsvInDialect(o, ProfileCsvHeader(), true);
     if (file->commit([&](QTextStream& out) { out << header << csv; }))
         return status::Done;
     // What was read is not thrown away.
@@ -66,7 +68,7 @@ int RunProfile(Line& line, const Options& o) {
                 QStringLiteral(" \rЧтение профиля не начато."));
             return status::Failed;
         }
-    } else if (!o.csvFile.isEmpty() && !o.noHeader && !Out(ProfileCsvHeader())) {
+    } else if (!o.csvFile.isEmpty() && !o.noHeader && !Out(CsvInDialect(o, ProfileCsvHeader(), true))) {
         return status::Failed;
     }
     ProfileDownload download;

@@ -6,6 +6,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Line.h"
+#include "MachineFormats.h"
 #include "device/DeviceScan.h"
 #include "device/LineSettings.h"
 #include "platform/FileWriting.h"
@@ -48,14 +49,17 @@ int RunScan(Line& line, const Options& o) {
         plan.firstAddress = o.firstAddress;
         plan.lastAddress = o.lastAddress;
     }
-    const auto row = o.csv ? csvRow : textRow;
+    // A row of the output: the found device's cells, or the header's (`header`).
+    const auto row = [&o](const QStringList& cells, bool header) {
+        return o.csv ? CsvInDialect(o, csvRow(cells), header) : textRow(cells);
+    };
     DeviceScan scan(line.device());
     QEventLoop loop;
     int result = status::Done;
     bool starting = true;
     // Standard output that takes nothing ends the search: main() says why.
-    QObject::connect(&scan, &DeviceScan::deviceFound, &loop, [row, &scan](const FoundDevice& d) {
-        if (!Out(row(FoundDeviceCells(d)))) scan.cancel();
+    QObject::connect(&scan, &DeviceScan::deviceFound, &loop, [row, &scan, &o](const FoundDevice& d) {
+        if (!(o.json ? OutJson(ScanJson(d)) : Out(row(FoundDeviceCells(d), false)))) scan.cancel();
     });
     QObject::connect(&scan, &DeviceScan::finished, &loop, [&](bool cancelled) {
         Err(ScanEndText(cancelled, int(scan.found().size())));
@@ -74,7 +78,7 @@ int RunScan(Line& line, const Options& o) {
     if (line.stopped()) return line.stopStatus();
     if (!scan.start(plan)) return result;
     starting = false;
-    if (!o.noHeader && !Out(row(kFoundDeviceColumns))) scan.cancel();
+    if (!o.noHeader && !o.json && !Out(row(kFoundDeviceColumns, true))) scan.cancel();
     if (scan.running()) loop.exec();
     return result;
 }

@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Line.h"
+#include "MachineFormats.h"
 #include "device/CsvFormats.h"
 #include "device/MeasuredValues.h"
 #include "device/RequestKinds.h"
@@ -37,7 +38,8 @@ int RunValues(Line& line, const Options& o) {
     // Standard output that takes nothing ends the poll: main() says why.
     // The rows carry their address whenever -a was given, so runs with one address or
     // several can share a file.
-    if (o.csv && !o.noHeader && !Out(MeasuredCsvHeader(o.addressGiven))) return status::Failed;
+    if (o.csv && !o.noHeader && !Out(CsvInDialect(o, MeasuredCsvHeader(o.addressGiven), true)))
+        return status::Failed;
     int result = status::Done;
     QElapsedTimer clock;
     clock.start();
@@ -71,8 +73,12 @@ int RunValues(Line& line, const Options& o) {
             const QString title = QStringLiteral("Адрес %1  %2")
                                       .arg(address)
                                       .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-            if (!Out(o.csv ? MeasuredCsvRow(now, reading->values, reading->noInfo,
-                                            o.addressGiven ? address : 0)
+            if (o.json) {
+                if (!OutJson(ValuesJson(address, round + 1, now, *reading))) return status::Failed;
+                continue;
+            }
+            if (!Out(o.csv ? CsvInDialect(o, MeasuredCsvRow(now, reading->values, reading->noInfo,
+                                                            o.addressGiven ? address : 0), false)
                            : readingText(*reading, titled ? title : QString())))
                 return status::Failed;
         }

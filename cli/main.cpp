@@ -23,12 +23,13 @@ int finished(int status) {
 struct CommandRun {
     const char* name;
     int (*run)(Line&, const Options&);
-    bool opensLine; // scan opens the port with a master of its own, config after its file
+    bool opensLine; // scan opens the port with a master of its own, config after its file,
+                    // read and write unless --dry-run
 };
 const CommandRun kRuns[] = {
     {"values", RunValues, true}, {"info", RunInfo, true},       {"clock", RunClock, true},
     {"energy", RunEnergy, true}, {"profile", RunProfile, true}, {"scan", RunScan, false},
-    {"config", RunConfig, false},
+    {"config", RunConfig, false}, {"read", RunRead, false},       {"write", RunWrite, false},
 };
 } // namespace
 

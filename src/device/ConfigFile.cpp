@@ -159,3 +159,7 @@ ConfigParse ParseConfigJson(const QByteArray& text) {
         return {std::nullopt, f.text};
     }
 }
+
+QJsonObject ConfigSettingJson(const ConfigSetting& setting, double value) {
+    return settingObject(setting, value);
+}

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <optional>
 
 inline const QString kConfigFormatName = QStringLiteral("it4416-configuration");
@@ -30,6 +31,9 @@ constexpr int kConfigFormatVersion = 1;
 QByteArray ConfigJson(const DeviceConfig& config, const QDateTime& readAt = {});
 // "Строка 1: значения -1 нет в списке (0…28)" for each value ConfigJson leaves out.
 QStringList UnsavedSettings(const DeviceConfig& config);
+// One setting's entry as the file holds it: its value, its unit where it has one and its
+// item text where it is a selection.
+QJsonObject ConfigSettingJson(const ConfigSetting& setting, double value);
 
 struct ConfigParse {
     std::optional<DeviceConfig> config;

@@ -26,6 +26,15 @@ void PutMainParams(DeviceConfig& c, const MainParams& p) {
     v[setting::Scheme] = IsThreeWire(p.scheme) ? 1 : 0;
 }
 
+void PutRatios(DeviceConfig& c, const uint8_t* data) {
+    const TransformerRatios t = DecodeRatios(data);
+    auto& v = c.values;
+    v[setting::VoltagePrimary] = RatioFromDevice(t.maxValU, true);
+    v[setting::VoltageSecondary] = RatioFromDevice(t.secondaryU, false);
+    v[setting::CurrentPrimary] = RatioFromDevice(t.maxValI, true);
+    v[setting::CurrentSecondary] = RatioFromDevice(t.secondaryI, false);
+}
+
 void ConfigRead::start(uint16_t a) {
     address = a;
     values = DeviceConfig{};
@@ -76,12 +85,7 @@ ConfigRead::Step ConfigRead::take(const ModbusReply& reply) {
         return current = Step::Ratios;
     case Step::Ratios: {
         if (reply.dataLength() < 16) return fail(reply);
-        const TransformerRatios t = DecodeRatios(reply.data());
-        auto& v = values.values;
-        v[setting::VoltagePrimary] = RatioFromDevice(t.maxValU, true);
-        v[setting::VoltageSecondary] = RatioFromDevice(t.secondaryU, false);
-        v[setting::CurrentPrimary] = RatioFromDevice(t.maxValI, true);
-        v[setting::CurrentSecondary] = RatioFromDevice(t.secondaryI, false);
+        PutRatios(values, reply.data());
         return current = Step::Done;
     }
     default:

@@ -38,3 +38,5 @@ private:
 
 // The main parameters' part of a configuration (the block and the display rows).
 void PutMainParams(DeviceConfig& config, const MainParams& p);
+// The transformer ratios' part, from the data of their read (four floats).
+void PutRatios(DeviceConfig& config, const uint8_t* ratiosData);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace {
 // The single-register settings and their write registers, in the order they are written:
@@ -55,6 +56,17 @@ QList<ConfigChange> InSendOrder(const QList<ConfigChange>& changes) {
         return at(a) < at(b);
     });
     return sorted;
+}
+
+const ConfigSetting* SettingWrittenAt(int number, bool* line) {
+    using Table = std::pair<std::span<const SingleWrite>, bool>;
+    for (const auto& [table, onLine] : {Table{kPlain, false}, Table{kLine, true}})
+        for (const SingleWrite& w : table)
+            if (w.reg == number) {
+                if (line) *line = onLine;
+                return FindSetting(QString::fromLatin1(w.key));
+            }
+    return nullptr;
 }
 
 void ConfigWrite::start(uint16_t a, const DeviceConfig& device, const QList<ConfigChange>& changes) {

@@ -19,6 +19,10 @@
 // The changes in the order a write sends them, so that what is listed before a write (or
 // instead of one) reads in the order it happens.
 QList<ConfigChange> InSendOrder(const QList<ConfigChange>& changes);
+// The setting that a single-register write (function 6) of register `number` changes, or
+// nullptr; `line` tells whether it is one of the line's own (channel-1 parity and speed,
+// the logical address), which a write sends last.
+const ConfigSetting* SettingWrittenAt(int number, bool* line = nullptr);
 
 class ConfigWrite {
 public:

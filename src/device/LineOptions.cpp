@@ -49,3 +49,7 @@ QString ParseParityOption(const QString& text, int& parity) {
     parity = code;
     return {};
 }
+
+QString ParityOptionName(int parity) {
+    return kParityNames.value(parity);
+}

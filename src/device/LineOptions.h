@@ -16,3 +16,5 @@ QString ParsePortOption(const QString& text, LinePort& port);
 QString ParseSpeedOption(const QString& text, int& baud);
 // `parity`: 0 none, 1 odd, 2 even.
 QString ParseParityOption(const QString& text, int& parity);
+// The parity's name as the option takes it: "none", "odd", "even".
+QString ParityOptionName(int parity);

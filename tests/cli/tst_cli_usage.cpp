@@ -23,7 +23,7 @@ class CliUsageTest : public QObject {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("says");
         QTest::newRow("no command") << QStringList{} << "no command";
-        QTest::newRow("unknown command") << QStringList{"read"} << "unknown command 'read'";
+        QTest::newRow("unknown command") << QStringList{"reed"} << "unknown command 'reed'";
         QTest::newRow("unknown option")
             << QStringList{"values", "--loud"} << "Unknown option 'loud'";
         QTest::newRow("another command's option")
