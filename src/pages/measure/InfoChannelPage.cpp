@@ -10,6 +10,7 @@
 #include "platform/FormatFloat.h"
 #include "platform/Handlers.h"
 #include "platform/TTimer.h"
+#include "port/MbtcpLink.h"
 #include "port/ModbusMaster.h"
 
 #include <QTabWidget>
@@ -127,6 +128,12 @@ void InfoChannelPage::TimerChanInfoTimer() {
 void InfoChannelPage::entered() {
     master.FlushComPort();
     if (host.PageControl().currentWidget() != this) return;
+    // A Modbus TCP gateway passes no stream: the page says why instead of waiting for it.
+    if (const QString refusal = ModbusTcpRefusal(master.Port(), NotModbus::InfoStream); !refusal.isEmpty()) {
+        ClearInfoChannel();
+        LabelChanInfoMess->setText(refusal);
+        return;
+    }
     master.setInfoChannelMode(true);
     TimerChanInfo->setEnabled(true);
 }
