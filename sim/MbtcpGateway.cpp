@@ -113,6 +113,7 @@ void MbtcpGateway::fromClient(QTcpSocket* client) {
         const std::optional<MbapAdu> parsed = ParseMbap(adu);
         if (!parsed) continue;
         seen << parsed->transaction;
+        if (busy || !queue.empty()) ++overlapping;
         queue.push_back({client, adu.left(4), parsed->unit, parsed->pdu});
     }
     if (!busy) next();

@@ -58,6 +58,8 @@ class MbtcpGateway : public QObject {
     int connectionsAccepted() const { return accepted; }
     // The transaction ids of the requests taken so far, in order.
     const QList<int>& transactions() const { return seen; }
+    // Requests that came while another was still on the line.
+    int requestsWhileBusy() const { return overlapping; }
 
   private:
     struct Request {
@@ -93,6 +95,7 @@ class MbtcpGateway : public QObject {
     quint16 listenPort = 0;
     int waitMs = kDefaultWaitMs;
     int accepted = 0;
+    int overlapping = 0;
     bool holdNext = false;
 };
 

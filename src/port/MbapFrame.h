@@ -38,12 +38,15 @@ QByteArray RtuFromMbap(const MbapAdu& adu);
 
 // The transactions of one connection: a new id for each request, and which answer belongs
 // to the request in flight. One request at a time: an answer with the id of an earlier one
-// (which timed out or was given up) is stale.
+// (which timed out or was given up) is stale, and so is one from another unit id or with
+// another function (an exception answer has the function with bit 7 set).
 class MbapTransactions {
   public:
-    // The id for the next request, which becomes the one in flight.
-    uint16_t next() {
+    // The id for the next request to `unit` with `function`, which becomes the one in flight.
+    uint16_t next(uint8_t unit, uint8_t function) {
         inFlight = ++last;
+        inFlightUnit = unit;
+        inFlightFunction = function;
         pending = true;
         return inFlight;
     }
@@ -52,7 +55,9 @@ class MbapTransactions {
     // Whether `adu` answers the request in flight; the request is then answered, and a
     // second answer with its id is stale.
     bool take(const MbapAdu& adu) {
-        if (!pending || adu.transaction != inFlight) return false;
+        if (!pending || adu.transaction != inFlight || adu.unit != inFlightUnit || adu.pdu.isEmpty() ||
+            (uint8_t(adu.pdu[0]) & 0x7F) != inFlightFunction)
+            return false;
         pending = false;
         return true;
     }
@@ -62,5 +67,7 @@ class MbapTransactions {
   private:
     uint16_t last = 0;
     uint16_t inFlight = 0;
+    uint8_t inFlightUnit = 0;
+    uint8_t inFlightFunction = 0;
     bool pending = false;
 };

@@ -142,7 +142,8 @@ void MbtcpLink::dropPendingOutput() {
 }
 
 bool MbtcpLink::sendNow(const QByteArray& rtu) {
-    const QByteArray adu = MbapFromRtu(rtu, transactions.next());
+    if (rtu.size() < 4) return false;
+    const QByteArray adu = MbapFromRtu(rtu, transactions.next(uint8_t(rtu[0]), uint8_t(rtu[1])));
     if (adu.isEmpty()) {
         transactions.forget();
         return false;
