@@ -20,6 +20,7 @@ LineLink& TComPort::linkForDevice() {
     if (gateway) {
         auto* tcp = modbusTcp ? new MbtcpLink(this) : new TcpLink(this);
         tcp->setConnectLimit(connectLimitMs);
+        if (auto* mbtcp = qobject_cast<MbtcpLink*>(tcp)) mbtcp->setTransactionLimit(transactionLimitMs);
         link = tcp;
     } else {
         link = new SerialLink(this);
@@ -73,6 +74,11 @@ bool TComPort::setsLine() const {
 void TComPort::setConnectLimit(int ms) {
     connectLimitMs = ms;
     if (auto* tcp = qobject_cast<TcpLink*>(link)) tcp->setConnectLimit(ms);
+}
+
+void TComPort::setTransactionLimit(int ms) {
+    transactionLimitMs = ms;
+    if (auto* mbtcp = qobject_cast<MbtcpLink*>(link)) mbtcp->setTransactionLimit(ms);
 }
 
 bool TComPort::setPortNumber(int n) {

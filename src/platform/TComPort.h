@@ -44,6 +44,9 @@ class TComPort : public QObject {
     // The longest wait for a gateway's connection (TcpLink::kConnectLimitMs by default).
     void setConnectLimit(int ms);
     int connectLimit() const { return connectLimitMs; }
+    // How long a request through a Modbus TCP gateway waits for the answer to the one before
+    // it (the master's answer time-out; MbtcpLink).
+    void setTransactionLimit(int ms);
 
     bool isOpen() const { return link && link->isOpen(); }
     // A gateway's connection is still being made or settling: what was written waits for it.
@@ -108,6 +111,7 @@ class TComPort : public QObject {
     int speed = 9600;
     int parityCode = 0;
     int connectLimitMs;
+    int transactionLimitMs = 3000; // ModbusMaster::kAnswerTimeoutMs until the master sets it
     bool notificationQueued = false;
 };
 

@@ -167,7 +167,7 @@ bool MbtcpLink::write(const char* data, qint64 length) {
     const QByteArray rtu(data, length);
     if (rtu.size() < 4) return false;
     if (transactions.awaiting() && !TcpLink::opening()) {
-        const qint64 left = kTransactionLimitMs - sentAt.elapsed();
+        const qint64 left = transactionLimitMs - sentAt.elapsed();
         if (left > 0) {
             // One request at a time on the line behind the gateway: this one waits.
             waitingRequest = rtu;

@@ -9,8 +9,10 @@
 // told by inputDropped() as it came.
 //
 // The RS-485 line behind the gateway is one: a request written while the one before it is
-// unanswered waits until that answer comes (and is dropped) or kTransactionLimitMs after the
-// earlier request went out. While it waits the link is opening(): the master starts its
+// unanswered (replaced or given up by the master) waits until that answer comes (and is
+// dropped), or until the master's answer time-out (the transaction limit) has passed since
+// the earlier request went out: after that the earlier request has ended as unanswered for
+// the master, and its answer, should it still come, is stale. While it waits the link is opening(): the master starts its
 // answer time-out when opened() says the request went out, and a request given up meanwhile
 // (dropPendingOutput) never reaches the gateway.
 #include "platform/TcpLink.h"
@@ -35,9 +37,11 @@ QString ModbusTcpRefusal(const TComPort& port, NotModbus what);
 class MbtcpLink : public TcpLink {
     Q_OBJECT
   public:
-    // How long a request waits for the answer to the one before it.
+    // How long a request waits for the answer to the one before it, by default.
     static constexpr int kTransactionLimitMs = 3000;
     explicit MbtcpLink(QObject* parent = nullptr);
+
+    void setTransactionLimit(int ms) { transactionLimitMs = ms; }
 
     bool open(const QString& target) override;
     void close() override;
@@ -70,4 +74,5 @@ class MbtcpLink : public TcpLink {
     QTimer transactionTimer;   // the wait of waitingRequest
     QElapsedTimer sentAt;      // since the request in flight went out
     QString addressFault;      // why the last open failed at once, when the address did
+    int transactionLimitMs = kTransactionLimitMs;
 };

@@ -159,10 +159,9 @@ class TestMbtcp : public QObject {
     }
 
     void staleAnswerFromTheGatewayIsDropped() {
-        // The gateway is late with an answer: the master gives its request up, and the next
-        // request goes out only when that answer has come (one request on the line behind
-        // the gateway). The late answer belongs to the earlier transaction: dropped, shown
-        // as ignored, and the new request gets its own.
+        // The gateway is late with an answer: the master's time-out ends the request, and the
+        // late answer comes right before the answer to the next one. It belongs to the
+        // earlier transaction: dropped, shown as ignored, and the new request gets its own.
         m->setAnswerTimeout(200);
         sim->device().setMeasured(25, 10.5f);
         gateway->holdNextAnswer();
