@@ -16,8 +16,6 @@
 namespace sim {
 
 namespace {
-constexpr int kBaud = 9600;
-
 // The length of the RTU answer that begins `bytes`, as its function tells it; 0 while not
 // known (too few bytes, or a function whose answers do not say).
 int answerLength(const QByteArray& bytes) {
@@ -63,7 +61,7 @@ MbtcpGateway::~MbtcpGateway() {
 bool MbtcpGateway::start(const QString& serialDevice, quint16 port, const QHostAddress& address,
                          QString* error) {
     serial->setPortName(serialDevice);
-    if (!serial->open(QIODevice::ReadWrite) || !serial->setBaudRate(kBaud) ||
+    if (!serial->open(QIODevice::ReadWrite) || !serial->setBaudRate(baud) ||
         !serial->setParity(QSerialPort::NoParity)) {
         if (error) *error = serial->errorString();
         return false;
@@ -138,7 +136,7 @@ void MbtcpGateway::next() {
         AppendCrc(reinterpret_cast<uint8_t*>(frame.data()), int(frame.size()) - 2);
         // The line keeps its silence after the last byte it carried.
         if (lineQuiet.isValid()) {
-            const qint64 leftUs = qint64(std::ceil(1000 * SilenceMs(kBaud, false))) - lineQuiet.nsecsElapsed() / 1000;
+            const qint64 leftUs = qint64(std::ceil(1000 * SilenceMs(baud, false))) - lineQuiet.nsecsElapsed() / 1000;
             if (leftUs > 0) QThread::usleep(static_cast<unsigned long>(leftUs));
         }
         fromDevice.clear();
@@ -165,7 +163,7 @@ void MbtcpGateway::fromLine() {
         answered(std::exchange(fromDevice, {}).left(length));
         return;
     }
-    gapTimer->start(int(std::ceil(SilenceMs(kBaud, false))) + 1);
+    gapTimer->start(int(std::ceil(SilenceMs(baud, false))) + 1);
 }
 
 void MbtcpGateway::answered(const QByteArray& rtu) {

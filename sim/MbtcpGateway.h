@@ -35,13 +35,15 @@ class MbtcpGateway : public QObject {
     explicit MbtcpGateway(QObject* parent = nullptr);
     ~MbtcpGateway() override;
 
-    // Opens `serialDevice` at 9600 baud, no parity, and listens on `port` of `address`
+    // Opens `serialDevice` at the gateway's speed (setBaud; 9600 at first), no parity, and listens on `port` of `address`
     // (0: a free port); false with a reason otherwise.
     bool start(const QString& serialDevice, quint16 port = 0,
                const QHostAddress& address = QHostAddress::LocalHost, QString* error = nullptr);
     quint16 port() const { return listenPort; }
     // "mbtcp://127.0.0.1:PORT": what the tool's port map names.
     QString url() const;
+    // The serial side's speed, before start().
+    void setBaud(int rate) { baud = rate; }
     // How long the gateway waits for the device's answer before it answers 0x0B.
     void setAnswerWait(int ms) { waitMs = ms; }
     // Unit ids the gateway has no path to: it answers 0x0A at once.
@@ -94,6 +96,7 @@ class MbtcpGateway : public QObject {
     QString host;
     quint16 listenPort = 0;
     int waitMs = kDefaultWaitMs;
+    int baud = 9600;
     int accepted = 0;
     int overlapping = 0;
     bool holdNext = false;

@@ -41,6 +41,7 @@ int main(int argc, char* argv[]) {
         {"tcp-parity", "The gateway's serial parity with --tcp: none, odd or even (default none).", "parity", "none"},
         {"mbtcp", "Serve the line through a Modbus TCP gateway listening on TCP <port> of "
                   "127.0.0.1 (0: a free port); prints mbtcp://127.0.0.1:PORT instead of the device.", "port"},
+        {"mbtcp-speed", "The Modbus TCP gateway's serial speed with --mbtcp (default 9600).", "baud", "9600"},
         {"mbtcp-wait", "How long the Modbus TCP gateway waits for the device's answer before it "
                        "answers exception 0x0B (default 1000).", "ms", "1000"},
         {"mbtcp-no-path", "Unit ids the Modbus TCP gateway has no path to: it answers exception "
@@ -155,10 +156,12 @@ int main(int argc, char* argv[]) {
             noPath << unit.trimmed().toInt(&unitOk);
             ok = ok && unitOk;
         }
-        if (!ok || port > 65535 || !waitOk || wait <= 0 || cli.isSet("tcp")) {
-            std::fprintf(stderr, "it4416-sim: wrong --mbtcp, --mbtcp-wait or --mbtcp-no-path (and not with --tcp)\n");
+        if (!ok || port > 65535 || !waitOk || wait <= 0 || cli.isSet("tcp") || cli.value("mbtcp-speed").toInt() <= 0) {
+            std::fprintf(stderr, "it4416-sim: wrong --mbtcp, --mbtcp-speed, --mbtcp-wait or --mbtcp-no-path "
+                                 "(and not with --tcp)\n");
             return 2;
         }
+        mbtcp.setBaud(cli.value("mbtcp-speed").toInt());
         mbtcp.setAnswerWait(wait);
         mbtcp.setNoPath(noPath);
         if (!mbtcp.start(s.devicePath(), quint16(port), QHostAddress::LocalHost, &error)) {
