@@ -69,13 +69,18 @@ class TestMbtcpWindow : public QObject {
         f.sim.setInfoStream(true);
         f.w->PageControl1->setCurrentIndex(3);
         QVERIFY(!f.m->InfoChannelMode());
-        const QString said = Find<QLabel>(*f.info, "LabelChanInfoMess")->text();
+        QCOMPARE(f.log.texts.size(), 1);
+        const QString said = f.log.texts[0];
         QVERIFY2(said.startsWith(QStringLiteral("Информационный поток недоступен через шлюз Modbus TCP")) &&
                      said.contains(f.gateway.url()),
                  qPrintable(said));
-        // Still said a while later: no time-out replaces it.
+        // Nothing listens meanwhile, and no time-out follows.
         QTest::qWait(1500);
-        QCOMPARE(Find<QLabel>(*f.info, "LabelChanInfoMess")->text(), said);
+        QVERIFY(!f.m->InfoChannelMode());
+        QCOMPARE(f.log.texts.size(), 1);
+        QCOMPARE(f.gateway.connectionsAccepted(), 1); // the page's flush connected; no request
+        QVERIFY(f.gateway.transactions().isEmpty());
+        f.log.texts.clear();
 
         f.w->PageControl1->setCurrentIndex(2);
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);

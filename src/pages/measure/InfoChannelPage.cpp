@@ -9,6 +9,7 @@
 #include "platform/Controls.h"
 #include "platform/FormatFloat.h"
 #include "platform/Handlers.h"
+#include "platform/MessageBoxes.h"
 #include "platform/TTimer.h"
 #include "port/MbtcpLink.h"
 #include "port/ModbusMaster.h"
@@ -131,7 +132,7 @@ void InfoChannelPage::entered() {
     // A Modbus TCP gateway passes no stream: the page says why instead of waiting for it.
     if (const QString refusal = ModbusTcpRefusal(master.Port(), NotModbus::InfoStream); !refusal.isEmpty()) {
         ClearInfoChannel();
-        LabelChanInfoMess->setText(refusal);
+        ShowMessage(refusal);
         return;
     }
     master.setInfoChannelMode(true);
