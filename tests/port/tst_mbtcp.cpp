@@ -150,11 +150,11 @@ class TestMbtcp : public QObject {
 
     void gatewayCodesAreNamedOnlyThroughModbusTcp() {
         // Through a serial port or a transparent gateway the codes keep the device's texts.
-        const ModbusMaster serial([](int) { return QStringLiteral("/dev/ttyS0"); });
-        const ModbusMaster transparent([](int) { return QStringLiteral("tcp://192.0.2.1:4001"); });
-        for (const ModbusMaster* other : {&serial, &transparent}) {
-            QCOMPARE(*ExceptionText(const_cast<ModbusMaster*>(other)->Port(), 0x0A), QStringLiteral("MB_EX_GATEWAY_PATH_FAILED"));
-            QCOMPARE(*ExceptionText(const_cast<ModbusMaster*>(other)->Port(), 0x0B), QStringLiteral("MB_EX_GATEWAY_TGT_FAILED"));
+        ModbusMaster serial([](int) { return QStringLiteral("/dev/ttyS0"); });
+        ModbusMaster transparent([](int) { return QStringLiteral("tcp://192.0.2.1:4001"); });
+        for (ModbusMaster* other : {&serial, &transparent}) {
+            QCOMPARE(*ExceptionText(other->Port(), 0x0A), QStringLiteral("MB_EX_GATEWAY_PATH_FAILED"));
+            QCOMPARE(*ExceptionText(other->Port(), 0x0B), QStringLiteral("MB_EX_GATEWAY_TGT_FAILED"));
         }
     }
 
@@ -275,8 +275,9 @@ class TestMbtcp : public QObject {
         QVERIFY(ModbusTcpRefusal(m->Port(), NotModbus::InfoStream)
                     .startsWith(QStringLiteral("Информационный поток недоступен через шлюз Modbus TCP")));
         // A transparent gateway carries both.
-        const ModbusMaster transparent([](int) { return QStringLiteral("tcp://192.0.2.1:4001"); });
-        QVERIFY(ModbusTcpRefusal(const_cast<ModbusMaster&>(transparent).Port(), NotModbus::InfoStream).isEmpty());
+        ModbusMaster transparent([](int) { return QStringLiteral("tcp://192.0.2.1:4001"); });
+        QVERIFY(ModbusTcpRefusal(transparent.Port(), NotModbus::InfoStream).isEmpty());
+        QVERIFY(ModbusTcpRefusal(transparent.Port(), NotModbus::IndicatorFrames).isEmpty());
     }
 
     void replacedRequestWaitsForTheAnswerInFlight() {
