@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "device/DeviceErrors.h"
+#include "device/GatewayErrors.h"
 #include "device/LineSettings.h"
 #include "device/RequestKinds.h"
 #include "platform/SerialDevices.h"
@@ -160,7 +161,7 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
         break;
     case ReplyStatus::Exception: {
         const uint8_t code = result.reply.exceptionCode;
-        say(DeviceErrorText(code).value_or(
+        say(ExceptionText(master->Port(), code).value_or(
             QStringLiteral("ответ с исключением: код %1").arg(code)));
         result.status = status::Refused;
         break;

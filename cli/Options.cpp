@@ -22,8 +22,9 @@ const OptionDef kOptions[] = {
     {{"p", "port"},
      "port",
      "Port: COM1..COM16 or 1..16 (mapped by the settings file's [Порты] as in the window), a "
-     "device path, or a serial-to-Ethernet gateway tcp://HOST:PORT (RTU over TCP; speed and "
-     "parity are the gateway's). Default: the settings file's port.",
+     "device path, a serial-to-Ethernet gateway tcp://HOST:PORT (RTU over TCP; speed and "
+     "parity are the gateway's), or a Modbus TCP gateway mbtcp://HOST[:PORT] (port 502 when "
+     "not given). Default: the settings file's port.",
      nullptr},
     {{"b", "speed"},
      "baud",

@@ -1,5 +1,7 @@
 // it4416-sim: the simulated transducer on a pseudo-terminal, for the demo and for manual
-// tests with any Modbus master; with --tcp behind a serial-to-Ethernet gateway of its own.
+// tests with any Modbus master; with --tcp behind a serial-to-Ethernet gateway of its own,
+// with --mbtcp behind a Modbus TCP gateway.
+#include "MbtcpGateway.h"
 #include "Simulator.h"
 #include "TcpGateway.h"
 
@@ -37,6 +39,13 @@ int main(int argc, char* argv[]) {
                 "127.0.0.1 (0: a free port); prints tcp://127.0.0.1:PORT instead of the device.", "port"},
         {"tcp-speed", "The gateway's serial speed with --tcp (default 9600).", "baud", "9600"},
         {"tcp-parity", "The gateway's serial parity with --tcp: none, odd or even (default none).", "parity", "none"},
+        {"mbtcp", "Serve the line through a Modbus TCP gateway listening on TCP <port> of "
+                  "127.0.0.1 (0: a free port); prints mbtcp://127.0.0.1:PORT instead of the device.", "port"},
+        {"mbtcp-speed", "The Modbus TCP gateway's serial speed with --mbtcp (default 9600).", "baud", "9600"},
+        {"mbtcp-wait", "How long the Modbus TCP gateway waits for the device's answer before it "
+                       "answers exception 0x0B (default 1000).", "ms", "1000"},
+        {"mbtcp-no-path", "Unit ids the Modbus TCP gateway has no path to: it answers exception "
+                          "0x0A (comma-separated).", "list"},
         {"cleared", "Date the energy information was last cleared, local time "
                     "\"yyyy-MM-dd hh:mm:ss\" (default: 2 days and 3 hours before the start).", "date"},
     });
@@ -135,7 +144,32 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
-    std::printf("%s\n", qPrintable(cli.isSet("tcp") ? gateway.url() : s.devicePath()));
+    sim::MbtcpGateway mbtcp;
+    if (cli.isSet("mbtcp")) {
+        bool ok = false;
+        const uint port = cli.value("mbtcp").toUInt(&ok);
+        bool waitOk = false;
+        const int wait = cli.value("mbtcp-wait").toInt(&waitOk);
+        QSet<int> noPath;
+        for (const QString& unit : cli.value("mbtcp-no-path").split(u',', Qt::SkipEmptyParts)) {
+            bool unitOk = false;
+            noPath << unit.trimmed().toInt(&unitOk);
+            ok = ok && unitOk;
+        }
+        if (!ok || port > 65535 || !waitOk || wait <= 0 || cli.isSet("tcp") || cli.value("mbtcp-speed").toInt() <= 0) {
+            std::fprintf(stderr, "it4416-sim: wrong --mbtcp, --mbtcp-speed, --mbtcp-wait or --mbtcp-no-path "
+                                 "(and not with --tcp)\n");
+            return 2;
+        }
+        mbtcp.setBaud(cli.value("mbtcp-speed").toInt());
+        mbtcp.setAnswerWait(wait);
+        mbtcp.setNoPath(noPath);
+        if (!mbtcp.start(s.devicePath(), quint16(port), QHostAddress::LocalHost, &error)) {
+            std::fprintf(stderr, "it4416-sim: cannot listen on TCP port %u: %s\n", port, qPrintable(error));
+            return 1;
+        }
+    }
+    std::printf("%s\n", qPrintable(cli.isSet("tcp") ? gateway.url() : cli.isSet("mbtcp") ? mbtcp.url() : s.devicePath()));
     std::fflush(stdout);
     auto quit = [](int) { QCoreApplication::quit(); };
     std::signal(SIGINT, quit);

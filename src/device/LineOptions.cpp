@@ -2,6 +2,7 @@
 
 #include "device/LineSettings.h"
 #include "platform/TcpLink.h"
+#include "port/MbtcpLink.h"
 
 #include <QRegularExpression>
 
@@ -23,6 +24,13 @@ QString ParsePortOption(const QString& text, LinePort& port) {
         return {};
     }
     if (given.isEmpty()) return QStringLiteral("no port given");
+    if (IsModbusTcpGateway(given)) {
+        if (!ParseModbusTcpGateway(given))
+            return QStringLiteral("no Modbus TCP gateway '%1': mbtcp://HOST[:PORT], PORT 1 to 65535 (502 when not given)")
+                .arg(text);
+        port = {0, given};
+        return {};
+    }
     if (IsGateway(given)) {
         if (!ParseGateway(given))
             return QStringLiteral("no gateway '%1': tcp://HOST:PORT, PORT 1 to 65535").arg(text);

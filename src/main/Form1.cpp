@@ -30,6 +30,7 @@
 #include "platform/TcpLink.h"
 #include "platform/TTimer.h"
 #include "device/DeviceErrors.h"
+#include "device/GatewayErrors.h"
 #include "port/ModbusMaster.h"
 
 #include <QComboBox>
@@ -344,5 +345,5 @@ void TForm1::TimerMessTimer() {
 }
 
 void TForm1::ShowDeviceError(uint8_t code) {
-    if (const auto text = DeviceErrorText(code)) ShowMessage(*text);
+    if (const auto text = ExceptionText(master->Port(), code)) ShowMessage(*text);
 }

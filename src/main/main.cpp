@@ -32,9 +32,10 @@ const ReportOptionDef kReportOptions[] = {
      "The device's address for --report (default 1)."},
     {"port", "port",
      "Порт для --report: COM1..COM16 или 1..16 (по разделу [Порты] файла настроек, как в окне), путь к "
-     "устройству или шлюз tcp://HOST:PORT. По умолчанию порт файла настроек.",
+     "устройству, шлюз tcp://HOST:PORT или шлюз Modbus TCP mbtcp://HOST[:PORT]. По умолчанию порт файла настроек.",
      "The port for --report: COM1..COM16 or 1..16 (mapped by the settings file's [Порты], as in the "
-     "window), a device path, or a gateway tcp://HOST:PORT. Default: the settings file's port."},
+     "window), a device path, a gateway tcp://HOST:PORT, or a Modbus TCP gateway mbtcp://HOST[:PORT]. "
+     "Default: the settings file's port."},
     {"speed", "baud", "Скорость для --report: 1200, 2400, 4800, 9600, 19200 или 38400. По умолчанию из файла настроек.",
      "The speed for --report: 1200, 2400, 4800, 9600, 19200 or 38400. Default: the settings file's."},
     {"parity", "parity", "Паритет для --report: none, odd или even. По умолчанию из файла настроек.",

@@ -2,13 +2,15 @@
 
 #include "platform/SerialLink.h"
 #include "platform/TcpLink.h"
+#include "port/MbtcpLink.h"
 
 TComPort::TComPort(Resolver resolver, QObject* parent)
     : QObject(parent), resolve(std::move(resolver)), connectLimitMs(TcpLink::kConnectLimitMs) {}
 
 LineLink& TComPort::linkForDevice() {
     const bool gateway = IsGateway(deviceName());
-    if (link && gateway == linkIsGateway) return *link;
+    const bool modbusTcp = IsModbusTcpGateway(deviceName());
+    if (link && gateway == linkIsGateway && modbusTcp == linkIsModbusTcp) return *link;
     if (link) {
         // Its signals may be on their way: the old link says nothing more.
         link->disconnect(this);
@@ -16,13 +18,15 @@ LineLink& TComPort::linkForDevice() {
         link->deleteLater();
     }
     if (gateway) {
-        auto* tcp = new TcpLink(this);
+        auto* tcp = modbusTcp ? new MbtcpLink(this) : new TcpLink(this);
         tcp->setConnectLimit(connectLimitMs);
+        if (auto* mbtcp = qobject_cast<MbtcpLink*>(tcp)) mbtcp->setTransactionLimit(transactionLimitMs);
         link = tcp;
     } else {
         link = new SerialLink(this);
     }
     linkIsGateway = gateway;
+    linkIsModbusTcp = modbusTcp;
     // The notification runs after the device's own signal has returned: QSerialPort does
     // not signal new data again while a slot of readyRead still runs, so a message box
     // opened by an answer's handler would otherwise stop all reception until it closes.
@@ -70,6 +74,11 @@ bool TComPort::setsLine() const {
 void TComPort::setConnectLimit(int ms) {
     connectLimitMs = ms;
     if (auto* tcp = qobject_cast<TcpLink*>(link)) tcp->setConnectLimit(ms);
+}
+
+void TComPort::setTransactionLimit(int ms) {
+    transactionLimitMs = ms;
+    if (auto* mbtcp = qobject_cast<MbtcpLink*>(link)) mbtcp->setTransactionLimit(ms);
 }
 
 bool TComPort::setPortNumber(int n) {

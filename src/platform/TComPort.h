@@ -2,7 +2,7 @@
 // The one port of the tool. Port numbers 1 to 16 (0 = none) map to devices through a
 // resolver (the settings file's "Порты" section); a device is a serial device, or a
 // serial-to-Ethernet gateway named "tcp://HOST:PORT" whose TCP connection carries the line's
-// bytes (TcpLink). The port opens itself, with its current settings, the first time it is
+// bytes (TcpLink), or a Modbus TCP gateway "mbtcp://HOST[:PORT]" (MbtcpLink). The port opens itself, with its current settings, the first time it is
 // used and stays open; speed and parity apply to an open serial port at once (a gateway
 // keeps its own); 8 data bits, 1 stop bit, no flow control.
 //
@@ -44,6 +44,9 @@ class TComPort : public QObject {
     // The longest wait for a gateway's connection (TcpLink::kConnectLimitMs by default).
     void setConnectLimit(int ms);
     int connectLimit() const { return connectLimitMs; }
+    // How long a request through a Modbus TCP gateway waits for the answer to the one before
+    // it (the master's answer time-out; MbtcpLink).
+    void setTransactionLimit(int ms);
 
     bool isOpen() const { return link && link->isOpen(); }
     // A gateway's connection is still being made or settling: what was written waits for it.
@@ -103,10 +106,12 @@ class TComPort : public QObject {
     Resolver resolve;
     LineLink* link = nullptr;
     bool linkIsGateway = false;
+    bool linkIsModbusTcp = false; // a gateway that speaks Modbus TCP (MbtcpLink)
     int number = 1;
     int speed = 9600;
     int parityCode = 0;
     int connectLimitMs;
+    int transactionLimitMs = 3000; // ModbusMaster::kAnswerTimeoutMs until the master sets it
     bool notificationQueued = false;
 };
 

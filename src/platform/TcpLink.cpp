@@ -7,7 +7,7 @@
 
 std::optional<GatewayAddress> ParseGateway(const QString& text) {
     const QString t = text.trimmed();
-    if (!IsGateway(t)) return std::nullopt;
+    if (!t.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) return std::nullopt;
     const QUrl url(t, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() ||
         !url.path().isEmpty() || url.hasQuery() || url.hasFragment())
@@ -18,7 +18,9 @@ std::optional<GatewayAddress> ParseGateway(const QString& text) {
 }
 
 bool IsGateway(const QString& device) {
-    return device.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+    const QString d = device.trimmed();
+    return d.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive) ||
+           d.startsWith(QLatin1String("mbtcp://"), Qt::CaseInsensitive);
 }
 
 QString GatewayUrl(const QString& host, int port) {
@@ -32,7 +34,7 @@ TcpLink::TcpLink(QObject* parent) : LineLink(parent) {
     settleTimer.setSingleShot(true);
     connect(&socket, &QTcpSocket::readyRead, this, [this] {
         if (settling()) dropSettlingInput();
-        else emit readyRead();
+        else received();
     });
     connect(&socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
         if (s == QAbstractSocket::ConnectingState) connecting.start();
@@ -53,7 +55,7 @@ TcpLink::TcpLink(QObject* parent) : LineLink(parent) {
             return failed(LinkFailure::ConnectTimeout, socket.errorString());
         case QAbstractSocket::RemoteHostClosedError:
             // Unread bytes are a part of an answer: the rest will not come.
-            return failed(socket.bytesAvailable() > 0 ? LinkFailure::ClosedMidAnswer
+            return failed(socket.bytesAvailable() > 0 || answerBegun() ? LinkFailure::ClosedMidAnswer
                                                       : LinkFailure::Closed,
                           socket.errorString());
         default:

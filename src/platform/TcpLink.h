@@ -28,7 +28,8 @@ struct GatewayAddress {
 // "tcp://HOST:PORT": a host name, an IPv4 address or an IPv6 address in brackets, and a TCP
 // port 1 to 65535; nothing else. Empty when `text` is no such address.
 std::optional<GatewayAddress> ParseGateway(const QString& text);
-// Whether `device` names a gateway (begins with "tcp://"), well formed or not.
+// Whether `device` names a gateway (begins with "tcp://", or "mbtcp://" for one that speaks
+// Modbus TCP), well formed or not.
 bool IsGateway(const QString& device);
 QString GatewayUrl(const QString& host, int port);
 
@@ -64,6 +65,12 @@ class TcpLink : public LineLink {
     QByteArray peek(qint64 length) const override { return socket.peek(length); }
     qint64 read(char* data, qint64 length) override;
     QString errorText() const override { return error; }
+
+  protected:
+    // Bytes arrived after the connection settled.
+    virtual void received() { emit readyRead(); }
+    // Part of an answer was received and is kept above the socket.
+    virtual bool answerBegun() const { return false; }
 
   private:
     void failed(LinkFailure failure, const QString& text);

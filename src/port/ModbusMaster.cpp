@@ -67,6 +67,8 @@ void ModbusMaster::portOpened() {
 
 void ModbusMaster::setAnswerTimeout(int ms) {
     timeoutMs = ms;
+    // Through Modbus TCP a request waits no longer than this for the answer before it.
+    comPort->setTransactionLimit(ms);
     TimerWaitAnsw->setInterval(ms);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Conversions.h"
 #include "port/Frames.h"
+#include "port/MbtcpLink.h"
 
 #include <array>
 #include <utility>
@@ -81,6 +82,9 @@ bool ModbusMaster::SendInquiryRead20(TInquiry q, ReplyHandler onReply) {
 
 bool ModbusMaster::SendIndicatorFrame(uint8_t kind, const uint8_t* frame, int length, int answerLength,
                                       ReplyHandler onReply) {
+    // A Modbus TCP gateway carries no frame without a Modbus function: said, never timed out.
+    if (const QString refusal = ModbusTcpRefusal(*comPort, NotModbus::IndicatorFrames); !refusal.isEmpty())
+        throw EError(refusal);
     nameRequest(kind);
     Request r{bytes(frame, length), kind, answerLength, 0, false, std::move(onReply)};
     r.patient = true;

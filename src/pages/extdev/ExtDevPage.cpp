@@ -11,6 +11,7 @@
 #include "widgets/Handlers.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/TRadioGroup.h"
+#include "port/MbtcpLink.h"
 #include "port/ModbusMaster.h"
 
 #include <QFocusEvent>
@@ -238,7 +239,14 @@ void ExtDevPage::GiveButtonsBack() {
     for (int r = 0; r < kIndicatorRows; ++r) xNoInfoInd(r);
 }
 
+bool ExtDevPage::RefusedByGateway() const {
+    const QString refusal = ModbusTcpRefusal(host.Master().Port(), NotModbus::IndicatorFrames);
+    if (!refusal.isEmpty()) ShowMessage(refusal);
+    return !refusal.isEmpty();
+}
+
 void ExtDevPage::BitBtnReadClick() {
+    if (RefusedByGateway()) return;
     BitBtnSave->setEnabled(false);
     BitBtnRead->setEnabled(false);
     const int length = BuildIndicatorRead(frame);
@@ -251,6 +259,7 @@ void ExtDevPage::BitBtnReadClick() {
 }
 
 void ExtDevPage::BitBtnSaveClick() {
+    if (RefusedByGateway()) return;
     for (const IndRow& row : IndRows)
         if (!ControlInfoCombo(row.param)) return;
     IndicatorSetup setup;

@@ -36,6 +36,8 @@ public:
     void entered() override { SetAllDefaults(); }
     void lockForLink(bool locked) override { setEnabled(!locked); }
 
+    // Through a Modbus TCP gateway the indicator cannot be reached: said, and true.
+    bool RefusedByGateway() const;
     void BitBtnReadClick();
     void BitBtnSaveClick();
     void RGSchemaClick();

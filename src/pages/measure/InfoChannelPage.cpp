@@ -9,7 +9,9 @@
 #include "widgets/Controls.h"
 #include "platform/FormatFloat.h"
 #include "widgets/Handlers.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TTimer.h"
+#include "port/MbtcpLink.h"
 #include "port/ModbusMaster.h"
 
 #include <QTabWidget>
@@ -127,6 +129,12 @@ void InfoChannelPage::TimerChanInfoTimer() {
 void InfoChannelPage::entered() {
     master.FlushComPort();
     if (host.PageControl().currentWidget() != this) return;
+    // A Modbus TCP gateway passes no stream: the page says why instead of waiting for it.
+    if (const QString refusal = ModbusTcpRefusal(master.Port(), NotModbus::InfoStream); !refusal.isEmpty()) {
+        ClearInfoChannel();
+        ShowMessage(refusal);
+        return;
+    }
     master.setInfoChannelMode(true);
     TimerChanInfo->setEnabled(true);
 }

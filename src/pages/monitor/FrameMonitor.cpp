@@ -8,6 +8,7 @@
 #include "widgets/MessageBoxes.h"
 #include "widgets/TextFiles.h"
 #include "device/DeviceErrors.h"
+#include "device/GatewayErrors.h"
 #include "port/ModbusMaster.h"
 
 #include <QCheckBox>
@@ -145,7 +146,7 @@ void FrameMonitor::Listen(bool on) {
         Settle(indicatorExchange ? FrameOutcome::Indicator : FrameOutcome::Answer);
     });
     connections << connect(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) {
-        Settle(FrameOutcome::Exception, DeviceErrorText(code).value_or(QStringLiteral("код %1").arg(code)));
+        Settle(FrameOutcome::Exception, ExceptionText(master.Port(), code).value_or(QStringLiteral("код %1").arg(code)));
     });
     connections << connect(m, &ModbusMaster::frameIgnored, this, [this](const QByteArray& f) { Add(false, f, FrameOutcome::Foreign); });
     connections << connect(m, &ModbusMaster::timedOut, this, [this] { Add(false, {}, FrameOutcome::NoAnswer); });

@@ -10,9 +10,11 @@
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
 #include "platform/TcpLink.h"
+#include "port/MbtcpLink.h"
 #include "port/ModbusMaster.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -20,17 +22,32 @@
 
 namespace {
 constexpr int kDefaultGatewayPort = 4001; // a common raw-TCP port of such gateways
+// The protocols a gateway may speak, in the order of the protocol list, with the TCP port
+// each usually listens on.
+struct GatewayProtocol {
+    const char* name;
+    int defaultPort;
+};
+const GatewayProtocol kProtocols[] = {{"RTU поверх TCP", kDefaultGatewayPort}, {"Modbus TCP", kModbusTcpPort}};
+constexpr int kModbusTcpItem = 1;
+
+// The address of a gateway entry, either kind; its protocol's item in `item`.
+std::optional<GatewayAddress> ParseAnyGateway(const QString& device, int& item) {
+    item = IsModbusTcpGateway(device) ? kModbusTcpItem : 0;
+    return item == kModbusTcpItem ? ParseModbusTcpGateway(device) : ParseGateway(device);
+}
 } // namespace
 
 GatewayGroup::GatewayGroup(PageHost& host, QComboBox* number,
                            std::function<bool(int, const QString&)> store, QWidget* parent)
-    : QGroupBox(QStringLiteral("Шлюзы RS-485 — Ethernet (RTU поверх TCP)"), parent), host(host),
+    : QGroupBox(QStringLiteral("Шлюзы RS-485 — Ethernet (RTU поверх TCP, Modbus TCP)"), parent), host(host),
       ComboComNumber(number), store(std::move(store)) {
     Named(this, "GroupGateways", title());
     auto* column = new QVBoxLayout(this);
     TableGateways = NewRowTable(this, "TableGateways", QStringLiteral("Шлюзы"),
                                 {QStringLiteral("Порт программы"), QStringLiteral("Имя"),
-                                 QStringLiteral("Узел"), QStringLiteral("Порт TCP")});
+                                 QStringLiteral("Узел"), QStringLiteral("Порт TCP"),
+                                 QStringLiteral("Протокол")});
     column->addWidget(TableGateways, 1);
 
     auto* fields = new QHBoxLayout;
@@ -40,6 +57,9 @@ GatewayGroup::GatewayGroup(PageHost& host, QComboBox* number,
     SpinGatewayPort = Named(new QSpinBox(this), "SpinGatewayPort", QStringLiteral("Порт TCP:"));
     SpinGatewayPort->setRange(1, 65535);
     SpinGatewayPort->setValue(kDefaultGatewayPort);
+    QStringList protocols;
+    for (const GatewayProtocol& p : kProtocols) protocols << QString::fromUtf8(p.name);
+    ComboGatewayProtocol = NewCombo(this, "ComboGatewayProtocol", QStringLiteral("Протокол:"), protocols);
     BtnAssignGateway = NewButton(this, "BtnAssignGateway", QStringLiteral("Назначить шлюз"));
     fields->addWidget(NewCaption(this, QStringLiteral("Имя:"), EditGatewayName));
     fields->addWidget(EditGatewayName, 2);
@@ -47,10 +67,20 @@ GatewayGroup::GatewayGroup(PageHost& host, QComboBox* number,
     fields->addWidget(EditGatewayHost, 2);
     fields->addWidget(NewCaption(this, QStringLiteral("Порт TCP:"), SpinGatewayPort));
     fields->addWidget(SpinGatewayPort);
+    fields->addWidget(NewCaption(this, QStringLiteral("Протокол:"), ComboGatewayProtocol));
+    fields->addWidget(ComboGatewayProtocol);
     fields->addWidget(BtnAssignGateway);
     column->addLayout(fields);
 
     On(BtnAssignGateway, &QPushButton::clicked, this, [this] { AssignGateway(); });
+    // The TCP port follows the protocol while it is the other protocol's usual one.
+    ComboGatewayProtocol->setCurrentIndex(0);
+    protocolShown = 0;
+    On(ComboGatewayProtocol, &QComboBox::currentIndexChanged, this, [this](int item) {
+        if (item >= 0 && protocolShown >= 0 && SpinGatewayPort->value() == kProtocols[protocolShown].defaultPort)
+            SpinGatewayPort->setValue(kProtocols[item].defaultPort);
+        protocolShown = item;
+    });
     On(TableGateways, &QTableWidget::itemSelectionChanged, this, [this] { ShowSelected(); });
 }
 
@@ -61,14 +91,15 @@ void GatewayGroup::Refresh() {
     shownNumbers.clear();
     TableGateways->setRowCount(0);
     for (int n = 1; n <= 16; ++n) {
-        const std::optional<GatewayAddress> gateway = ParseGateway(port.deviceOf(n));
+        int protocol = 0;
+        const std::optional<GatewayAddress> gateway = ParseAnyGateway(port.deviceOf(n), protocol);
         if (!gateway) continue;
         const int row = TableGateways->rowCount();
         TableGateways->insertRow(row);
         shownNumbers << n;
         const QString cells[] = {QStringLiteral("Comm%1").arg(n),
                                  ini.ReadString(settings::kGateways, settings::PortKey(n), {}), gateway->host,
-                                 QString::number(gateway->port)};
+                                 QString::number(gateway->port), QString::fromUtf8(kProtocols[protocol].name)};
         for (int col = 0; col < int(std::size(cells)); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
             item->setToolTip(cells[col]);
@@ -82,6 +113,11 @@ void GatewayGroup::ShowSelected() {
     if (selected.isEmpty()) return;
     const int row = selected.first()->row();
     ComboComNumber->setCurrentIndex(shownNumbers.value(row, 1) - 1);
+    int protocol = 0;
+    ParseAnyGateway(host.Master().Port().deviceOf(shownNumbers.value(row, 1)), protocol);
+    protocolShown = -1; // the entry's own TCP port stays
+    ComboGatewayProtocol->setCurrentIndex(protocol);
+    protocolShown = protocol;
     EditGatewayName->setText(TableGateways->item(row, 1)->text());
     EditGatewayHost->setText(TableGateways->item(row, 2)->text());
     SpinGatewayPort->setValue(TableGateways->item(row, 3)->text().toInt());
@@ -92,8 +128,11 @@ bool GatewayGroup::AssignGateway() {
     QString hostName = EditGatewayHost->text().trimmed();
     if (const QByteArray ace = QUrl::toAce(hostName); !ace.isEmpty() && !hostName.contains(u':'))
         hostName = QString::fromLatin1(ace);
-    const QString url = GatewayUrl(hostName, SpinGatewayPort->value());
-    if (hostName.isEmpty() || !ParseGateway(url)) {
+    const bool modbusTcp = ComboGatewayProtocol->currentIndex() == kModbusTcpItem;
+    const QString url = modbusTcp ? ModbusTcpGatewayUrl(hostName, SpinGatewayPort->value())
+                                  : GatewayUrl(hostName, SpinGatewayPort->value());
+    int protocol = 0;
+    if (hostName.isEmpty() || !ParseAnyGateway(url, protocol)) {
         ShowMessage(QStringLiteral("Укажите узел шлюза: имя или IP-адрес (например 192.0.2.10)"));
         return false;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The gateways of "Порты": serial-to-Ethernet gateways that pass an RS-485 line's bytes over
-// a TCP connection (RTU over TCP). Each entry is a port number of the tool that stands for
-// a gateway: the settings file's "Порты" maps it to "tcp://HOST:PORT" and "Шлюзы" keeps the
-// name the user gave it. The list shows them; the fields below it add one to the chosen
+// a TCP connection (RTU over TCP), and gateways that speak Modbus TCP. Each entry is a port
+// number of the tool that stands for a gateway: the settings file's "Порты" maps it to
+// "tcp://HOST:PORT" or "mbtcp://HOST:PORT" and "Шлюзы" keeps the name the user gave it. The list shows them; the fields below it add one to the chosen
 // port number or, with an entry selected, edit it.
 #include <QGroupBox>
 #include <functional>
@@ -38,6 +38,8 @@ class GatewayGroup : public QGroupBox {
     QLineEdit* EditGatewayName = nullptr;
     QLineEdit* EditGatewayHost = nullptr;
     QSpinBox* SpinGatewayPort = nullptr;
+    QComboBox* ComboGatewayProtocol = nullptr; // 0 RTU over TCP, 1 Modbus TCP
     QPushButton* BtnAssignGateway = nullptr;
     QList<int> shownNumbers; // the port number of each row
+    int protocolShown = 0;   // the protocol item whose usual TCP port the field may hold
 };
