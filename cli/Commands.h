@@ -13,3 +13,4 @@ int RunEnergy(Line& line, const Options& options);
 int RunProfile(Line& line, const Options& options);
 int RunScan(Line& line, const Options& options);
 int RunConfig(Line& line, const Options& options); // opens the line after checking the file
+int RunServe(Line& line, const Options& options);  // polls with a port of its own until stopped

@@ -3,6 +3,8 @@
 // options, in the conventions of getopt (short and long forms, "--port=X", "-pX", options
 // before or after the command, "--" ends the options). Every value is checked here, so a
 // command never starts with a wrong one.
+#include "ServeOptions.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -44,6 +46,8 @@ struct Options {
     QString configFile;   // read: empty for standard output
     bool identity = false; // diff, write: the device number, year and address count too
     bool dryRun = false;   // write: print the changes, send nothing
+    // serve
+    ServeOptions serve;
 };
 
 struct ParsedCommandLine {
