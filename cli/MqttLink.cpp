@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <mosquitto.h>
 
 namespace {
@@ -71,13 +73,28 @@ bool MqttLink::start(QString* error) {
     mosquitto_disconnect_callback_set(client, &MqttLink::onDisconnect);
     mosquitto_publish_callback_set(client, &MqttLink::onPublish);
     mosquitto_reconnect_delay_set(client, kReconnectFirstS, kReconnectLastS, true);
-    // A broker that is not there yet is tried again by the network loop.
     const int rc = mosquitto_connect_async(client, host.toUtf8().constData(), port, kKeepAliveSeconds);
     if (rc == MOSQ_ERR_INVAL) return fail(QStringLiteral("MQTT broker %1:%2").arg(host).arg(port), rc);
-    if (rc != MOSQ_ERR_SUCCESS)
-        emit connectionChanged(false, QString::fromUtf8(mosquitto_strerror(rc)));
-    if (int loop = mosquitto_loop_start(client); loop != MOSQ_ERR_SUCCESS)
-        return fail(QStringLiteral("MQTT network loop"), loop);
+    return startLoop(rc, error);
+}
+
+bool MqttLink::startLoop(int connected, QString* error) {
+    if (connected != MOSQ_ERR_SUCCESS) {
+        // The network loop connects again only once it has been connected: until then the
+        // first connection is tried from here, with the same growing pause.
+        emit connectionChanged(false, QString::fromUtf8(mosquitto_strerror(connected)));
+        QTimer::singleShot(firstRetryS * 1000, this, [this] {
+            if (loopRunning || finished) return;
+            firstRetryS = std::min(firstRetryS * 2, kReconnectLastS);
+            startLoop(mosquitto_connect_async(client, host.toUtf8().constData(), port, kKeepAliveSeconds),
+                      nullptr);
+        });
+        return true;
+    }
+    if (int loop = mosquitto_loop_start(client); loop != MOSQ_ERR_SUCCESS) {
+        if (error) *error = QStringLiteral("MQTT network loop: %1").arg(QString::fromUtf8(mosquitto_strerror(loop)));
+        return false;
+    }
     loopRunning = true;
     return true;
 }
@@ -126,6 +143,7 @@ void MqttLink::takeDisconnect(int rc) {
 }
 
 void MqttLink::finish(int waitMs) {
+    finished = true;
     if (!client || !loopRunning) return;
     int last = 0;
     const bool up = linkUp;

@@ -46,6 +46,7 @@ class MqttLink : public QObject {
 
   private:
     bool send(const QString& fullTopic, const QByteArray& payload, bool retain, int* mid = nullptr);
+    bool startLoop(int connected, QString* error);
     void takeConnect(int rc);
     void takeDisconnect(int rc);
     static void onConnect(mosquitto*, void* self, int rc);
@@ -58,6 +59,8 @@ class MqttLink : public QObject {
     int qos = 0;
     size_t queueLimit = 1000;
     bool loopRunning = false;
+    bool finished = false;
+    unsigned firstRetryS = 1; // the pause before the next try of the first connection
     bool isConnected = false; // as the event loop last heard
     std::atomic<bool> linkUp{false}; // as the network thread knows it
     std::atomic<int> lastPublished{0};

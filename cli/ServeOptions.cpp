@@ -66,6 +66,14 @@ ServeConfigFile ReadServeConfig(const QStringList& arguments,
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--")) break;
+        for (const char* s : kSecretKeys)
+            if (a == QLatin1String("--") + QLatin1String(s) ||
+                a.startsWith(QLatin1String("--") + QLatin1String(s) + u'=')) {
+                r.error = QStringLiteral("--%1: the broker's user, password and CA file go in the "
+                                         "configuration file (--config-file), never on the command "
+                                         "line").arg(QLatin1String(s));
+                return r;
+            }
         if (a == QLatin1String("--config-file") && i + 1 < arguments.size())
             path = arguments[i + 1];
         else if (a.startsWith(QLatin1String("--config-file=")))

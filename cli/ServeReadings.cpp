@@ -185,6 +185,13 @@ QByteArray MetricsExposition(const QList<DeviceRecord>& devices, const ServeTota
     return out;
 }
 
+namespace {
+// The time with its offset from UTC, so a reader anywhere takes it the same.
+QString isoTime(const QDateTime& t) {
+    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+} // namespace
+
 QByteArray ValuesMessage(const DeviceRecord& d, const QDateTime& at) {
     QJsonObject values;
     QJsonArray noInfo;
@@ -200,7 +207,7 @@ QByteArray ValuesMessage(const DeviceRecord& d, const QDateTime& at) {
                 v.insert(QStringLiteral("unit"), unit);
             values.insert(MeasuredValueSymbol(n), v);
         }
-    QJsonObject m{{QStringLiteral("time"), at.toString(Qt::ISODateWithMs)},
+    QJsonObject m{{QStringLiteral("time"), isoTime(at)},
                   {QStringLiteral("address"), d.device.address},
                   {QStringLiteral("values"), values},
                   {QStringLiteral("no_info"), noInfo}};
@@ -215,7 +222,7 @@ QByteArray EnergyMessage(const DeviceRecord& d) {
             counters.insert(counterSymbol(i),
                             QJsonObject{{QStringLiteral("value"), DecimalOf((*d.device.energy)[i])},
                                         {QStringLiteral("unit"), counterUnit(i)}});
-    QJsonObject m{{QStringLiteral("time"), d.device.energyAt.toString(Qt::ISODateWithMs)},
+    QJsonObject m{{QStringLiteral("time"), isoTime(d.device.energyAt)},
                   {QStringLiteral("address"), d.device.address},
                   {QStringLiteral("counters"), counters}};
     if (d.device.deviceNumber >= 0) m.insert(QStringLiteral("device_number"), d.device.deviceNumber);
