@@ -184,6 +184,10 @@ class TestCliServe : public QObject {
         check.start(promtool, {"test", "rules", QStringLiteral(TEST_DATA_DIR "/serve/alerts-test.yml")});
         QVERIFY(check.waitForFinished(20000));
         QVERIFY2(check.exitCode() == 0, check.readAll().constData());
+        // The example scrape configuration, with the rules beside it.
+        check.start(promtool, {"check", "config", QStringLiteral(IT4416_SOURCE_DIR "/data/serve/prometheus-it4416.yml")});
+        QVERIFY(check.waitForFinished(20000));
+        QVERIFY2(check.exitCode() == 0, check.readAll().constData());
     }
 
     void mqttThroughBrokerRestart() {
@@ -372,6 +376,7 @@ class TestCliServe : public QObject {
         ServeProcess serve;
         serve.start(cli, {"serve", "--config-file", f.fileName(), "--metrics", "127.0.0.1:0"});
         QTRY_VERIFY_WITH_TIMEOUT(serve.metricsPort() != 0, 10000);
+        QVERIFY(serve.metricsPort() != 1); // the command line's --metrics won
         QTRY_VERIFY_WITH_TIMEOUT(live.payloads("cf/4/values").size() >= 1, 15000);
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(serve.p->processId()));
         QVERIFY(cmdline.open(QIODevice::ReadOnly));
