@@ -52,22 +52,27 @@ struct Broker {
     ~Broker() { kill(); }
 };
 
-// One GET of /metrics; its time in ms and the body.
+// One GET of /metrics on a connection of its own; its time in ms (until the whole body,
+// as Content-Length gives it, is in) and the body.
 QByteArray scrape(quint16 port, double* ms = nullptr) {
     QElapsedTimer t;
     t.start();
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, port);
     if (!s.waitForConnected(2000)) return {};
-    s.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    s.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     QByteArray all;
-    while (s.waitForReadyRead(2000) || s.bytesAvailable()) {
+    qsizetype headEnd = -1, length = -1;
+    while (s.waitForReadyRead(2000)) {
         all += s.readAll();
-        if (s.state() != QAbstractSocket::ConnectedState) break;
+        if (headEnd < 0 && (headEnd = all.indexOf("\r\n\r\n")) >= 0) {
+            const QRegularExpression re(QStringLiteral("(?i)content-length: *(\\d+)"));
+            length = re.match(QString::fromLatin1(all.left(headEnd))).captured(1).toLongLong();
+        }
+        if (headEnd >= 0 && all.size() >= headEnd + 4 + length) break;
     }
-    all += s.readAll();
     if (ms) *ms = t.nsecsElapsed() / 1e6;
-    return all;
+    return headEnd >= 0 ? all.mid(headEnd + 4) : QByteArray();
 }
 
 double sample(const QByteArray& body, const char* name) {
