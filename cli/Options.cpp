@@ -35,7 +35,7 @@ const OptionDef kOptions[] = {
      nullptr},
     {{"a", "address"},
      "n[,n...]",
-     "Device address 1..247 (default 1); for values several and ranges (1-3,7), polled in turn. "
+     "Device address 1..247 (default 1); for values and serve several and ranges (1-3,7), polled in turn. "
      "Given, the CSV rows of values, energy and clock carry an \"Адрес\" column.",
      nullptr},
     {{"t", "timeout"},
