@@ -16,3 +16,4 @@ int RunConfig(Line& line, const Options& options); // opens the line after check
 // Both open the line unless --dry-run, which only prints the frame.
 int RunRead(Line& line, const Options& options);
 int RunWrite(Line& line, const Options& options);
+int RunServe(Line& line, const Options& options);  // polls with a port of its own until stopped

@@ -3,6 +3,7 @@
 #include "ExitStatus.h"
 #include "OutputOptions.h"
 #include "device/LineOptions.h"
+#include "ServeOptions.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -36,7 +37,7 @@ const OptionDef kOptions[] = {
      nullptr},
     {{"a", "address"},
      "n[,n...]",
-     "Device address 1..247 (default 1); for values several and ranges (1-3,7), polled in turn. "
+     "Device address 1..247 (default 1); for values and serve several and ranges (1-3,7), polled in turn. "
      "Given, the CSV rows of values, energy and clock carry an \"Адрес\" column.",
      nullptr},
     {{"t", "timeout"},
@@ -60,8 +61,9 @@ const OptionDef kOptions[] = {
     {{"count"}, "n", "Polls of each device (default 1; 0: until interrupted).", "values"},
     {{"interval"},
      "ms",
-     "Time from the start of one poll round to the next (default 1000).",
-     "values"},
+     "Time from the start of one poll round to the next (default 1000; serve: 0 polls as fast "
+     "as the line allows).",
+     "values serve"},
     {{"csv"}, nullptr, "CSV instead of the aligned text: the value log's format.", "values"},
     {{"set-now"}, nullptr, "Set the device clock to the PC's clock.", "clock"},
     {{"set"}, "time", "Set the device clock to \"YYYY-MM-DD hh:mm:ss\".", "clock"},
@@ -117,6 +119,36 @@ const OptionDef kOptions[] = {
      "Write a register of the device's identity or of its RS-485 channels too.",
      "write"},
     {{"dry-run"}, nullptr, "Print the request frame in hex and send nothing.", "read write"},
+    {{"metrics"},
+     "host:port",
+     "Serve the Prometheus exposition at http://HOST:PORT/metrics (default 127.0.0.1:9416; "
+     "port 0: a free one, named on standard error; off: none).",
+     "serve"},
+    {{"mqtt"},
+     "url",
+     "Publish to the MQTT broker mqtt://HOST[:PORT][/PREFIX] (port 1883, prefix it4416 by "
+     "default). The user, password and CA file (TLS) come from the configuration file only.",
+     "serve"},
+    {{"qos"}, "n", "MQTT quality of service 0, 1 or 2 (default 0).", "serve"},
+    {{"queue"},
+     "n",
+     "MQTT messages held while the broker is away (default 1000); the oldest go first.",
+     "serve"},
+    {{"energy-every"},
+     "n",
+     "Read the energy counters every N rounds (default 10; 0: never).",
+     "serve"},
+    {{"stale-rounds"},
+     "n",
+     "Leave out a reading older than N rounds (default 3).",
+     "serve"},
+    {{"skip-rounds"}, "n", "Rounds a silent device is left out (default 2).", "serve"},
+    {{"config-file"},
+     "file",
+     "Read the options from FILE first, one 'option = value' (or a flag's name) a line, "
+     "'#' for comments; the command line's own win. Only the file gives mqtt-user, "
+     "mqtt-password and mqtt-ca-file.",
+     "serve"},
 };
 
 // Whether `d` is an option of `command`: of the line, or one of the command's own.
@@ -158,6 +190,10 @@ const CommandDef kCommands[] = {
      "0x0000 to 0xFFFF; with --float a number to two registers (function 16). The registers of "
      "the device's identity (device number, year, logical address) and of its RS-485 channels "
      "(speed, parity, the second channel's mode) are refused without --force."},
+    {"serve", "",
+     "Poll the devices of -a round after round and serve their latest readings to Prometheus "
+     "(/metrics) and an MQTT broker, until SIGTERM or SIGINT; a port or gateway that fails "
+     "is opened again by itself."},
 };
 
 bool takesValue(const QString& name) {
@@ -279,6 +315,40 @@ void parseConfig(const QCommandLineParser& p, Options& o) {
     if (o.dryRun && action != QLatin1String("write")) throw Usage{QStringLiteral("--dry-run is for config write")};
 }
 
+void ParseServe(const QCommandLineParser& p, Options& o) {
+    ServeOptions& s = o.serve;
+    if (p.isSet(QStringLiteral("interval")))
+        o.intervalMs =
+            toInt(p.value(QStringLiteral("interval")), 0, 86400000, QStringLiteral("--interval"));
+    if (p.isSet(QStringLiteral("metrics")))
+        if (const QString e = ParseMetricsAddress(p.value(QStringLiteral("metrics")), s); !e.isEmpty())
+            throw Usage{e};
+    if (p.isSet(QStringLiteral("mqtt")))
+        if (const QString e = ParseMqttUrl(p.value(QStringLiteral("mqtt")), s); !e.isEmpty())
+            throw Usage{e};
+    const auto number = [&p](const char* name, int low, int high, int& value) {
+        const QString option = QString::fromLatin1(name);
+        if (p.isSet(option))
+            value = toInt(p.value(option), low, high, QStringLiteral("--") + option);
+    };
+    number("qos", 0, 2, s.qos);
+    number("queue", 1, 1000000, s.queueLimit);
+    number("energy-every", 0, 1000000, s.energyEvery);
+    number("stale-rounds", 1, 1000000, s.staleRounds);
+    number("skip-rounds", 0, 1000, s.skipRounds);
+    s.configFile = p.value(QStringLiteral("config-file"));
+    if (s.metricsOff && !s.mqtt)
+        throw Usage{QStringLiteral("serve with --metrics off needs --mqtt: there is nothing to serve")};
+    if ((!s.mqttUser.isEmpty() || !s.mqttCaFile.isEmpty()) && !s.mqtt)
+        throw Usage{QStringLiteral("the configuration file names the broker's user or CA file, but no --mqtt broker")};
+}
+
+bool serveOption(const QString& name) {
+    for (const OptionDef& d : kOptions)
+        if (belongsTo(d, QStringLiteral("serve")) && d.names.contains(name)) return true;
+    return false;
+}
+
 void parseCommandOptions(const QCommandLineParser& p, Options& o) {
     const QStringList args = p.positionalArguments();
     if (o.command == QLatin1String("profile")) {
@@ -305,7 +375,9 @@ void parseCommandOptions(const QCommandLineParser& p, Options& o) {
     o.noHeader = p.optionNames().contains(QStringLiteral("no-header"));
     if (o.noHeader && !p.isSet(QStringLiteral("csv")))
         throw Usage{QStringLiteral("--no-header is for CSV output: give --csv too")};
-    if (o.command == QLatin1String("values")) {
+    if (o.command == QLatin1String("serve")) {
+        ParseServe(p, o);
+    } else if (o.command == QLatin1String("values")) {
         if (p.isSet(QStringLiteral("count")))
             o.count =
                 toInt(p.value(QStringLiteral("count")), 0, 1000000000, QStringLiteral("--count"));
@@ -431,8 +503,17 @@ QString HelpText() {
 }
 
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
-    const int at = commandPosition(arguments);
-    QStringList rest = arguments;
+    int at = commandPosition(arguments);
+    // serve reads its configuration file's options in front of the command line's.
+    ServeConfigFile serveConfig;
+    if (at >= 0 && arguments[at] == QLatin1String("serve")) {
+        serveConfig = ReadServeConfig(arguments, serveOption, takesValue);
+        if (!serveConfig.error.isEmpty()) return usage(serveConfig.error);
+        at += int(serveConfig.arguments.size() - arguments.size());
+    } else {
+        serveConfig.arguments = arguments;
+    }
+    QStringList rest = serveConfig.arguments;
     QString command;
     if (at >= 0) command = rest.takeAt(at);
     QCommandLineParser p;
@@ -448,13 +529,16 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                 QStringLiteral("it4416-cli %1\n").arg(QStringLiteral(IT4416_VERSION)),
                 {}};
     if (command.isEmpty())
-        return usage(QStringLiteral("no command: values, info, clock, energy, profile, scan, config, read or write"));
+        return usage(QStringLiteral("no command: values, info, clock, energy, profile, scan, config, read, write or serve"));
     bool known = false;
     for (const CommandDef& c : kCommands)
         known = known || command == QLatin1String(c.name);
     if (!known) return usage(QStringLiteral("unknown command '%1'").arg(command));
     Options o;
     o.command = command;
+    o.serve.mqttUser = serveConfig.mqttUser;
+    o.serve.mqttPassword = serveConfig.mqttPassword;
+    o.serve.mqttCaFile = serveConfig.mqttCaFile;
     try {
         parseLine(p, o);
         parseCommandOptions(p, o);

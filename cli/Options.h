@@ -3,6 +3,8 @@
 // options, in the conventions of getopt (short and long forms, "--port=X", "-pX", options
 // before or after the command, "--" ends the options). Every value is checked here, so a
 // command never starts with a wrong one.
+#include "ServeOptions.h"
+
 #include <QDateTime>
 #include <cstdint>
 #include <QList>
@@ -53,6 +55,8 @@ struct Options {
     enum class RegisterType { U16, S16, U32, Float } registerType = RegisterType::U16;
     uint32_t writeValue = 0; // write: the word, or the float's bits with --float
     bool force = false;      // write: an identity or line register too
+    // serve
+    ServeOptions serve;
 };
 
 struct ParsedCommandLine {

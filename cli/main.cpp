@@ -23,13 +23,14 @@ int finished(int status) {
 struct CommandRun {
     const char* name;
     int (*run)(Line&, const Options&);
-    bool opensLine; // scan opens the port with a master of its own, config after its file,
+    bool opensLine; // scan and serve open the port with a master of their own, config after its file,
                     // read and write unless --dry-run
 };
 const CommandRun kRuns[] = {
     {"values", RunValues, true}, {"info", RunInfo, true},       {"clock", RunClock, true},
     {"energy", RunEnergy, true}, {"profile", RunProfile, true}, {"scan", RunScan, false},
     {"config", RunConfig, false}, {"read", RunRead, false},       {"write", RunWrite, false},
+    {"serve", RunServe, false},
 };
 } // namespace
 

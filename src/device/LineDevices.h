@@ -29,12 +29,16 @@ struct LineDevice {
     int version = -1;          // program version, -1 until read
     int type = -1;             // device type word, -1 until read
     int identityException = 0; // the identity read was refused with this code: not asked again
+    int deviceNumber = -1;     // from the identity block, -1 until read
+    bool identifyAgain = false; // silent since its identity was read: read it again first
     LineExchange last = LineExchange::None;
     int exceptionCode = 0;                  // of the last exchange, when refused
     std::optional<MeasuredReading> reading; // the values of the last exchange, when it answered
     QDateTime answeredAt;                   // when the device last answered (values or a refusal)
     int silentRounds = 0;                   // rounds in a row without an answer
     int skipLeft = 0;                       // rounds still left out after a silence
+    std::optional<std::array<float, 4>> energy; // the energy counters (A+, A-, R+, R-), when read
+    QDateTime energyAt;                         // when they were read
 };
 
 // The measured values the overview shows, by their index in MeasuredValueIndex: the line

@@ -1,6 +1,7 @@
 #include "device/LinePoll.h"
 
 #include "device/MainParamRead.h"
+#include "device/RegisterData.h"
 #include "device/Registers.h"
 #include "device/RequestKinds.h"
 #include "platform/TComPort.h"
@@ -17,6 +18,7 @@ constexpr int kRequestBytes = 8;
 constexpr int kIdentityRegisters = 10;
 constexpr int kIdentityAnswerBytes = 5 + 2 * kIdentityRegisters;
 constexpr int kValuesAnswerBytes = 5 + 2 * reg::MeasuredCount;
+constexpr int kEnergyAnswerBytes = 5 + 4 * 4;
 constexpr int kSlowestBaud = 1200;
 } // namespace
 
@@ -59,6 +61,7 @@ bool LinePoll::start(const Plan& plan) {
     roundsDone = 0;
     roundStarted = false;
     step = Step::Values;
+    energyDue = false;
     quietSince.invalidate();
     TComPort& port = master->Port();
     port.setBaud(plan.baud);
@@ -129,7 +132,9 @@ void LinePoll::sendNext() {
         }
     }
     LineDevice& d = line[index];
-    step = d.version < 0 && d.type < 0 && d.identityException == 0 ? Step::Identity : Step::Values;
+    const bool unknown = (d.version < 0 && d.type < 0 && d.identityException == 0) || d.identifyAgain;
+    step = energyDue ? Step::Energy : unknown ? Step::Identity : Step::Values;
+    energyDue = false;
     TInquiry q;
     q.Address = uint16_t(d.address);
     if (step == Step::Identity) {
@@ -138,9 +143,11 @@ void LinePoll::sendNext() {
         q.RegisterCount = kIdentityRegisters;
         q.AnswerLength = kIdentityAnswerBytes;
     } else {
-        Prepare(q, kind::MeasuredValues);
+        Prepare(q, step == Step::Energy ? kind::EnergyCounters : kind::MeasuredValues);
     }
-    const int answerBytes = step == Step::Identity ? kIdentityAnswerBytes : kValuesAnswerBytes;
+    const int answerBytes = step == Step::Identity ? kIdentityAnswerBytes
+                            : step == Step::Energy ? kEnergyAnswerBytes
+                                                   : kValuesAnswerBytes;
     master->setAnswerTimeout(AnswerTimeoutMs(waitBaud(), waitParity(), answerBytes, current.marginMs));
     // A port that cannot take the request ends the poll, through portFailed or here.
     const bool sent = master->SendInquiry(q, [this](const ModbusReply& r) {
@@ -157,8 +164,12 @@ void LinePoll::take(const ModbusReply& r) {
     LineDevice& d = line[index];
     if (r.status == ReplyStatus::PortFailed) return; // portFailed ends the poll
     if (r.abandoned()) return;                        // the poll was stopped
+    emit replied(index, r.status, r.crcErrors);
+    if (!active) return;
     const bool answered = r.status == ReplyStatus::Answered || r.status == ReplyStatus::Exception;
     if (!answered) {
+        // A device that comes back may be another one at the same address.
+        if (current.identifyAgain && (d.version >= 0 || d.type >= 0)) d.identifyAgain = true;
         d.last = LineExchange::NoAnswer;
         d.reading.reset();
         ++d.silentRounds;
@@ -169,16 +180,31 @@ void LinePoll::take(const ModbusReply& r) {
     d.skipLeft = 0;
     d.answeredAt = QDateTime::currentDateTime();
     if (step == Step::Identity) {
+        d.identifyAgain = false;
         if (r.status == ReplyStatus::Exception) {
             d.identityException = r.exceptionCode;
         } else if (const auto params = DecodeMainParams(r.data(), r.dataLength())) {
             d.version = params->programVersion;
             d.type = params->deviceType;
+            d.deviceNumber = params->deviceNumber;
         }
         // The values next, after the line's silence.
         quietSince.start();
         pause.start(silenceMs());
         return;
+    }
+    if (step == Step::Energy) {
+        d.energy.reset();
+        if (r.status == ReplyStatus::Answered && r.dataLength() >= 16) {
+            std::array<float, 4> counters{};
+            for (size_t i = 0; i < counters.size(); ++i) {
+                bool noInfo = false;
+                counters[i] = RegisterFloat(r.data(), int(i), noInfo);
+            }
+            d.energy = counters;
+            d.energyAt = QDateTime::currentDateTime();
+        }
+        return next(true);
     }
     if (r.status == ReplyStatus::Exception) {
         d.last = LineExchange::Exception;
@@ -188,6 +214,13 @@ void LinePoll::take(const ModbusReply& r) {
         d.last = LineExchange::Answered;
         d.exceptionCode = 0;
         d.reading = DecodeMeasured(r.data(), r.dataLength());
+        // The counters every energyEvery rounds, from the first on, after the line's silence.
+        if (current.energyEvery > 0 && roundsDone % current.energyEvery == 0) {
+            energyDue = true;
+            quietSince.start();
+            pause.start(silenceMs());
+            return;
+        }
     }
     next(true);
 }

@@ -32,6 +32,8 @@ class LinePoll : public QObject {
         int periodMs = 1000; // from the start of one round to the next; shorter rounds wait
         int skipRounds = 0;  // rounds a device that did not answer is left out
         int marginMs = 50;   // the wait for an answer beyond its frames' time on the line
+        int energyEvery = 0; // the energy counters after the values every this many rounds; 0 never
+        bool identifyAgain = false; // the identity read again when a silent device answers
     };
 
     explicit LinePoll(QString device, QObject* parent = nullptr);
@@ -59,11 +61,14 @@ class LinePoll : public QObject {
     // Device `index` was read (answer, refusal or no answer), or left out of this round.
     void deviceRead(int index);
     void roundEnded(int rounds);
+    // A request to device `index` ended with `status`; `crcErrors` frames with a wrong CRC
+    // came while its answer was awaited.
+    void replied(int index, ReplyStatus status, int crcErrors);
     // The port could not be opened or failed; the poll has stopped. `reason` is the port's.
     void failed(const QString& reason);
 
   private:
-    enum class Step { Identity, Values };
+    enum class Step { Identity, Values, Energy };
     void sendNext();
     void take(const ModbusReply& reply);
     void next(bool answered);
@@ -81,6 +86,7 @@ class LinePoll : public QObject {
     int index = 0;
     int roundsDone = 0;
     Step step = Step::Values;
+    bool energyDue = false; // the device just read gets its energy counters asked next
     // Through a gateway: its line runs at a speed of its own and it keeps the silences, so
     // the waits are those of the slowest line and no silence is kept here.
     bool gateway = false;

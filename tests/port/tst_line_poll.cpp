@@ -188,6 +188,56 @@ class TestLinePoll : public QObject {
             QCOMPARE(d.last, LineExchange::Answered);
     }
 
+    void energyCountersEveryRounds() {
+        QList<int> registers; // the first register of each request
+        connect(sim.get(), &sim::Simulator::requestReceived, this, [&registers](const QByteArray& f) {
+            registers << (uint8_t(f[2]) << 8 | uint8_t(f[3]));
+        });
+        QList<ReplyStatus> outcomes;
+        connect(poll.get(), &LinePoll::replied, this,
+                [&outcomes](int, ReplyStatus s, int) { outcomes << s; });
+        LinePoll::Plan p = plan();
+        p.addresses = {1, 2};
+        p.energyEvery = 2;
+        sim->setAddressFault(2, *sim::Fault::parse("exc:2"));
+        run(p, 3);
+        const int values = reg::MeasuredValues, energy = reg::EnergyCounters;
+        // Round 0: identity, values and counters of 1, the refused identity and values of 2;
+        // round 1 the values alone; round 2 the counters again. A refused device is not
+        // asked for its counters.
+        QCOMPARE(registers, (QList<int>{512, values, energy, 512, values, values, values, values,
+                                        energy, values}));
+        QCOMPARE(outcomes.size(), registers.size());
+        QCOMPARE(outcomes.count(ReplyStatus::Exception), 4);
+        const LineDevice& d = poll->devices()[0];
+        QVERIFY(d.energy);
+        QCOMPARE((*d.energy)[0], sim->device().readFloat(energy));
+        QVERIFY(d.energyAt.isValid());
+        QCOMPARE(d.deviceNumber, int(sim->device().word(reg::DeviceNumber)));
+        QVERIFY(!poll->devices()[1].energy);
+    }
+
+    void identityAgainAfterASilence() {
+        // Asked for, the identity is read again when a device that fell silent answers: it
+        // may be another device put in at the same address.
+        QList<int> registers;
+        connect(sim.get(), &sim::Simulator::requestReceived, this, [&registers](const QByteArray& f) {
+            registers << (uint8_t(f[2]) << 8 | uint8_t(f[3]));
+        });
+        connect(poll.get(), &LinePoll::roundEnded, this, [this](int n) {
+            if (n == 1) sim->setAddressFault(2, *sim::Fault::parse("drop"));
+            if (n == 2) sim->setAddressFault(2, sim::Fault());
+        });
+        LinePoll::Plan p = plan();
+        p.addresses = {2};
+        p.identifyAgain = true;
+        run(p, 4);
+        const int values = reg::MeasuredValues;
+        QCOMPARE(registers, (QList<int>{512, values, values, 512, values, values}));
+        QCOMPARE(poll->devices()[0].last, LineExchange::Answered);
+        QCOMPARE(poll->devices()[0].version, 200);
+    }
+
     void refusingDevice() {
         sim->setAddressFault(5, *sim::Fault::parse("exc:4"));
         run(plan(), 2);
