@@ -35,7 +35,7 @@ sorted() { printf '%s\n' "$@" | sort | tr '\n' ' '; }
 
 help=$(LC_ALL=C.UTF-8 "$cli" --help)
 commands=$(awk '/^Commands:/ {c = 1; next} /^Exit status:/ {c = 0} c && /^  [a-z]/ {print $1}' <<<"$help")
-[ "$(sorted $commands)" = "$(sorted values info clock energy profile scan config read write)" ] ||
+[ "$(sorted $commands)" = "$(sorted values info clock energy profile scan config read write serve)" ] ||
     fail "the help lists the commands $commands"
 expect "$(sorted $commands)" ""
 expect "clock config " c

@@ -284,9 +284,10 @@ class TestMbtcp : public QObject {
         // An owner's request replaces its unanswered one: through Modbus TCP the new one goes
         // out only after the earlier answer came (and was dropped), never beside it.
         const ModbusMaster::OwnerId owner = m->newOwner();
-        int replies = 0;
+        int replies = 0, givenUp = 0;
         QByteArray answer;
         const auto handler = [&](const ModbusReply& r) {
+            if (r.abandoned()) return void(++givenUp); // the replaced one, told at once
             ++replies;
             answer = r.frame;
         };
@@ -296,6 +297,7 @@ class TestMbtcp : public QObject {
         QVERIFY(m->SendInquiry(measuredValues(), handler));
         m->setSendingOwner(owner);
         QVERIFY(ReadRegistersRequest(*m, handler));
+        QCOMPARE(givenUp, 1);
         QTRY_COMPARE_WITH_TIMEOUT(replies, 1, 3000);
         QCOMPARE(answer.size(), 7); // the replacing request's answer
         QCOMPARE(gateway->transactions(), (QList<int>{1, 2, 3}));
