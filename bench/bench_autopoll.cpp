@@ -7,7 +7,7 @@
 #include "PollTiming.h"
 #include "SimProcess.h"
 #include "TestSupport.h"
-#include "main/TForm1.h"
+#include "main/MainWindow.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/energy/ProfileView.h"
 #include "pages/measure/MeasurePage.h"
@@ -55,7 +55,7 @@ Figures toolRate(int baud, int periodMs, int seconds, bool shown, bool tools = f
     TempConfig cfg;
     cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n").arg(sim.tty).arg(baud)));
     MessageLog log;
-    TForm1 w(cfg.ini());
+    MainWindow w(cfg.ini());
     if (shown) w.show();
     bench::WaitBlocking(300);
     int exchanges = 0;
@@ -91,9 +91,9 @@ void profileRate(int baud, int seconds) {
     TempConfig cfg;
     cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n").arg(sim.tty).arg(baud)));
     MessageLog log;
-    TForm1 w(cfg.ini());
+    MainWindow w(cfg.ini());
     w.ShowAllPages();
-    w.PageControl1->setCurrentIndex(4);
+    w.pageTabs->setCurrentIndex(4);
     EnergyPage& energy = *w.pages().energy;
     Find<QTabWidget>(energy, "sPageControlEn")->setCurrentIndex(1);
     Find<QPushButton>(energy, "sBitBtn4")->click();
@@ -115,8 +115,8 @@ void metrologyRate(int baud, int seconds) {
     TempConfig cfg;
     cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=%2\r\n").arg(sim.tty).arg(baud)));
     MessageLog log;
-    TForm1 w(cfg.ini());
-    w.PageControl1->setCurrentIndex(1);
+    MainWindow w(cfg.ini());
+    w.pageTabs->setCurrentIndex(1);
     MetrologyTab& metrology = *w.pages().metrology;
     Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")->setCurrentWidget(&metrology);
     int polls = 0;

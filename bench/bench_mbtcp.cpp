@@ -8,7 +8,7 @@
 #include "PollTiming.h"
 #include "SimProcess.h"
 #include "TestSupport.h"
-#include "main/TForm1.h"
+#include "main/MainWindow.h"
 #include "pages/measure/PollGroup.h"
 #include "platform/Cp1251.h"
 #include "port/ModbusMaster.h"
@@ -39,7 +39,7 @@ double windowRate(bool modbusTcp, int baud, int seconds) {
                                .arg(sim.tty)
                                .arg(baud)));
     MessageLog log;
-    TForm1 w(cfg.ini());
+    MainWindow w(cfg.ini());
     bench::WaitBlocking(300);
     int exchanges = 0;
     ModbusMaster& m = w.Master();

@@ -11,7 +11,7 @@
 //   --records N: stop after N records
 #include "SimProcess.h"
 #include "TestSupport.h"
-#include "main/TForm1.h"
+#include "main/MainWindow.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/energy/ProfileView.h"
 #include "platform/Cp1251.h"
@@ -71,9 +71,9 @@ void download(bool chart, int pauseMs, bool wire, int maxRecords) {
     cfg.write(EncodeCp1251(
         QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\nСкорость=38400\r\n").arg(sim.tty)));
     MessageLog log;
-    TForm1 w(cfg.ini());
+    MainWindow w(cfg.ini());
     w.ShowAllPages();
-    w.PageControl1->setCurrentIndex(4);
+    w.pageTabs->setCurrentIndex(4);
     w.show();
     EnergyPage& energy = *w.pages().energy;
     energy.SetRecordPause(kPauseMs);

@@ -3,7 +3,7 @@
 // next to the time of one single read of it.
 //   bench_settings [megabytes]
 #include "TestSupport.h"
-#include "main/TForm1.h"
+#include "main/MainWindow.h"
 #include "platform/Cp1251.h"
 #include "platform/TIniFile.h"
 
@@ -28,10 +28,10 @@ int main(int argc, char* argv[]) {
     TIniFile single(cfg.ini());
     single.ReadInteger("Соединение", "Порт", 1);
     const qint64 oneRead = clock.restart();
-    TForm1 w(cfg.ini());
+    MainWindow w(cfg.ini());
     const qint64 startUp = clock.restart();
     const int startReads = w.Ini().FileReads();
-    w.PageControl1->setCurrentIndex(1);
+    w.pageTabs->setCurrentIndex(1);
     const qint64 pageChange = clock.elapsed();
     std::printf("settings file of %d MB: one read %lld ms; start-up %lld ms (%d reads); page change %lld ms (%d reads)\n",
                 megabytes, static_cast<long long>(oneRead), static_cast<long long>(startUp), startReads,

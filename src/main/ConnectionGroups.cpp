@@ -6,7 +6,7 @@
 #include "device/LineSettings.h"
 #include "main/PortItemDelegate.h"
 #include "platform/Settings.h"
-#include "main/TForm1.h"
+#include "main/MainWindow.h"
 #include "pages/LineTarget.h"
 #include "widgets/Controls.h"
 #include "widgets/Handlers.h"
@@ -53,7 +53,7 @@ void selectIn(const std::initializer_list<QComboBox*> combos, int item) {
 }
 } // namespace
 
-ConnectionGroups::ConnectionGroups(TForm1& form) : QObject(&form), form(form) {
+ConnectionGroups::ConnectionGroups(MainWindow& form) : QObject(&form), form(form) {
     for (int page = 0; page < 5; ++page) groups[size_t(page)] = BuildGroup(page);
     ComboBoxPort1 = portSelectors[0];
     ComboBoxPort3 = portSelectors[1];
@@ -129,7 +129,7 @@ QGroupBox* ConnectionGroups::BuildGroup(int page) {
         edit->setMaximumWidth(60);
         row->addRow(caption, edit);
         column->addLayout(row);
-        (page == 0 ? Edit1 : page == 1 ? Edit2 : Edit12) = edit;
+        (page == 0 ? pollAddressEdit : page == 1 ? deviceAddressEdit : energyAddressEdit) = edit;
     }
     return group;
 }
@@ -148,13 +148,13 @@ void ConnectionGroups::Wire() {
     // The line target follows the address fields before their own handlers copy the text
     // on, and what the pages set in it comes back into the fields.
     LineTarget& target = form.Target();
-    target.SetPollAddressText(Edit1->text());
-    target.SetDeviceAddressText(Edit2->text());
-    On(Edit1, &QLineEdit::textChanged, &target, [&target](const QString& t) { target.SetPollAddressText(t); });
-    On(Edit2, &QLineEdit::textChanged, &target, [&target](const QString& t) { target.SetDeviceAddressText(t); });
-    On(&target, &LineTarget::pollAddressTextChanged, Edit1, [this](const QString& t) { Edit1->setText(t); });
-    On(&target, &LineTarget::deviceAddressTextChanged, Edit2, [this](const QString& t) { Edit2->setText(t); });
-    On(&target, &LineTarget::pollAddressLockChanged, Edit1, [this](bool locked) { Edit1->setEnabled(!locked); });
+    target.SetPollAddressText(pollAddressEdit->text());
+    target.SetDeviceAddressText(deviceAddressEdit->text());
+    On(pollAddressEdit, &QLineEdit::textChanged, &target, [&target](const QString& t) { target.SetPollAddressText(t); });
+    On(deviceAddressEdit, &QLineEdit::textChanged, &target, [&target](const QString& t) { target.SetDeviceAddressText(t); });
+    On(&target, &LineTarget::pollAddressTextChanged, pollAddressEdit, [this](const QString& t) { pollAddressEdit->setText(t); });
+    On(&target, &LineTarget::deviceAddressTextChanged, deviceAddressEdit, [this](const QString& t) { deviceAddressEdit->setText(t); });
+    On(&target, &LineTarget::pollAddressLockChanged, pollAddressEdit, [this](bool locked) { pollAddressEdit->setEnabled(!locked); });
     On(&target, &LineTarget::speedSelected, this, [this](int item) {
         ComboBoxBaud1->setCurrentIndex(item);
         ComboBoxBaud1Change();
@@ -180,9 +180,9 @@ void ConnectionGroups::Wire() {
     On(ComboBoxPar1, &QComboBox::activated, this, [this] { ComboBoxPar1Change(); });
     On(ComboBoxPar2, &QComboBox::activated, this, [this] { ComboBoxPar2Change(); });
     On(ComboBoxPar4, &QComboBox::activated, this, [this] { ComboBoxPar2Change(); });
-    On(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
-    On(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
-    On(Edit12, &QLineEdit::textChanged, this, [this] { Edit12Change(); });
+    On(pollAddressEdit, &QLineEdit::textChanged, this, [this] { pollAddressEdited(); });
+    On(deviceAddressEdit, &QLineEdit::textChanged, this, [this] { deviceAddressEdited(); });
+    On(energyAddressEdit, &QLineEdit::textChanged, this, [this] { energyAddressEdited(); });
 }
 
 void ConnectionGroups::PortSelectorChanged(int page, bool zeroOnFailure) {
@@ -260,10 +260,10 @@ void ConnectionGroups::AddressFieldChanged(QLineEdit* field) {
     ControlInfoEdit(field);
     // setText raises no change for the text a field already holds, so copying stops once
     // all three agree.
-    for (QLineEdit* other : {Edit1, Edit2, Edit12})
+    for (QLineEdit* other : {pollAddressEdit, deviceAddressEdit, energyAddressEdit})
         if (other != field) other->setText(field->text());
 }
 
-void ConnectionGroups::Edit1Change() { AddressFieldChanged(Edit1); }
-void ConnectionGroups::Edit2Change() { AddressFieldChanged(Edit2); }
-void ConnectionGroups::Edit12Change() { AddressFieldChanged(Edit12); }
+void ConnectionGroups::pollAddressEdited() { AddressFieldChanged(pollAddressEdit); }
+void ConnectionGroups::deviceAddressEdited() { AddressFieldChanged(deviceAddressEdit); }
+void ConnectionGroups::energyAddressEdited() { AddressFieldChanged(energyAddressEdit); }

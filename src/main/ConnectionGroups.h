@@ -14,12 +14,12 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class TComPort;
-class TForm1;
+class MainWindow;
 
 class ConnectionGroups : public QObject {
     Q_OBJECT
 public:
-    explicit ConnectionGroups(TForm1& form);
+    explicit ConnectionGroups(MainWindow& form);
 
     // The group of page 0..4.
     QGroupBox* Group(int page) const { return groups[size_t(page)]; }
@@ -28,9 +28,9 @@ public:
     QHBoxLayout* LayOutPage(QWidget* page, int index, QWidget* below = nullptr) const;
 
     // The logical-number fields, which always hold the same text.
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* Edit12 = nullptr;
+    QLineEdit* pollAddressEdit = nullptr;
+    QLineEdit* deviceAddressEdit = nullptr;
+    QLineEdit* energyAddressEdit = nullptr;
     // What the "Паритет:" texts of the pages that follow the settings file's parity show.
     QStringList ParityTexts() const;
 
@@ -46,9 +46,9 @@ public:
     void ComboBoxBaud4Change();
     void ComboBoxPar1Change();
     void ComboBoxPar2Change();
-    void Edit1Change();
-    void Edit2Change();
-    void Edit12Change();
+    void pollAddressEdited();
+    void deviceAddressEdited();
+    void energyAddressEdited();
     void ControlInfoEdit(QLineEdit* field);
     // "Ошибка при чтении номера порта: COM " with the port's number and why the port cannot
     // be used; when the user may not use the device, PortAccessText instead.
@@ -70,7 +70,7 @@ private:
     void ShowParity();
     void AddressFieldChanged(QLineEdit* field);
 
-    TForm1& form;
+    MainWindow& form;
     std::array<QGroupBox*, 5> groups{};
     std::array<QComboBox*, 5> portSelectors{}; // ComboBoxPort1, 3, 2, 4, 5 by page 0..4
     std::array<QLabel*, 5> gatewayNotes{};      // LabelGatewayLine by page 0..4

@@ -5,7 +5,7 @@
 #include "device/LineSettings.h"
 #include "main/PortItemDelegate.h"
 #include "platform/Settings.h"
-#include "main/TForm1.h"
+#include "main/MainWindow.h"
 #include "widgets/MessageBoxes.h"
 #include "platform/SerialDevices.h"
 #include "platform/TComPort.h"
@@ -102,7 +102,7 @@ void ConnectionGroups::LoadFixedConnection() {
     TComPort& com = form.Master().Port();
     const TIniFile::Burst burst(form.Ini());
     if (!com.setPortNumber(form.Ini().ReadInteger(settings::kConnection, settings::kPort, 1))) {
-        if (form.PageControl1->currentIndex() == 3) form.FallBackToMeasurePage();
+        if (form.pageTabs->currentIndex() == 3) form.FallBackToMeasurePage();
         ShowMessage(PortErrorText());
     }
     const int port = ReadPortNumber();

@@ -1,12 +1,11 @@
-// Program entry: the application, then Form1 (the main window), Form2 and Form3, and the
+// Program entry: the application, then the main window and the value-entry dialog, and the
 // message loop until the main window closes. With --report the window is not shown: the
 // commissioning protocol of the device is written and the program ends.
 #include "device/LineOptions.h"
 #include "main/QtTranslations.h"
-#include "main/TForm1.h"
-#include "main/TForm3.h"
+#include "main/MainWindow.h"
 #include "pages/settings/calibration/MetrologyTab.h"
-#include "pages/settings/calibration/TForm2.h"
+#include "pages/settings/calibration/ValueEntryDialog.h"
 #include "pages/LineTarget.h"
 #include "pages/config/ConfigWindow.h"
 #include "widgets/MessageBoxes.h"
@@ -78,7 +77,7 @@ QString takeReportOptions(const QCommandLineParser& cli, ReportOptions& o) {
 
 // Writes the protocol of the device; the exit status. Every message goes to standard error
 // instead of a box.
-int writeReport(TForm1& form, const QString& path, const ReportOptions& options) {
+int writeReport(MainWindow& form, const QString& path, const ReportOptions& options) {
     SetMessageRecorder([](MessageKind, const QString& text) {
         QString lines = text;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
@@ -177,13 +176,12 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     try {
-        TForm1 Form1(cli.value(settingsFile));
-        if (cli.isSet(report)) return writeReport(Form1, cli.value(report), reportOptions);
-        TForm2 Form2;
-        Form1.pages().metrology->UseEntryDialog(&Form2);
-        if (cli.isSet(allPages)) Form1.ShowAllPages();
-        TForm3 Form3;
-        Form1.show();
+        MainWindow window(cli.value(settingsFile));
+        if (cli.isSet(report)) return writeReport(window, cli.value(report), reportOptions);
+        ValueEntryDialog entryDialog;
+        window.pages().metrology->UseEntryDialog(&entryDialog);
+        if (cli.isSet(allPages)) window.ShowAllPages();
+        window.show();
         return QApplication::exec();
     } catch (const std::exception& e) {
         ShowMessage(QString::fromUtf8(e.what()));

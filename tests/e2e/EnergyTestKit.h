@@ -16,7 +16,7 @@
 
 inline void openEnergy(SimFixture& f) {
     f.w->ShowAllPages();
-    f.w->PageControl1->setCurrentIndex(4);
+    f.w->pageTabs->setCurrentIndex(4);
 }
 // The clearing date with which a 30-minute reading started at `started` shows `records`
 // records where summer time is not in force (the energy tests run in Moscow time): the

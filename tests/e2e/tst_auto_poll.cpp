@@ -64,14 +64,14 @@ private slots:
         Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QCOMPARE(DrawnText(Find<QPushButton>(*f.poll, "BitBtnStart")->text()), QString("     Стoп"));
-        QVERIFY(!f.conn->Edit1->isEnabled());
+        QVERIFY(!f.conn->pollAddressEdit->isEnabled());
         QVERIFY(!f.w->BitBtnExit->isEnabled());
         QVERIFY(!Find<QCheckBox>(*f.poll, "CheckBoxAuto")->isEnabled());
         QTRY_VERIFY(f.sim.requestCount() >= 5);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QCOMPARE(DrawnText(Find<QPushButton>(*f.poll, "BitBtnStart")->text()), QString("     Читать"));
         QVERIFY(!Find<QCheckBox>(*f.poll, "CheckBoxAuto")->isChecked());
-        QVERIFY(f.conn->Edit1->isEnabled());
+        QVERIFY(f.conn->pollAddressEdit->isEnabled());
         QVERIFY(f.w->BitBtnExit->isEnabled());
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         const int count = f.sim.requestCount();
@@ -83,7 +83,7 @@ private slots:
         Find<QCheckBox>(*f.poll, "CheckBoxAuto")->setChecked(true);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(f.sim.requestCount() >= count + 3);
-        f.w->PageControl1->setCurrentIndex(3);
+        f.w->pageTabs->setCurrentIndex(3);
         QVERIFY(!f.poll->AutoPollRunning());
         QCOMPARE(DrawnText(Find<QPushButton>(*f.poll, "BitBtnStart")->text()), QString("     Читать"));
         QVERIFY(f.m->InfoChannelMode());

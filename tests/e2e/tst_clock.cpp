@@ -17,7 +17,7 @@
 namespace {
 void openClockTab(SimFixture& f) {
     f.w->ShowAllPages();
-    f.w->PageControl1->setCurrentIndex(1);
+    f.w->pageTabs->setCurrentIndex(1);
     Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentWidget(f.clock);
 }
 void waitIdle(SimFixture& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 4000); }
@@ -30,14 +30,14 @@ private slots:
         SimFixture f;
         QTabWidget* tabs = Find<QTabWidget>(*f.settings, "PageControlSetAllParam");
         QVERIFY(!tabs->isTabVisible(tabs->indexOf(f.clock)));
-        QVERIFY(!f.w->PageControl1->isTabVisible(4));
+        QVERIFY(!f.w->pageTabs->isTabVisible(4));
         f.w->ShowAllPages();
         QVERIFY(tabs->isTabVisible(tabs->indexOf(f.clock)));
-        QVERIFY(f.w->PageControl1->isTabVisible(4));
+        QVERIFY(f.w->pageTabs->isTabVisible(4));
         // The same from the settings file.
         SimFixture g(QStringLiteral("\r\n[Страницы]\r\nAllPages=1\r\n"));
         QVERIFY(Find<QTabWidget>(*g.settings, "PageControlSetAllParam")->isTabVisible(3));
-        QVERIFY(g.w->PageControl1->isTabVisible(4));
+        QVERIFY(g.w->pageTabs->isTabVisible(4));
     }
 
     void setToAGivenTimeAndToThePcs() {

@@ -323,7 +323,7 @@ private slots:
         waitIdle(w);
         QCOMPARE(state(w), QStringLiteral("Записано и проверено: 3"));
         QCOMPARE(f.sim.device().address(), 3);
-        QCOMPARE(f.conn->Edit1->text(), QStringLiteral("3"));
+        QCOMPARE(f.conn->pollAddressEdit->text(), QStringLiteral("3"));
         QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxBaud1")->currentText(), QStringLiteral("19200"));
         QCOMPARE(f.m->Port().baud(), 19200);
         QCOMPARE(f.w->Ini().ReadInteger(settings::kConnection, settings::kSpeed, 0), 19200);

@@ -182,7 +182,7 @@ class TestContrast : public QObject {
         f.w->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
         f.sim.setInfoStream(true);
-        f.w->PageControl1->setCurrentIndex(3);
+        f.w->pageTabs->setCurrentIndex(3);
         auto* state = Find<QLabel>(*f.info, "StaticTextDevSatus");
         auto* message = Find<QLabel>(*f.info, "LabelChanInfoMess");
         QLabel* caption = nullptr;

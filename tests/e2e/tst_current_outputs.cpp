@@ -18,7 +18,7 @@ QByteArray head(const char* hex) { return QByteArray::fromHex(hex); }
 
 void openLink(SimFixture& f) {
     f.sim.device().setWord(reg::CurrentVariant, 1); // 4-20 mA
-    f.w->PageControl1->setCurrentIndex(1);
+    f.w->pageTabs->setCurrentIndex(1);
     Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(2);
     Find<QPushButton>(*f.current, "sBitBtnSetCurr")->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.sim.device().word(reg::CurrentTestMode), uint16_t(2), 5000);

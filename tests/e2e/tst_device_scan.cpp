@@ -61,8 +61,8 @@ private slots:
 
         Find<QPushButton>(*d, "BtnApplyFound")->click();
         QVERIFY(!d->isVisible());
-        QCOMPARE(f.conn->Edit1->text(), QStringLiteral("17"));
-        QCOMPARE(f.conn->Edit12->text(), QStringLiteral("17"));
+        QCOMPARE(f.conn->pollAddressEdit->text(), QStringLiteral("17"));
+        QCOMPARE(f.conn->energyAddressEdit->text(), QStringLiteral("17"));
         QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxBaud1")->currentText(), QStringLiteral("19200"));
         QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxBaud2")->currentText(), QStringLiteral("19200"));
         QCOMPARE(f.m->Port().baud(), 19200);
@@ -91,7 +91,7 @@ private slots:
         SimFixture f(QStringLiteral("Скорость=19200\r\n"));
         f.sim.device().setAddress(7);
         f.sim.setRequiredSpeed(19200);
-        f.w->PageControl1->setCurrentIndex(2);
+        f.w->pageTabs->setCurrentIndex(2);
         QCOMPARE(f.m->Port().baud(), 9600);
         auto* d = Find<DeviceScanDialog>(*f.w, "DeviceScanDialog");
         d->open();
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(Find<QTableWidget>(*d, "TableFound")->rowCount(), 1);
         QCOMPARE(Find<QTableWidget>(*d, "TableFound")->item(0, 1)->text(), QStringLiteral("19200"));
         Find<QPushButton>(*d, "BtnApplyFound")->click();
-        QCOMPARE(f.conn->Edit1->text(), QStringLiteral("7"));
+        QCOMPARE(f.conn->pollAddressEdit->text(), QStringLiteral("7"));
         QCOMPARE(f.m->Port().baud(), 9600);
     }
 
@@ -144,10 +144,10 @@ private slots:
         QCOMPARE(int(requests.size()), sent);
         Find<QPushButton>(*d, "BtnCloseScan")->click();
         QVERIFY(!d->isVisible());
-        QCOMPARE(f.conn->Edit1->text(), QStringLiteral("1"));
+        QCOMPARE(f.conn->pollAddressEdit->text(), QStringLiteral("1"));
         QCOMPARE(f.m->Port().baud(), 9600);
         // The window's port opens again for its next request (the device has address 200).
-        f.conn->Edit1->setText(QStringLiteral("200"));
+        f.conn->pollAddressEdit->setText(QStringLiteral("200"));
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
         QVERIFY(f.log.texts.isEmpty());

@@ -222,7 +222,7 @@ private slots:
     void clearingWithAnAddressThatIsNoNumber() {
         SimFixture f;
         openEnergy(f);
-        f.conn->Edit12->setText(QString());
+        f.conn->energyAddressEdit->setText(QString());
         Answer yes(true);
         Find<QPushButton>(*f.energy, "sBitBtnEnClear")->click();
         QCOMPARE(f.sim.requestCount(), 0);

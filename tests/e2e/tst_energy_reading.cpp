@@ -285,7 +285,7 @@ private slots:
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         ProfileView* v = profileView(f, 1);
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
-            if (kind == 36 && v->RecordCount() == 2) f.conn->Edit12->setText(QString());
+            if (kind == 36 && v->RecordCount() == 2) f.conn->energyAddressEdit->setText(QString());
         });
         Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f, 5000);

@@ -14,7 +14,7 @@
 #include <limits>
 
 namespace {
-void openPage(SimFixture& f) { f.w->PageControl1->setCurrentIndex(2); }
+void openPage(SimFixture& f) { f.w->pageTabs->setCurrentIndex(2); }
 void waitIdle(SimFixture& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 4000); }
 // Row r of the indicator tab: CBIndParamName0r, TEUstMax0r and TEUstMin0r.
 IndRow row(SimFixture& f, int r) {

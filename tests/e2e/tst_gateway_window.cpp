@@ -66,11 +66,11 @@ class TestGatewayWindow : public QObject {
         GatewayFixture f;
         // The information channel: the device's own frames come over the connection.
         f.sim.setInfoStream(true);
-        f.w->PageControl1->setCurrentIndex(3);
+        f.w->pageTabs->setCurrentIndex(3);
         QVERIFY(f.m->InfoChannelMode());
         QTRY_VERIFY_WITH_TIMEOUT(!Find<QLineEdit>(*f.info, "EditChanUa")->text().isEmpty(), 5000);
         // The external indicator's frames.
-        f.w->PageControl1->setCurrentIndex(2);
+        f.w->pageTabs->setCurrentIndex(2);
         QSignalSpy handled(f.m, &ModbusMaster::answerHandled);
         Find<QPushButton>(*f.extDev, "BitBtnRead")->click();
         QVERIFY(handled.wait(4000));
@@ -84,7 +84,7 @@ class TestGatewayWindow : public QObject {
         // request follows that would connect again, yet the page goes on listening.
         GatewayFixture f;
         f.sim.setInfoStream(true);
-        f.w->PageControl1->setCurrentIndex(3);
+        f.w->pageTabs->setCurrentIndex(3);
         auto* ua = Find<QLineEdit>(*f.info, "EditChanUa");
         QTRY_VERIFY_WITH_TIMEOUT(!ua->text().isEmpty(), 5000);
         f.gateway.closeClient();

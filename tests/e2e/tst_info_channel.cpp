@@ -14,7 +14,7 @@
 namespace {
 void openInfoPage(SimFixture& f) {
     f.sim.setInfoStream(true);
-    f.w->PageControl1->setCurrentIndex(3);
+    f.w->pageTabs->setCurrentIndex(3);
 }
 // The page's field of value n: "EditChanUa" for "EditUa".
 QLineEdit* infoField(SimFixture& f, int n) {
@@ -139,7 +139,7 @@ private slots:
         QObject::connect(infoField(f, 0), &QLineEdit::textChanged,
                          [&](const QString& t) { shown << t; });
         QStringList statusTexts;
-        QObject::connect(f.w.get(), &TForm1::statusShown, [&](const QString& t) { statusTexts << t; });
+        QObject::connect(f.w.get(), &MainWindow::statusShown, [&](const QString& t) { statusTexts << t; });
         f.sim.setInfoFault(sim::InfoFault::BadCrc);
         f.sim.device().setMeasured(0, 123.0f); // only frames with a broken CRC carry it
         QTRY_VERIFY_WITH_TIMEOUT(statusTexts.contains(kStatusBadCrc), 3000);
@@ -175,7 +175,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 5000);
             QVERIFY(Find<QLabel>(*f.info, "LabelChanInfoMess")->text().isEmpty());
             QCOMPARE(f.log.texts.size(), loss);
-            QCOMPARE(f.w->PageControl1->currentIndex(), 3);
+            QCOMPARE(f.w->pageTabs->currentIndex(), 3);
             QVERIFY(f.m->InfoChannelMode());
         }
     }
@@ -184,7 +184,7 @@ private slots:
         SimFixture f;
         openInfoPage(f);
         QTRY_VERIFY_WITH_TIMEOUT(!fieldText(f, 0).isEmpty(), 3000);
-        f.w->PageControl1->setCurrentIndex(0);
+        f.w->pageTabs->setCurrentIndex(0);
         QVERIFY(!f.m->InfoChannelMode());
         const QString kept = fieldText(f, 0);
         QTest::qWait(1300); // the watchdog ticks, but does nothing off the page

@@ -149,7 +149,7 @@ class TestLineWindow : public QObject {
         }
         QVERIFY(!f.line->isVisible());
         QVERIFY(!f.line->Poll()->running());
-        QCOMPARE(f.conn->Edit1->text(), QStringLiteral("5"));
+        QCOMPARE(f.conn->pollAddressEdit->text(), QStringLiteral("5"));
         QCOMPARE(f.w->Target().DeviceAddressText(), QStringLiteral("5"));
         QCOMPARE(f.status(), QStringLiteral("Прибор: адрес 5"));
         // The pages now talk to the device at 5: its own voltage, 225 V.
@@ -173,7 +173,7 @@ class TestLineWindow : public QObject {
         QVERIFY2(f.log.texts[0].startsWith(
                      QStringLiteral("Прибор сейчас нельзя открыть: включен автоопрос")),
                  qPrintable(f.log.texts[0]));
-        QCOMPARE(f.conn->Edit1->text(), QStringLiteral("1"));
+        QCOMPARE(f.conn->pollAddressEdit->text(), QStringLiteral("1"));
         QCOMPARE(f.w->Target().DeviceAddressText(), QStringLiteral("1"));
     }
 

@@ -44,7 +44,7 @@ struct Requests {
 };
 
 void openTab(SimFixture& f, int tab) {
-    f.w->PageControl1->setCurrentIndex(1);
+    f.w->pageTabs->setCurrentIndex(1);
     Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(tab);
 }
 
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(f.seq->linkState(Link::Metrology) == LinkState::Opening);
         QVERIFY(locked(f));
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);
-        f.w->PageControl1->setCurrentIndex(0);
+        f.w->pageTabs->setCurrentIndex(0);
         QCOMPARE(sent.count(), 0);
         QVERIFY(Find<QPushButton>(*f.poll, "BitBtnStart")
                     ->isEnabledTo(f.measure)); // the page itself stays locked

@@ -13,7 +13,7 @@
 #include <QTabWidget>
 
 namespace {
-void openSettings(SimFixture& f) { f.w->PageControl1->setCurrentIndex(1); }
+void openSettings(SimFixture& f) { f.w->pageTabs->setCurrentIndex(1); }
 
 void readAll(SimFixture& f) {
     Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
@@ -104,7 +104,7 @@ private slots:
         QTRY_COMPARE(requests.size(), 2);
         if (how == "tab")
             Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
-        if (how == "page") f.w->PageControl1->setCurrentIndex(2);
+        if (how == "page") f.w->pageTabs->setCurrentIndex(2);
         QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 3000);
         QTest::qWait(2500); // two ticks of the sequence
         QCOMPARE(requests, (QList<QByteArray>{QByteArray::fromHex("010302000001"), QByteArray::fromHex("010302000011")}));
@@ -118,7 +118,7 @@ private slots:
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r.left(6); });
         openSettings(f);
         Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
-        f.w->PageControl1->setCurrentIndex(0); // before the version's answer
+        f.w->pageTabs->setCurrentIndex(0); // before the version's answer
         QTRY_VERIFY(!f.m->AwaitingAnswer());
         QTest::qWait(1500);
         QCOMPARE(requests, QList<QByteArray>{QByteArray::fromHex("010302000001")});
@@ -241,9 +241,9 @@ private slots:
         Find<QPushButton>(*f.mainParams, "BitBtnWriteLog")->click();
         QTRY_COMPARE(f.log.texts, QStringList{"Информация записана "});
         QCOMPARE(f.sim.lastRequest(), sim::WithCrc(QByteArray::fromHex("010602040005")));
-        for (QLineEdit* e : {f.conn->Edit1, f.conn->Edit2, f.conn->Edit12}) QCOMPARE(e->text(), QString("5"));
+        for (QLineEdit* e : {f.conn->pollAddressEdit, f.conn->deviceAddressEdit, f.conn->energyAddressEdit}) QCOMPARE(e->text(), QString("5"));
         QCOMPARE(f.sim.device().address(), uint8_t(5));
-        f.w->PageControl1->setCurrentIndex(0);
+        f.w->pageTabs->setCurrentIndex(0);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!Find<QLineEdit>(*f.measure, MeasuredValueIndex[25].field)->text().isEmpty());
         QCOMPARE(uint8_t(f.sim.lastRequest()[0]), uint8_t(5));
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(f.sim.lineSpeed(), 19200);
         QCOMPARE(Find<QComboBox>(*f.w, "ComboBoxBaud1")->currentText(), QString("19200"));
         QVERIFY(DecodeCp1251(f.cfg.read()).contains("Скорость=19200"));
-        f.w->PageControl1->setCurrentIndex(0);
+        f.w->pageTabs->setCurrentIndex(0);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!Find<QLineEdit>(*f.measure, MeasuredValueIndex[25].field)->text().isEmpty());
     }

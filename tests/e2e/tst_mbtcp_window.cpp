@@ -67,7 +67,7 @@ class TestMbtcpWindow : public QObject {
     void streamAndIndicatorAreRefusedWithTheirReason() {
         MbtcpFixture f;
         f.sim.setInfoStream(true);
-        f.w->PageControl1->setCurrentIndex(3);
+        f.w->pageTabs->setCurrentIndex(3);
         QVERIFY(!f.m->InfoChannelMode());
         QCOMPARE(f.log.texts.size(), 1);
         const QString said = f.log.texts[0];
@@ -82,7 +82,7 @@ class TestMbtcpWindow : public QObject {
         QVERIFY(f.gateway.transactions().isEmpty());
         f.log.texts.clear();
 
-        f.w->PageControl1->setCurrentIndex(2);
+        f.w->pageTabs->setCurrentIndex(2);
         QSignalSpy sent(f.m, &ModbusMaster::frameSent);
         auto* read = Find<QPushButton>(*f.extDev, "BitBtnRead");
         read->click();

@@ -3,7 +3,7 @@
 #include "SimFixture.h"
 #include "device/RequestKinds.h"
 #include "device/CalibValues.h"
-#include "pages/settings/calibration/TForm2.h"
+#include "pages/settings/calibration/ValueEntryDialog.h"
 #include "platform/TTimer.h"
 #include "widgets/TUpDown.h"
 #include "device/Registers.h"
@@ -31,7 +31,7 @@ void setScheme(SimFixture& f, int scheme, const std::array<float, 4>& ratios) {
 
 // The metrology tab shown and its link started.
 void startLink(SimFixture& f) {
-    f.w->PageControl1->setCurrentIndex(1);
+    f.w->pageTabs->setCurrentIndex(1);
     Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
     Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
 }
@@ -44,7 +44,7 @@ private slots:
 
     void readingsReferencesAndSteps() {
         SimFixture f;
-        TForm2 dialog;
+        ValueEntryDialog dialog;
         f.metrology->UseEntryDialog(&dialog);
         f.w->show();
         sim::DeviceModel& d = f.sim.device();
@@ -186,7 +186,7 @@ private slots:
     // and the Ib reading without dialog or button.
     void threeWireThresholds() {
         SimFixture f;
-        TForm2 dialog;
+        ValueEntryDialog dialog;
         f.metrology->UseEntryDialog(&dialog);
         f.w->show();
         sim::DeviceModel& d = f.sim.device();

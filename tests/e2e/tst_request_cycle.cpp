@@ -81,7 +81,7 @@ private slots:
 
     void corruptedAnswerThenTimeOut() {
         SimFixture f;
-        QSignalSpy shown(f.w.get(), &TForm1::statusShown);
+        QSignalSpy shown(f.w.get(), &MainWindow::statusShown);
         f.sim.queueFault(*sim::Fault::parse("crc"));
         QElapsedTimer clock;
         clock.start();
@@ -158,7 +158,7 @@ private slots:
         QFETCH(bool, crcError);
         SimFixture f;
         f.shortTimeOut();
-        QSignalSpy shown(f.w.get(), &TForm1::statusShown);
+        QSignalSpy shown(f.w.get(), &MainWindow::statusShown);
         f.sim.queueFault(*sim::Fault::parse(fault));
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.m->AwaitingAnswer(), 5000);
@@ -198,7 +198,7 @@ private slots:
         f.sim.queueFault(*sim::Fault::parse("split:60:400"));
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.m->Port().inBuffer(), 60);
-        f.w->PageControl1->setCurrentIndex(1);
+        f.w->pageTabs->setCurrentIndex(1);
         QTRY_COMPARE(f.field(25), QString("50.000"));
         QCOMPARE(Find<QLabel>(*f.poll, "StaticTextNoAnsw")->text(), QString());
     }

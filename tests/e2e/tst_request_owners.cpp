@@ -48,7 +48,7 @@ struct TimedRequests {
 };
 
 void openTab(SimFixture& f, int tab) {
-    f.w->PageControl1->setCurrentIndex(1);
+    f.w->pageTabs->setCurrentIndex(1);
     Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(tab);
 }
 
@@ -222,7 +222,7 @@ private slots:
         // The measured values in the user's format.
         f.sim.device().setMeasured(0, 100.0f);
         f.sim.device().setMeasured(27, 1234.56789f);
-        f.w->PageControl1->setCurrentIndex(0);
+        f.w->pageTabs->setCurrentIndex(0);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.field(0), QString("100,000"));
         QCOMPARE(f.field(27), QString("1\u00A0234,5679"));

@@ -3,7 +3,7 @@
 // the screen and its content scrolls, the status line stays on screen, every control can be
 // brought into view by the keyboard, and every separate window opens within the screen.
 #include "SimFixture.h"
-#include "pages/settings/calibration/TForm2.h"
+#include "pages/settings/calibration/ValueEntryDialog.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -60,7 +60,7 @@ private slots:
     // progress) come into view when Tab reaches them.
     void keyboardBringsControlsIntoView() {
         ShownWindow f;
-        f.w->PageControl1->setCurrentIndex(4);
+        f.w->pageTabs->setCurrentIndex(4);
         auto* scroll = Find<QScrollArea>(*f.w, "ContentScroll");
         const QRect viewport = globalRect(scroll->viewport());
         auto* ok = Find<QPushButton>(*f.energy, "sBitBtnEnClear");
@@ -108,7 +108,7 @@ private slots:
     // The value-entry dialog, placed beside the reading, stays within the screen too.
     void entryDialogWithinTheScreen() {
         ShownWindow f;
-        TForm2 dialog;
+        ValueEntryDialog dialog;
         dialog.Attach(f.w.get(), QStringLiteral("Ic, А"), [] { return QStringLiteral("5.0000"); }, [](float) {});
         dialog.move(f.w->pos() + QPoint(340, 560)); // further down than the screen reaches
         dialog.show();

@@ -12,7 +12,7 @@
 
 namespace {
 void openMetrology(SimFixture& f) {
-    f.w->PageControl1->setCurrentIndex(1);
+    f.w->pageTabs->setCurrentIndex(1);
     Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
 }
 
@@ -84,7 +84,7 @@ private slots:
         Find<QComboBox>(g, "ComboBoxMaxValI")->setCurrentText("100");
         QList<QByteArray> requests;
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
-        QSignalSpy shown(f.w.get(), &TForm1::statusShown);
+        QSignalSpy shown(f.w.get(), &MainWindow::statusShown);
         Find<QPushButton>(g, "BitBtnSaveSchKp")->click();
         QVERIFY(!Find<QProgressBar>(g, "sProgressBarSchKp")->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(f.log.texts, QStringList{"Информация записана "}, 10000);

@@ -6,7 +6,7 @@
 // and buttons of the same text say which they are.
 #include "SimFixture.h"
 #include "device/Registers.h"
-#include "pages/settings/calibration/TForm2.h"
+#include "pages/settings/calibration/ValueEntryDialog.h"
 #include "pages/config/ConfigWindow.h"
 #include "pages/line/LineWindow.h"
 #include "pages/measure/TrendWindow.h"
@@ -223,11 +223,11 @@ void walkTabs(QWidget* root, const QString& path, const std::function<void(const
         }
 }
 
-void everyView(TForm1& w, const std::function<void(const QString&)>& atEach) {
-    for (int page = 0; page < w.PageControl1->count(); ++page) {
-        w.PageControl1->setCurrentIndex(page);
+void everyView(MainWindow& w, const std::function<void(const QString&)>& atEach) {
+    for (int page = 0; page < w.pageTabs->count(); ++page) {
+        w.pageTabs->setCurrentIndex(page);
         QCoreApplication::processEvents();
-        walkTabs(w.PageControl1->widget(page), w.PageControl1->tabText(page).trimmed(), atEach);
+        walkTabs(w.pageTabs->widget(page), w.pageTabs->tabText(page).trimmed(), atEach);
     }
 }
 
@@ -281,7 +281,7 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 
         // The top strip left to right, the tab row, "Выход", then the page from its top left.
-        f.w->PageControl1->setCurrentIndex(0);
+        f.w->pageTabs->setCurrentIndex(0);
         QString trap;
         const QList<QWidget*> order = walk(Find(*f.w, "BtnFrameMonitor")->parentWidget()->findChildren<QPushButton*>().first(), true, &trap);
         QStringList names;
@@ -336,11 +336,11 @@ private slots:
         if (!window.isEmpty()) {
             host = f.open(qPrintable(window), qPrintable(button));
         } else if (table == QLatin1String("qt_calendar_calendarview")) {
-            f.w->PageControl1->setCurrentIndex(1);
+            f.w->pageTabs->setCurrentIndex(1);
             auto* tabs = Find<QTabWidget>(*f.settings, "PageControlSetAllParam");
             tabs->setCurrentWidget(f.clock);
         } else {
-            f.w->PageControl1->setCurrentIndex(4);
+            f.w->pageTabs->setCurrentIndex(4);
             auto* profiles = Find<QTabWidget>(*f.energy, "sPageControlEn");
             profiles->setCurrentIndex(table == QLatin1String("StringGrid3min") ? 0 : 1);
         }
@@ -527,10 +527,10 @@ private slots:
     // dialog, whose caption names the reading and its unit.
     void readingOpensEntryByEnter() {
         ShownWindow f;
-        TForm2 dialog;
+        ValueEntryDialog dialog;
         f.metrology->UseEntryDialog(&dialog);
         f.sim.device().setWord(reg::Scheme, 0); // four-wire
-        f.w->PageControl1->setCurrentIndex(1);
+        f.w->pageTabs->setCurrentIndex(1);
         Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentWidget(f.metrology);
         Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         auto* ua = Find<QLabel>(*f.w, "StaticTextUan");

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "main/ConnectionGroups.h"
 #include "main/Skins.h"
-#include "main/TForm1.h"
+#include "main/MainWindow.h"
 #include "pages/settings/SettingsPage.h"
 #include "platform/Cp1251.h"
 #include "platform/Conversions.h"
@@ -47,7 +47,7 @@ QStringList visibleTabs(QTabWidget* tabs) {
     return names;
 }
 
-void choosePage(TForm1& w, int index) { w.PageControl1->setCurrentIndex(index); }
+void choosePage(MainWindow& w, int index) { w.pageTabs->setCurrentIndex(index); }
 } // namespace
 
 class TestWindowShell : public QObject {
@@ -56,15 +56,15 @@ private slots:
     void startUp() {
         TempConfig cfg;
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         QCOMPARE(w.windowTitle(), QString("4416 v2.14.3"));
-        QCOMPARE(visibleTabs(w.PageControl1),
+        QCOMPARE(visibleTabs(w.pageTabs),
                  (QStringList{"Измеряемая информация", "Настройка", "Внешние устройства",
                               "Информационный канал"}));
         QCOMPARE(visibleTabs(Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")),
                  (QStringList{"Насторойка основных параметров", "Настройка метрологии",
                               "Настройка токовых выходов"}));
-        QCOMPARE(w.PageControl1->currentIndex(), 0);
+        QCOMPARE(w.pageTabs->currentIndex(), 0);
         QCOMPARE(w.size(), QSize(846, 630));
         // The program's own icon, in the sizes the desktop asks for.
         QCOMPARE(w.windowIcon().availableSizes().size(), 6);
@@ -81,7 +81,7 @@ private slots:
         for (QComboBox* c : {Find<QComboBox>(w, "ComboBoxPar1"), Find<QComboBox>(w, "ComboBoxPar2"),
                              Find<QComboBox>(w, "ComboBoxPar4")})
             QVERIFY(c->isHidden());
-        for (QLineEdit* e : {w.Connection().Edit1, w.Connection().Edit2, w.Connection().Edit12}) QCOMPARE(e->text(), QString("1"));
+        for (QLineEdit* e : {w.Connection().pollAddressEdit, w.Connection().deviceAddressEdit, w.Connection().energyAddressEdit}) QCOMPARE(e->text(), QString("1"));
         QCOMPARE(w.SkinName(), QString("Neutral (internal)"));
         QVERIFY(log.texts.isEmpty());
         QVERIFY(!QFile::exists(cfg.ini())); // nothing written until a value changes
@@ -132,7 +132,7 @@ private slots:
         TempConfig cfg;
         cfg.write(settingsText(connection));
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         QCOMPARE(log.texts, messages);
         QCOMPARE(w.Master().Port().portNumber(), port);
         QCOMPARE(w.Master().Port().baud(), baud);
@@ -153,7 +153,7 @@ private slots:
         TempConfig cfg;
         cfg.write(settingsText("Порт=2\r\nСкорость=19200\r\n"));
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         QCOMPARE(w.Ini().FileReads(), 1);
         choosePage(w, 1);
         QCOMPARE(w.Ini().FileReads(), 2);
@@ -176,7 +176,7 @@ private slots:
         TempConfig cfg;
         cfg.write(settingsText({}));
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         choose(Find<QComboBox>(w, kPortSelectors[page]), 4);
         for (const char* name : kPortSelectors)
             QCOMPARE(Find<QComboBox>(w, name)->currentText(), QString("Comm5"));
@@ -190,7 +190,7 @@ private slots:
         TempConfig cfg;
         cfg.write(settingsText("Скорость=19200\r\nПаритет=2\r\n"));
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         QCOMPARE(w.Master().Port().baud(), 19200);
         QCOMPARE(w.Master().Port().parity(), 2);
         // The line target shows the line in force.
@@ -224,27 +224,27 @@ private slots:
     void addressFields() {
         TempConfig cfg;
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         w.show();
         QApplication::setActiveWindow(&w);
-        w.PageControl1->setCurrentIndex(1);
-        w.Connection().Edit2->setFocus();
-        w.Connection().Edit2->selectAll();
-        QTest::keyClicks(w.Connection().Edit2, "248");
+        w.pageTabs->setCurrentIndex(1);
+        w.Connection().deviceAddressEdit->setFocus();
+        w.Connection().deviceAddressEdit->selectAll();
+        QTest::keyClicks(w.Connection().deviceAddressEdit, "248");
         QCOMPARE(log.texts, QStringList{"Логический номер должен \rнаходиться в пределах \rот 1 до 247 "});
-        for (QLineEdit* e : {w.Connection().Edit1, w.Connection().Edit2, w.Connection().Edit12}) QCOMPARE(e->text(), QString());
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Connection().Edit2));
+        for (QLineEdit* e : {w.Connection().pollAddressEdit, w.Connection().deviceAddressEdit, w.Connection().energyAddressEdit}) QCOMPARE(e->text(), QString());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Connection().deviceAddressEdit));
 
         log.texts.clear();
-        w.PageControl1->setCurrentIndex(0);
-        w.Connection().Edit1->setFocus();
-        QTest::keyClicks(w.Connection().Edit1, "12");
-        for (QLineEdit* e : {w.Connection().Edit1, w.Connection().Edit2, w.Connection().Edit12}) QCOMPARE(e->text(), QString("12"));
-        QTest::keyClicks(w.Connection().Edit1, "a"); // not an integer: emptied without a message
-        for (QLineEdit* e : {w.Connection().Edit1, w.Connection().Edit2, w.Connection().Edit12}) QCOMPARE(e->text(), QString());
-        QTest::keyClicks(w.Connection().Edit12, "0");
+        w.pageTabs->setCurrentIndex(0);
+        w.Connection().pollAddressEdit->setFocus();
+        QTest::keyClicks(w.Connection().pollAddressEdit, "12");
+        for (QLineEdit* e : {w.Connection().pollAddressEdit, w.Connection().deviceAddressEdit, w.Connection().energyAddressEdit}) QCOMPARE(e->text(), QString("12"));
+        QTest::keyClicks(w.Connection().pollAddressEdit, "a"); // not an integer: emptied without a message
+        for (QLineEdit* e : {w.Connection().pollAddressEdit, w.Connection().deviceAddressEdit, w.Connection().energyAddressEdit}) QCOMPARE(e->text(), QString());
+        QTest::keyClicks(w.Connection().energyAddressEdit, "0");
         QCOMPARE(log.texts.size(), 1);
-        QCOMPARE(w.Connection().Edit1->text(), QString());
+        QCOMPARE(w.Connection().pollAddressEdit->text(), QString());
     }
 
     void settingsThatCannotBeStoredAreReportedOnce() {
@@ -254,7 +254,7 @@ private slots:
         blocker.close();
         const QString path = dir.filePath("file/it4416/4416.ini");
         MessageLog log;
-        TForm1 w(path);
+        MainWindow w(path);
         QVERIFY(log.texts.isEmpty());
         choose(Find<QComboBox>(w, "ComboBoxBaud1"), 1);
         choose(Find<QComboBox>(w, "ComboBoxBaud1"), 2);
@@ -277,7 +277,7 @@ private slots:
         QApplication::setFont(f);
         TempConfig cfg;
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         QApplication::setFont(before);
         Find<QLabel>(w, "StaticTextSchInp")->setText("четырехпроводная");
         Find<QLabel>(w, "StaticTextNumMeasureParam")->setText("29");
@@ -286,10 +286,10 @@ private slots:
         QTabWidget* settings = Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam");
         const std::pair<int, int> views[] = {{0, -1}, {1, 0}, {1, 1}, {1, 2}, {2, -1}, {3, -1}};
         for (const auto& [page, tab] : views) {
-            w.PageControl1->setCurrentIndex(page);
+            w.pageTabs->setCurrentIndex(page);
             if (tab >= 0) settings->setCurrentIndex(tab);
             QCoreApplication::processEvents();
-            for (QWidget* c : w.PageControl1->currentWidget()->findChildren<QWidget*>()) {
+            for (QWidget* c : w.pageTabs->currentWidget()->findChildren<QWidget*>()) {
                 if (!c->isVisible() || !c->parentWidget()) continue;
                 const QString where = QStringLiteral("page %1 tab %2: %3 '%4'")
                                           .arg(page).arg(tab).arg(c->metaObject()->className(), c->objectName());
@@ -309,7 +309,7 @@ private slots:
         TempConfig cfg;
         cfg.write(settingsText(QString()) + EncodeCp1251(QStringLiteral("[Скины]\r\nSkinName=FalloutStyle (internal)\r\n")));
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         w.show();
         QCoreApplication::processEvents();
         // An empty spot low on the measured-values page is as dark as the theme's window
@@ -323,7 +323,7 @@ private slots:
         TempConfig cfg;
         MessageLog log;
         {
-            TForm1 w(cfg.ini());
+            MainWindow w(cfg.ini());
             QCOMPARE(Find<QComboBox>(w, "sComboBoxSkin")->count(), 15);
             QCOMPARE(Find<QComboBox>(w, "sComboBoxSkin")->itemText(9),
                      QString("Neutral (internal)"));
@@ -344,7 +344,7 @@ private slots:
             QVERIFY(w.palette().color(QPalette::Window) != neutral);
             QVERIFY(DecodeCp1251(cfg.read()).contains("SkinName=Wood (internal)"));
         }
-        TForm1 again(cfg.ini());
+        MainWindow again(cfg.ini());
         QCOMPARE(again.SkinName(), QString("Wood (internal)"));
         again.SaveSkin(QString());
         QCOMPARE(log.texts, QStringList{"Ошибка при изменении внешнего вида"});
@@ -356,10 +356,10 @@ private slots:
         TempConfig cfg;
         cfg.write(settingsText({}));
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         choosePage(w, 3);
         QCOMPARE(log.texts, QStringList{kNoDevice1});
-        QCOMPARE(w.PageControl1->currentIndex(), 0);
+        QCOMPARE(w.pageTabs->currentIndex(), 0);
         QVERIFY(!w.Master().InfoChannelMode());
         QVERIFY(!Find<TTimer>(w, "TimerChanInfo")->enabled());
     }
@@ -368,7 +368,7 @@ private slots:
         TempConfig cfg;
         cfg.write(settingsText({}));
         MessageLog log;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         QSignalSpy sent(&w.Master(), &ModbusMaster::frameSent);
         QPushButton* start = Find<QPushButton>(w, "BitBtnStart");
         start->click();
@@ -381,12 +381,12 @@ private slots:
         QCOMPARE(w.Master().inquiryKind(), uint8_t(0));
 
         log.texts.clear();
-        w.Connection().Edit1->clear(); // an empty address: the default error report, nothing sent
+        w.Connection().pollAddressEdit->clear(); // an empty address: the default error report, nothing sent
         start->click();
         QCOMPARE(log.texts, QStringList{"'' is not a valid integer value"});
         // The settings page's address field the same, for a request that takes it.
         log.texts.clear();
-        w.Connection().Edit2->clear();
+        w.Connection().deviceAddressEdit->clear();
         Find<QPushButton>(w, "BitBtnMainParam")->click();
         QCOMPARE(log.texts, QStringList{"'' is not a valid integer value"});
         QCOMPARE(sent.count(), 0);
@@ -395,7 +395,7 @@ private slots:
 
     void exitCloses() {
         TempConfig cfg;
-        TForm1 w(cfg.ini());
+        MainWindow w(cfg.ini());
         w.show();
         QVERIFY(w.isVisible());
         w.BitBtnExit->click();

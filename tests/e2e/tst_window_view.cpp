@@ -181,18 +181,18 @@ private slots:
         f.sim.setInfoLimits(100.0f, 5.0f);
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_VERIFY(!f.field(0).isEmpty());
-        f.w->PageControl1->setCurrentIndex(3);
+        f.w->pageTabs->setCurrentIndex(3);
         QTRY_COMPARE(Find<QLabel>(*f.info, "StaticTextRelU")->text(), QStringLiteral("100.00"));
         QCOMPARE(accessible(Find<QLabel>(*f.info, "StaticTextRelU"))->text(QAccessible::Name),
                  QStringLiteral("100.00"));
-        f.w->PageControl1->setCurrentIndex(4);
+        f.w->pageTabs->setCurrentIndex(4);
         Find<QPushButton>(*f.energy, "sBitBtnReadEnergy")->click();
         QTRY_VERIFY(!Find<QLabel>(*f.energy, "sLabelsEnergyAp")->text().isEmpty());
 
         QStringList faults;
-        for (int page = 0; page < f.w->PageControl1->count(); ++page) {
-            f.w->PageControl1->setCurrentIndex(page);
-            walkTabs(f.w->PageControl1->widget(page), [&] { faults << unreadable(f.w.get()); });
+        for (int page = 0; page < f.w->pageTabs->count(); ++page) {
+            f.w->pageTabs->setCurrentIndex(page);
+            walkTabs(f.w->pageTabs->widget(page), [&] { faults << unreadable(f.w.get()); });
         }
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -217,7 +217,7 @@ private slots:
                          name, captionsOf(Find(*f.w, name)).join(u'|'))));
 
         // The link button reads "Стоп" while it shows it.
-        f.w->PageControl1->setCurrentIndex(1);
+        f.w->pageTabs->setCurrentIndex(1);
         Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(1);
         Find<QPushButton>(*f.metrology, "BitBtnSetNet")->click();
         QTRY_COMPARE(withoutMnemonic(Find<QPushButton>(*f.metrology, "BitBtnSetNet")->text()).trimmed(),
@@ -271,9 +271,9 @@ private slots:
         // As after a Tab key: styles draw the focus frame once the keyboard has moved it.
         f.w->setAttribute(Qt::WA_KeyboardFocusChange);
         for (QTabBar* bar :
-             {f.w->PageControl1->tabBar(),
+             {f.w->pageTabs->tabBar(),
               Find<QTabWidget>(*f.w->pages().settings, "PageControlSetAllParam")->tabBar()}) {
-            f.w->PageControl1->setCurrentIndex(bar == f.w->PageControl1->tabBar() ? 0 : 1);
+            f.w->pageTabs->setCurrentIndex(bar == f.w->pageTabs->tabBar() ? 0 : 1);
             bar->clearFocus();
             const QImage unfocused = bar->grab().toImage();
             bar->setFocus(Qt::TabFocusReason);
@@ -286,11 +286,11 @@ private slots:
         ShownWindow f;
         QCOMPARE(f.w->size(), QSize(846, 630));
         const QRect window = f.w->rect();
-        QTabBar* mainBar = f.w->PageControl1->tabBar();
+        QTabBar* mainBar = f.w->pageTabs->tabBar();
         QStringList cut;
-        for (int page = 0; page < f.w->PageControl1->count(); ++page) {
-            f.w->PageControl1->setCurrentIndex(page);
-            walkTabs(f.w->PageControl1->widget(page), [&] {
+        for (int page = 0; page < f.w->pageTabs->count(); ++page) {
+            f.w->pageTabs->setCurrentIndex(page);
+            walkTabs(f.w->pageTabs->widget(page), [&] {
                 for (QTabWidget* t : f.w->findChildren<QTabWidget*>()) {
                     if (!t->isVisible()) continue;
                     for (const QString& tab : tabsCut(t->tabBar()))
@@ -314,7 +314,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 > %2").arg(exit->height()).arg(mainBar->height())));
         QVERIFY(exitRect.right() < window.right() - 1); // not against the window's edge
 
-        f.w->PageControl1->setCurrentIndex(4);
+        f.w->pageTabs->setCurrentIndex(4);
         QWidget* group = Find<QLabel>(*f.energy, "sLabelsEnergyAp")->parentWidget();
         const char* const counters[] = {"sLabelsEnergyAp", "sLabelsEnergyAm", "sLabelsEnergyRp",
                                         "sLabelsEnergyRm"};
@@ -348,13 +348,13 @@ private slots:
     void skinReachesEverything() {
         QFETCH(QString, skin);
         QFETCH(bool, dark);
-        auto check = [&](TForm1& w, const char* when) {
+        auto check = [&](MainWindow& w, const char* when) {
             QCOMPARE(isDark(w.palette().color(QPalette::Window)), dark);
             const QColor window = w.palette().color(QPalette::Window);
             QWidget* trend = w.pages().measure->Trend();
             const std::pair<const char*, QWidget*> parts[] = {
                 {"page", w.pages().energy},
-                {"tab bar", w.PageControl1->tabBar()},
+                {"tab bar", w.pageTabs->tabBar()},
                 {"inner tab bar",
                  Find<QTabWidget>(*w.pages().settings, "PageControlSetAllParam")->tabBar()},
                 {"trend window", trend},
@@ -403,7 +403,7 @@ private slots:
             choose(Find<QComboBox>(*f.w, "sComboBoxSkin"), int(SkinNames.indexOf(skin)));
             // A new start with the skin stored in the settings file.
             f.w.reset();
-            f.w = std::make_unique<TForm1>(f.cfg.ini());
+            f.w = std::make_unique<MainWindow>(f.cfg.ini());
             f.w->ShowAllPages();
             f.w->show();
             QCOMPARE(f.w->SkinName(), skin);
@@ -440,7 +440,7 @@ private slots:
     void chartNumbersFollowRegionalSettings() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         ShownWindow f;
-        f.w->PageControl1->setCurrentIndex(4);
+        f.w->pageTabs->setCurrentIndex(4);
         ProfileView* view = Find<ProfileView>(*f.energy, "sPageControl3min");
         QChartView* chart = Find<QChartView>(*view, "Chart3min");
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(0);

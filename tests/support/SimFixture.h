@@ -5,7 +5,7 @@
 #include "Simulator.h"
 #include "TestSupport.h"
 #include "main/ConnectionGroups.h"
-#include "main/TForm1.h"
+#include "main/MainWindow.h"
 #include "device/CalibrationSequence.h"
 #include "pages/settings/calibration/CurrentOutputsTab.h"
 #include "pages/settings/calibration/MetrologyTab.h"
@@ -33,7 +33,7 @@ struct SimFixture {
     sim::Simulator sim;
     TempConfig cfg;
     MessageLog log;
-    std::unique_ptr<TForm1> w;
+    std::unique_ptr<MainWindow> w;
     ModbusMaster* m = nullptr;
     ConnectionGroups* conn = nullptr;
     MeasurePage* measure = nullptr;
@@ -55,7 +55,7 @@ struct SimFixture {
         sim.device().setDrift(false);
         cfg.write(EncodeCp1251(QStringLiteral("[Порты]\r\nCOM1=%1\r\n[Соединение]\r\n%2")
                                    .arg(sim.devicePath(), connection)));
-        w = std::make_unique<TForm1>(cfg.ini());
+        w = std::make_unique<MainWindow>(cfg.ini());
         const Pages& p = w->pages();
         m = &w->Master();
         conn = &w->Connection();

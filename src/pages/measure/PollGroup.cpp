@@ -47,12 +47,12 @@ PollGroup::PollGroup(PageHost& host, QWidget* parent)
     grid->addWidget(CheckBoxAuto, 1, 0, 1, 2);
     BitBtnStart = NewButton(this, "BitBtnStart", QString::fromUtf8(kReadCaption));
     grid->addWidget(BitBtnStart, 2, 0);
-    ApdStatusLight3 = Named(new TStatusLight(this), "ApdStatusLight3", QStringLiteral("Лампа опроса"));
-    ApdStatusLight3->setMeaning(kLampLime, QStringLiteral("идет обмен с прибором"));
-    ApdStatusLight3->setMeaning(kLampRed, QStringLiteral("прибор не ответил на прошлый запрос"));
-    ApdStatusLight3->setLitColor(kLampLime);
-    ApdStatusLight3->setNotLitColor(palette().color(QPalette::Button));
-    grid->addWidget(ApdStatusLight3, 2, 1, Qt::AlignCenter);
+    pollLamp = Named(new TStatusLight(this), "ApdStatusLight3", QStringLiteral("Лампа опроса"));
+    pollLamp->setMeaning(kLampLime, QStringLiteral("идет обмен с прибором"));
+    pollLamp->setMeaning(kLampRed, QStringLiteral("прибор не ответил на прошлый запрос"));
+    pollLamp->setLitColor(kLampLime);
+    pollLamp->setNotLitColor(palette().color(QPalette::Button));
+    grid->addWidget(pollLamp, 2, 1, Qt::AlignCenter);
 
     struct StatRow {
         const char* name;
@@ -102,18 +102,18 @@ void PollGroup::WireMaster() {
     });
     On(m, &ModbusMaster::crcError, this, [this, show] { show(StaticTextErrCRC, master.statistics().crcErrors); });
     On(m, &ModbusMaster::answerAccepted, this, [this] {
-        ApdStatusLight3->setLitColor(kLampLime);
-        ApdStatusLight3->setLit(true);
+        pollLamp->setLitColor(kLampLime);
+        pollLamp->setLit(true);
     });
     On(m, &ModbusMaster::answerHandled, this, [this] {
         ShowAnswerTime();
-        ApdStatusLight3->setLit(false);
+        pollLamp->setLit(false);
     });
     On(m, &ModbusMaster::timedOut, this, [this, show] {
         show(StaticTextNoAnsw, master.statistics().noAnswers);
         BitBtnStart->setEnabled(true);
-        ApdStatusLight3->setLitColor(kLampRed);
-        ApdStatusLight3->setLit(false);
+        pollLamp->setLitColor(kLampRed);
+        pollLamp->setLit(false);
     });
     // The poll is driven by the end of each exchange: never two requests in flight, and no
     // timer ticking while an answer is awaited. It is scheduled as soon as the master is
@@ -134,8 +134,8 @@ void PollGroup::WireMaster() {
         // walk to the device to start it again.
         if (autoPollRunning && IsGateway(master.Port().deviceName())) {
             ++gatewayFailures;
-            ApdStatusLight3->setLitColor(kLampRed);
-            ApdStatusLight3->setLit(false);
+            pollLamp->setLitColor(kLampRed);
+            pollLamp->setLit(false);
             pollArmed = true;
             TimerAuto->start(std::max(kGatewayRetryMs, pollPeriod));
             return;
@@ -159,19 +159,19 @@ void PollGroup::BitBtnStartClick() {
         pollArmed = false;
         CheckBoxAuto->setEnabled(true);
         host.EnableExit(true);
-        ApdStatusLight3->setLit(false);
+        pollLamp->setLit(false);
         target.SetPollAddressLocked(false);
         return;
     }
     const int address = target.PollAddress();
-    ApdStatusLight3->setLitColor(kLampLime);
-    ApdStatusLight3->setLit(true);
+    pollLamp->setLitColor(kLampLime);
+    pollLamp->setLit(true);
     if (CheckBoxAuto->isChecked()) {
         autoPollRunning = true;
         SetButtonText(BitBtnStart, QString::fromUtf8(kStopCaption));
         CheckBoxAuto->setEnabled(false);
         host.EnableExit(false);
-        ApdStatusLight3->setLit(false);
+        pollLamp->setLit(false);
         target.SetPollAddressLocked(true);
     } else {
         BitBtnStart->setEnabled(false);
@@ -225,7 +225,7 @@ void PollGroup::ScheduleNextPoll() {
 void PollGroup::TimerAutoTimer() {
     if (!CheckBoxAuto->isChecked()) return;
     host.Target().SetPollAddressLocked(true);
-    ApdStatusLight3->setLit(true);
+    pollLamp->setLit(true);
     if (!master.AwaitingAnswer()) SendPollRequest();
     // Another's request holds the line: look again a period later (its end reschedules the
     // poll as well, but a request given up without an answer ends with no signal).
@@ -233,8 +233,8 @@ void PollGroup::TimerAutoTimer() {
 }
 
 void PollGroup::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && ApdStatusLight3)
-        ApdStatusLight3->setNotLitColor(palette().color(QPalette::Button));
+    if (event->type() == QEvent::PaletteChange && pollLamp)
+        pollLamp->setNotLitColor(palette().color(QPalette::Button));
     QGroupBox::changeEvent(event);
 }
 

@@ -60,7 +60,7 @@ private:
     QLabel* StaticTextAllEnquiry = nullptr;
     QLabel* StaticTextNoAnsw = nullptr;
     QLabel* StaticTextErrCRC = nullptr;
-    TStatusLight* ApdStatusLight3 = nullptr;
+    TStatusLight* pollLamp = nullptr;
     // The next request of the auto poll: started when an exchange ends, for the later of
     // the period since the previous send and the line's silence after the answer.
     QTimer* TimerAuto = nullptr;

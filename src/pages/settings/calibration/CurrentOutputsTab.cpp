@@ -10,7 +10,7 @@
 #include "device/CalibrationSequence.h"
 #include "pages/settings/calibration/LinkPanel.h"
 #include "pages/settings/calibration/MetrologyTab.h"
-#include "pages/settings/calibration/TForm2.h"
+#include "pages/settings/calibration/ValueEntryDialog.h"
 #include "pages/InputChecks.h"
 #include "widgets/Controls.h"
 #include "widgets/Handlers.h"
@@ -70,9 +70,9 @@ void CurrentOutputsTab::BuildLayout() {
                                            QStringLiteral("Лампа связи токовых выходов"));
     column->addWidget(panel.box);
     sBitBtnSetCurr = panel.start;
-    ApdStatusLight2 = panel.light;
+    currentOutputsLamp = panel.light;
     BitBtnSeveHwCurrInfo = panel.save;
-    LightOnSteps(sequence, ApdStatusLight2, this);
+    LightOnSteps(sequence, currentOutputsLamp, this);
 }
 
 void CurrentOutputsTab::WireMaster() {
@@ -80,7 +80,7 @@ void CurrentOutputsTab::WireMaster() {
     sequence.setReceiver(kind::CurrentLimit, [this](const ModbusReply&) { LimitWritten(); });
     sequence.setReceiver(kind::CurrentWrite, [this](const ModbusReply&) { CurrentWriteDone(); });
     sequence.setReceiver(kind::CurrentReference, [this](const ModbusReply&) { ReferenceWritten(); });
-    LightOnAnswers(host.Master(), ApdStatusLight2, this);
+    LightOnAnswers(host.Master(), currentOutputsLamp, this);
     // An opening read that ended without opening the link gives "Выход" back.
     On(&sequence, &CalibrationSequence::linkOpeningFailed, this, [this](Link link) {
         if (link == Link::CurrentOutputs) host.EnableExit(sequence.linkState(Link::Metrology) == LinkState::Closed);
@@ -129,7 +129,7 @@ void CurrentOutputsTab::BitBtnSeveHwCurrInfoClick() {
 
 void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     sBitBtnSetCurr->setText(kLinkStart);
-    ApdStatusLight2->hide();
+    currentOutputsLamp->hide();
     // What the sequence had waiting or unanswered goes with the link; the return to normal
     // operation below is a request of its own, which nothing replaces.
     sequence.closeLink(Link::CurrentOutputs);

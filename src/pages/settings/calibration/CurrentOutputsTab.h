@@ -63,7 +63,7 @@ private:
     QPushButton* sBitBtnSaveSelHwCurr = nullptr;
     TRadioGroup* sRadioGroupHwCurr = nullptr;
     QPushButton* sBitBtnSetCurr = nullptr;
-    TStatusLight* ApdStatusLight2 = nullptr;
+    TStatusLight* currentOutputsLamp = nullptr;
     QPushButton* BitBtnSeveHwCurrInfo = nullptr;
     // By output 1 to 3: the measured current, its "Ввод", and the steps x 100, x 10, x 1.
     std::array<TDecimalSpinEdit*, 3> sDecimalSpinEditCurr{};

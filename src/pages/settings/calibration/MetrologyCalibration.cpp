@@ -6,7 +6,7 @@
 #include "device/CalibrationSequence.h"
 #include "pages/settings/calibration/MetrologyTab.h"
 #include "pages/settings/calibration/SchemeGroup.h"
-#include "pages/settings/calibration/TForm2.h"
+#include "pages/settings/calibration/ValueEntryDialog.h"
 #include "widgets/Controls.h"
 #include "platform/FormatFloat.h"
 #include "widgets/Handlers.h"
@@ -89,10 +89,10 @@ void MetrologyTab::BuildSubTabs() {
     };
     auto add = [this](QGroupBox* g, int row) { g->layout()->addWidget(BuildReadingRow(g, row)); };
     // Four-wire: voltages, currents, active powers with units and steps.
-    auto* four = new QGridLayout(TabSheet3);
-    QGroupBox* u4 = group(TabSheet3, QStringLiteral("Напряжение"));
-    QGroupBox* i4 = group(TabSheet3, QStringLiteral("Ток"));
-    auto* p4 = new QGroupBox(QStringLiteral("Мощность активная"), TabSheet3);
+    auto* four = new QGridLayout(fourWireSheet);
+    QGroupBox* u4 = group(fourWireSheet, QStringLiteral("Напряжение"));
+    QGroupBox* i4 = group(fourWireSheet, QStringLiteral("Ток"));
+    auto* p4 = new QGroupBox(QStringLiteral("Мощность активная"), fourWireSheet);
     auto* p4grid = new QGridLayout(p4); // two columns: Pa, Pb | Pc, P
     p4grid->setVerticalSpacing(2);
     for (int row : {0, 1, 2}) add(u4, row);
@@ -117,10 +117,10 @@ void MetrologyTab::BuildSubTabs() {
         p4grid->addWidget(line, k % 2, k / 2);
     }
     // Three-wire: line voltages, currents, P and Q with the steps of phases A and C.
-    auto* three = new QGridLayout(TabSheet4);
-    QGroupBox* u3 = group(TabSheet4, QStringLiteral("Напряжение линейное"));
-    QGroupBox* i3 = group(TabSheet4, QStringLiteral("Ток"));
-    QGroupBox* p3 = group(TabSheet4, QStringLiteral("Мощность"));
+    auto* three = new QGridLayout(threeWireSheet);
+    QGroupBox* u3 = group(threeWireSheet, QStringLiteral("Напряжение линейное"));
+    QGroupBox* i3 = group(threeWireSheet, QStringLiteral("Ток"));
+    QGroupBox* p3 = group(threeWireSheet, QStringLiteral("Мощность"));
     for (int row : {6, 7, 8}) add(u3, row);
     for (int row : {9, 10, 11}) add(i3, row);
     three->addWidget(u3, 0, 0);

@@ -7,7 +7,7 @@
 #include "pages/settings/calibration/LinkPanel.h"
 #include "pages/settings/calibration/SchemeGroup.h"
 #include "device/SchemeValues.h"
-#include "pages/settings/calibration/TForm2.h"
+#include "pages/settings/calibration/ValueEntryDialog.h"
 #include "widgets/Controls.h"
 #include "widgets/Handlers.h"
 #include "widgets/TStatusLight.h"
@@ -32,10 +32,10 @@ MetrologyTab::MetrologyTab(PageHost& host, CalibrationSequence& sequence) : host
     GroupBoxNetSchKp = new SchemeGroup(host, sequence, this);
     column->addWidget(GroupBoxNetSchKp);
     PageControl2or3Elem = Named(new QTabWidget(this), "PageControl2or3Elem", QStringLiteral("Схема подключения"));
-    TabSheet4 = Named(new QWidget, "TabSheet4", QStringLiteral("Трехпроводная"));
-    TabSheet3 = Named(new QWidget, "TabSheet3", QStringLiteral("Четырехпроводная"));
-    PageControl2or3Elem->addTab(TabSheet4, QStringLiteral("Трехпроводная"));
-    PageControl2or3Elem->addTab(TabSheet3, QStringLiteral("Четырехпроводная"));
+    threeWireSheet = Named(new QWidget, "TabSheet4", QStringLiteral("Трехпроводная"));
+    fourWireSheet = Named(new QWidget, "TabSheet3", QStringLiteral("Четырехпроводная"));
+    PageControl2or3Elem->addTab(threeWireSheet, QStringLiteral("Трехпроводная"));
+    PageControl2or3Elem->addTab(fourWireSheet, QStringLiteral("Четырехпроводная"));
     BuildSubTabs();
     column->addWidget(PageControl2or3Elem, 1);
     column->addStretch(0);
@@ -43,14 +43,14 @@ MetrologyTab::MetrologyTab(PageHost& host, CalibrationSequence& sequence) : host
                                            QStringLiteral("Лампа связи метрологии"));
     column->addWidget(panel.box);
     BitBtnSetNet = panel.start;
-    ApdStatusLight1 = panel.light;
+    metrologyLamp = panel.light;
     BitBtnSeveSetInfo = panel.save;
-    LightOnSteps(sequence, ApdStatusLight1, this);
+    LightOnSteps(sequence, metrologyLamp, this);
 
     // The four-wire sub-tab is shown until a link reads the scheme; the readings appear
     // with the link.
-    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet3), true);
-    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), false);
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(fourWireSheet), true);
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(threeWireSheet), false);
     PageControl2or3Elem->hide();
     EnableSchemeGroup(true);
     EnableCalibControls(true);
@@ -66,7 +66,7 @@ void MetrologyTab::WireMaster() {
     sequence.setReceiver(kind::CalibValues, [this](const ModbusReply& r) { CalibValuesAnswered(r.data()); });
     sequence.setReceiver(kind::CalibReference, [this](const ModbusReply&) { ReferenceAccepted(); });
     sequence.setReceiver(kind::CalibrationStore, [this](const ModbusReply&) { CalibrationSaved(); });
-    LightOnAnswers(host.Master(), ApdStatusLight1, this);
+    LightOnAnswers(host.Master(), metrologyLamp, this);
     On(GroupBoxNetSchKp, &SchemeGroup::schemeChosen, this, [this] { ApplyScheme(); });
     // A request of the link, or a step of the ratio save, that ended without its answer
     // gives the adjustment controls back.
@@ -83,7 +83,7 @@ void MetrologyTab::ExchangeFailed(bool refused) {
     EnableCalibControls(true);
     if (refused || sequence.linkState(Link::Metrology) != LinkState::Open) EnableSchemeGroup(true);
     GroupBoxNetSchKp->HideSaveProgress();
-    if (refused) ApdStatusLight1->hide();
+    if (refused) metrologyLamp->hide();
 }
 
 void MetrologyTab::LockForMetrologyLink(bool locked) {
@@ -113,7 +113,7 @@ void MetrologyTab::StopMetrologyLink() {
     EnableCalibControls(true);
     CloseEntryDialog();
     EnableSchemeGroup(true);
-    ApdStatusLight1->hide();
+    metrologyLamp->hide();
     GroupBoxNetSchKp->HideSaveProgress();
     host.EnableExit(true);
 }
@@ -160,8 +160,8 @@ void MetrologyTab::CalibrationSaved() {
 
 void MetrologyTab::ApplyScheme() {
     const bool threeWire = GroupBoxNetSchKp->ThreeWireSelected();
-    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet3), !threeWire);
-    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(TabSheet4), threeWire);
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(fourWireSheet), !threeWire);
+    PageControl2or3Elem->setTabVisible(PageControl2or3Elem->indexOf(threeWireSheet), threeWire);
     GroupBoxNetSchKp->SnapVoltages();
 }
 

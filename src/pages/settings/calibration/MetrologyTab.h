@@ -12,7 +12,7 @@ class CalibrationSequence;
 class SchemeGroup;
 class QComboBox;
 class QLabel;
-class TForm2;
+class ValueEntryDialog;
 class TUpDown;
 class QDialog;
 class QGroupBox;
@@ -28,7 +28,7 @@ public:
     MetrologyTab(PageHost& host, CalibrationSequence& sequence);
 
     // The value-entry dialog the readings open; closed when a link ends.
-    void UseEntryDialog(TForm2* dialog) { entryDialog = dialog; }
+    void UseEntryDialog(ValueEntryDialog* dialog) { entryDialog = dialog; }
     void CloseEntryDialog();
     // The ratio save of the scheme group: its progress hidden, and whether it runs.
     void HideSaveProgress();
@@ -71,13 +71,13 @@ private:
 
     PageHost& host;
     CalibrationSequence& sequence;
-    TForm2* entryDialog = nullptr;
+    ValueEntryDialog* entryDialog = nullptr;
     SchemeGroup* GroupBoxNetSchKp = nullptr; // the scheme and ratios
     QTabWidget* PageControl2or3Elem = nullptr;
-    QWidget* TabSheet4 = nullptr; // three-wire
-    QWidget* TabSheet3 = nullptr; // four-wire
+    QWidget* threeWireSheet = nullptr; // three-wire
+    QWidget* fourWireSheet = nullptr; // four-wire
     QPushButton* BitBtnSetNet = nullptr;
-    TStatusLight* ApdStatusLight1 = nullptr;
+    TStatusLight* metrologyLamp = nullptr;
     QPushButton* BitBtnSeveSetInfo = nullptr;
     // By row of CalibChannels: the reading, its hidden deviation label, its "Ввод".
     std::array<QLabel*, kCalibChannelCount> readings{};

@@ -1,5 +1,5 @@
 // The main window: the page tree, FormCreate, page switching, the status line and exit.
-#include "main/TForm1.h"
+#include "main/MainWindow.h"
 
 #include "main/ConnectionGroups.h"
 #include "platform/Settings.h"
@@ -52,9 +52,9 @@ constexpr int kTabHeight = 40; // the main page control's button tabs
 constexpr QSize kDesignedSize(846, 630);
 } // namespace
 
-QString TForm1::DefaultIniPath() { return settings::DefaultPath(); }
+QString MainWindow::DefaultIniPath() { return settings::DefaultPath(); }
 
-TForm1::TForm1(const QString& iniPath, QWidget* parent)
+MainWindow::MainWindow(const QString& iniPath, QWidget* parent)
     : QMainWindow(parent), ini(new TIniFile(iniPath.isEmpty() ? DefaultIniPath() : iniPath)) {
     setObjectName(QStringLiteral("Form1"));
     const TIniFile::Burst startUp(*ini); // the settings file is read once for all of start-up
@@ -89,9 +89,9 @@ TForm1::TForm1(const QString& iniPath, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() { delete ini; }
+MainWindow::~MainWindow() { delete ini; }
 
-void TForm1::UseLine(const LinePort& port, std::optional<int> baud, std::optional<int> parity) {
+void MainWindow::UseLine(const LinePort& port, std::optional<int> baud, std::optional<int> parity) {
     TComPort& com = master->Port();
     if (!port.device.isEmpty()) {
         com.close();
@@ -103,7 +103,7 @@ void TForm1::UseLine(const LinePort& port, std::optional<int> baud, std::optiona
     if (parity) com.setParity(*parity);
 }
 
-void TForm1::BuildWindow() {
+void MainWindow::BuildWindow() {
     // The window's content in a scroll area: on a screen smaller than the window was laid
     // out for, the window fits the screen and its content scrolls (FitScreen).
     auto* central = new QWidget;
@@ -112,8 +112,8 @@ void TForm1::BuildWindow() {
     column->setSpacing(0);
     BuildTopStrip(central);
     column->addWidget(TopStrip);
-    PageControl1 = Named(new TPageControl(central, kTabHeight, 10), "PageControl1", QStringLiteral("Страницы"));
-    column->addWidget(PageControl1, 1);
+    pageTabs = Named(new TPageControl(central, kTabHeight, 10), "PageControl1", QStringLiteral("Страницы"));
+    column->addWidget(pageTabs, 1);
     ContentScroll = Named(new QScrollArea(this), "ContentScroll");
     ContentScroll->setFrameShape(QFrame::NoFrame);
     ContentScroll->setWidgetResizable(true);
@@ -122,13 +122,13 @@ void TForm1::BuildWindow() {
     setCentralWidget(ContentScroll);
 
     // "Выход" at the right end of the tab row, within the row's height and off the window's edge.
-    auto* exitCorner = new QWidget(PageControl1);
+    auto* exitCorner = new QWidget(pageTabs);
     auto* exitRow = new QHBoxLayout(exitCorner);
     exitRow->setContentsMargins(0, 0, 4, 4);
     BitBtnExit = NewButton(exitCorner, "BitBtnExit", QStringLiteral("Выход"));
     BitBtnExit->setFixedHeight(kTabHeight - 8);
     exitRow->addWidget(BitBtnExit);
-    PageControl1->setCornerWidget(exitCorner, Qt::TopRightCorner);
+    pageTabs->setCornerWidget(exitCorner, Qt::TopRightCorner);
     On(BitBtnExit, &QPushButton::clicked, this, [this] { BitBtnExitClick(); });
 
     StatusBar = Named(new QStatusBar(this), "StatusBar");
@@ -149,8 +149,8 @@ void TForm1::BuildWindow() {
     new LineWindow(*this, *scanDialog->Scan());    // the same, with the search's finds
     new PortsDialog(*this);
     new ConfigWindow(*this);
-    On(PageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (!programmaticPageSwitch) PageControl1Change();
+    On(pageTabs, &QTabWidget::currentChanged, this, [this] {
+        if (!programmaticPageSwitch) pageChanged();
     });
 
     // The window was laid out for a small 8-point dialog font.
@@ -165,7 +165,7 @@ void TForm1::BuildWindow() {
     OrderTabsByLayout(ContentScroll);
 }
 
-QString TForm1::LineInUse() const {
+QString MainWindow::LineInUse() const {
     // The information channel first: it takes everything the line brings.
     const Page* const asked[] = {pageSet.infoChannel, pageSet.measure, pageSet.settings, pageSet.energy,
                                  pageSet.extDev};
@@ -175,11 +175,11 @@ QString TForm1::LineInUse() const {
     return QString();
 }
 
-std::array<Page*, 5> TForm1::PagesInOrder() const {
+std::array<Page*, 5> MainWindow::PagesInOrder() const {
     return {pageSet.measure, pageSet.settings, pageSet.extDev, pageSet.infoChannel, pageSet.energy};
 }
 
-void TForm1::BuildTopStrip(QWidget* parent) {
+void MainWindow::BuildTopStrip(QWidget* parent) {
     TopStrip = new QWidget(parent);
     TopStrip->setFixedHeight(28);
     auto* row = new QHBoxLayout(TopStrip);
@@ -189,20 +189,20 @@ void TForm1::BuildTopStrip(QWidget* parent) {
     sComboBoxSkin->setMinimumWidth(200);
     sComboBoxSkin->hide();
     row->addWidget(sComboBoxSkin);
-    sBitBtn1 = NewButton(TopStrip, "sBitBtn1", QStringLiteral("Скины"));
-    sBitBtn1->setProperty("Tag", 0);
-    row->addWidget(sBitBtn1);
-    On(sBitBtn1, &QPushButton::clicked, this, [this] { sBitBtn1Click(); });
+    skinsButton = NewButton(TopStrip, "sBitBtn1", QStringLiteral("Скины"));
+    skinsButton->setProperty("Tag", 0);
+    row->addWidget(skinsButton);
+    On(skinsButton, &QPushButton::clicked, this, [this] { skinsButtonClicked(); });
     On(sComboBoxSkin, &QComboBox::activated, this, [this] { sComboBoxSkinChange(); });
 }
 
-QPushButton* TForm1::AddTopStripButton(const char* name, const QString& caption) {
+QPushButton* MainWindow::AddTopStripButton(const char* name, const QString& caption) {
     QPushButton* button = NewButton(TopStrip, name, caption);
     static_cast<QBoxLayout*>(TopStrip->layout())->insertWidget(1, button); // after the stretch
     return button;
 }
 
-void TForm1::BuildPages() {
+void MainWindow::BuildPages() {
     // The sequence first: its reactions to an exchange come before the pages' own.
     // Its requests go to the settings page's address as it stands when each is sent.
     pageSet.sequence = new CalibrationSequence(*master, [this] { return target->DeviceAddress(); }, this);
@@ -217,7 +217,7 @@ void TForm1::BuildPages() {
         {pageSet.extDev, "Внешние устройства"},     {pageSet.infoChannel, "Информационный канал"},
         {pageSet.energy, "   Энергия   "},
     };
-    for (const auto& [page, caption] : tabs) PageControl1->addTab(page, QString::fromUtf8(caption));
+    for (const auto& [page, caption] : tabs) pageTabs->addTab(page, QString::fromUtf8(caption));
     // The energy page's clearing is acknowledged as a main-parameter write, and every such
     // acknowledgement gives its clearing button back.
     On(pageSet.energy, &EnergyPage::writeAcknowledged, pageSet.mainParams,
@@ -225,7 +225,7 @@ void TForm1::BuildPages() {
     On(pageSet.mainParams, &MainParamsTab::writeConfirmed, pageSet.energy, [this] { pageSet.energy->EnableClearButton(); });
 }
 
-void TForm1::WireMaster() {
+void MainWindow::WireMaster() {
     // Connected after the pages, so these run after the pages' own reactions: the device's
     // error box in particular opens once every page has cleaned up.
     ModbusMaster* m = master;
@@ -244,42 +244,42 @@ void TForm1::WireMaster() {
         // The auto poll going on through a gateway's loss tells it once.
         if (pageSet.poll->GatewayLossAlreadySaid()) return;
         ShowMessage(connection->PortErrorText());
-        if (where == PortFailure::Flush && PageControl1->currentIndex() == 3) FallBackToMeasurePage();
+        if (where == PortFailure::Flush && pageTabs->currentIndex() == 3) FallBackToMeasurePage();
     });
 }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
     move(100, 50);
-    PageControl1->setTabVisible(PageControl1->indexOf(pageSet.energy), false);
+    pageTabs->setTabVisible(pageTabs->indexOf(pageSet.energy), false);
     pageSet.settings->HideClockTab();
     if (ini->ReadInteger(settings::kPages, settings::kAllPages, 0) != 0) ShowAllPages();
     setWindowTitle(QString::fromUtf8(kCaption));
     LoadSkin();
     ShowPage(0);
-    PageControl1Change();
+    pageChanged();
 }
 
-void TForm1::ShowAllPages() {
-    PageControl1->setTabVisible(PageControl1->indexOf(pageSet.energy), true);
+void MainWindow::ShowAllPages() {
+    pageTabs->setTabVisible(pageTabs->indexOf(pageSet.energy), true);
     pageSet.settings->ShowClockTab();
 }
 
-void TForm1::ShowPage(int index) {
+void MainWindow::ShowPage(int index) {
     programmaticPageSwitch = true;
-    PageControl1->setCurrentIndex(index);
+    pageTabs->setCurrentIndex(index);
     programmaticPageSwitch = false;
 }
 
-void TForm1::PageControl1Change() {
+void MainWindow::pageChanged() {
     const TIniFile::Burst burst(*ini);
     master->setInfoChannelMode(false);
     // The first two pages use the line of the connection groups, the external devices and
     // the information channel the fixed line.
-    const int index = PageControl1->currentIndex();
+    const int index = pageTabs->currentIndex();
     if (index == 0 || index == 1) connection->LoadConnection();
     else if (index == 2 || index == 3) connection->LoadFixedConnection();
     // The page shown first, then what runs elsewhere ends.
-    QWidget* shown = PageControl1->currentWidget();
+    QWidget* shown = pageTabs->currentWidget();
     const std::array<Page*, 5> pages = PagesInOrder();
     for (Page* page : pages)
         if (dynamic_cast<QWidget*>(page) == shown) page->entered();
@@ -287,22 +287,22 @@ void TForm1::PageControl1Change() {
         if (dynamic_cast<QWidget*>(page) != shown) page->left();
 }
 
-void TForm1::FallBackToMeasurePage() {
+void MainWindow::FallBackToMeasurePage() {
     ShowPage(0);
     pageSet.infoChannel->StopListening();
 }
 
-void TForm1::LockOtherPages(bool locked) {
+void MainWindow::LockOtherPages(bool locked) {
     for (Page* page : PagesInOrder()) page->lockForLink(locked);
     BitBtnExit->setEnabled(!locked);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     FitScreen();
     QMainWindow::showEvent(event);
 }
 
-void TForm1::FitScreen() {
+void MainWindow::FitScreen() {
     const QSize room = RoomOnScreen(this);
     const QSize size = room.isValid() ? kDesignedSize.boundedTo(room) : kDesignedSize;
     // Smaller than laid out: the content keeps its laid-out size and scrolls. At the laid-out
@@ -319,31 +319,31 @@ void TForm1::FitScreen() {
     MoveOnScreen(this);
 }
 
-void TForm1::BitBtnExitClick() { close(); }
+void MainWindow::BitBtnExitClick() { close(); }
 
-void TForm1::EnableExit(bool enabled) { BitBtnExit->setEnabled(enabled); }
+void MainWindow::EnableExit(bool enabled) { BitBtnExit->setEnabled(enabled); }
 
-QGroupBox* TForm1::ConnectionGroup(int page) const { return connection->Group(page); }
+QGroupBox* MainWindow::ConnectionGroup(int page) const { return connection->Group(page); }
 
-QHBoxLayout* TForm1::LayOutPage(QWidget* page, int index, QWidget* below) const {
+QHBoxLayout* MainWindow::LayOutPage(QWidget* page, int index, QWidget* below) const {
     return connection->LayOutPage(page, index, below);
 }
 
-void TForm1::ShowPortDevices() { connection->ShowPortDevices(); }
+void MainWindow::ShowPortDevices() { connection->ShowPortDevices(); }
 
-void TForm1::LoadFixedConnection() { connection->LoadFixedConnection(); }
+void MainWindow::LoadFixedConnection() { connection->LoadFixedConnection(); }
 
-void TForm1::ShowStatusMessage(const QString& text) {
+void MainWindow::ShowStatusMessage(const QString& text) {
     StatusPanels[1]->setText(text);
     TimerMess->setEnabled(true);
     emit statusShown(text);
 }
 
-void TForm1::TimerMessTimer() {
+void MainWindow::TimerMessTimer() {
     TimerMess->setEnabled(false);
     StatusPanels[1]->clear();
 }
 
-void TForm1::ShowDeviceError(uint8_t code) {
+void MainWindow::ShowDeviceError(uint8_t code) {
     if (const auto text = ExceptionText(master->Port(), code)) ShowMessage(*text);
 }

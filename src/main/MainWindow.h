@@ -27,12 +27,12 @@ class QTabWidget;
 class TIniFile;
 class TTimer;
 
-class TForm1 : public QMainWindow, public PageHost {
+class MainWindow : public QMainWindow, public PageHost {
     Q_OBJECT
 public:
     // `iniPath`: the settings file; empty means the user's configuration folder.
-    explicit TForm1(const QString& iniPath = QString(), QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(const QString& iniPath = QString(), QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     static QString DefaultIniPath();
     QWidget& Window() override { return *this; }
@@ -43,9 +43,9 @@ public:
     // The pages, for the window and its tests; pages do not reach each other through it.
     const Pages& pages() const { return pageSet; }
     QString& SavedEditText() override { return savedEditText; }
-    QTabWidget& PageControl() const override { return *PageControl1; }
+    QTabWidget& PageControl() const override { return *pageTabs; }
 
-    QTabWidget* PageControl1 = nullptr;
+    QTabWidget* pageTabs = nullptr;
     QPushButton* BitBtnExit = nullptr;
     std::array<QLabel*, 2> StatusPanels{};
     TTimer* TimerMess = nullptr;
@@ -67,9 +67,9 @@ public:
     void UseLine(const LinePort& port, std::optional<int> baud, std::optional<int> parity);
 
     void FormCreate();
-    void PageControl1Change();
+    void pageChanged();
     void BitBtnExitClick();
-    void sBitBtn1Click();
+    void skinsButtonClicked();
     void sComboBoxSkinChange();
     void LoadSkin();
     void SaveSkin(const QString& name);
@@ -119,7 +119,7 @@ private:
     QString portDevice; // the device given on the command line for every port number
     QWidget* TopStrip = nullptr;
     QScrollArea* ContentScroll = nullptr; // the window's content
-    QPushButton* sBitBtn1 = nullptr;
+    QPushButton* skinsButton = nullptr;
     QComboBox* sComboBoxSkin = nullptr;
     QStatusBar* StatusBar = nullptr;
     QString skinName;

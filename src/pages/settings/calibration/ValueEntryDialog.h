@@ -8,10 +8,10 @@
 class QLineEdit;
 class QPushButton;
 
-class TForm2 : public QDialog {
+class ValueEntryDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit ValueEntryDialog(QWidget* parent = nullptr);
     // Ties the dialog to one reading: `window` is disabled while the dialog is open, `reading`
     // names the reading and its unit in the caption ("Введите значение: Ua, В"), `text` gives
     // the edit box its text when the dialog is shown, `enter` receives "Ввод"'s value.

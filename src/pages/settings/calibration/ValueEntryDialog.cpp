@@ -1,4 +1,4 @@
-#include "pages/settings/calibration/TForm2.h"
+#include "pages/settings/calibration/ValueEntryDialog.h"
 
 #include "widgets/Controls.h"
 #include "widgets/Handlers.h"
@@ -25,7 +25,7 @@ bool isNumber(const QString& text) {
 }
 } // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+ValueEntryDialog::ValueEntryDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -42,7 +42,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     KeepOnScreen(this); // placed beside the reading, which may be near the screen's edge
 }
 
-void TForm2::Attach(QWidget* window, const QString& reading, std::function<QString()> text,
+void ValueEntryDialog::Attach(QWidget* window, const QString& reading, std::function<QString()> text,
                     std::function<void(float)> enter) {
     owner = window;
     setWindowTitle(reading.isEmpty() ? kCaption : kCaption + QStringLiteral(": ") + reading);
@@ -50,7 +50,7 @@ void TForm2::Attach(QWidget* window, const QString& reading, std::function<QStri
     enterValue = std::move(enter);
 }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* e) {
+bool ValueEntryDialog::eventFilter(QObject* watched, QEvent* e) {
     if (watched == EditImpValue) {
         if (e->type() == QEvent::FocusIn) EditImpValueEnter();
         if (e->type() == QEvent::FocusOut) EditImpValueExit();
@@ -65,44 +65,44 @@ bool TForm2::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-void TForm2::closeEvent(QCloseEvent* e) {
+void ValueEntryDialog::closeEvent(QCloseEvent* e) {
     FormClose();
     QDialog::closeEvent(e);
 }
 
-void TForm2::showEvent(QShowEvent* e) {
+void ValueEntryDialog::showEvent(QShowEvent* e) {
     // The reading is taken when the dialog comes up for it, never when it merely becomes
     // the active window again: a value typed from a reference instrument must stay.
     QDialog::showEvent(e);
     if (!e->spontaneous()) RunGuarded([this] { FormActivate(); });
 }
 
-void TForm2::hideEvent(QHideEvent* e) {
+void ValueEntryDialog::hideEvent(QHideEvent* e) {
     // Esc hides the dialog without a close event: the main window comes back all the same.
     FormClose();
     QDialog::hideEvent(e);
 }
 
-void TForm2::FormActivate() {
+void ValueEntryDialog::FormActivate() {
     if (textToEdit) EditImpValue->setText(textToEdit());
 }
 
-void TForm2::FormClose() {
+void ValueEntryDialog::FormClose() {
     if (owner) owner->setEnabled(true);
 }
 
-void TForm2::EditImpValueEnter() { remembered = EditImpValue->text(); }
+void ValueEntryDialog::EditImpValueEnter() { remembered = EditImpValue->text(); }
 
-void TForm2::EditImpValueChange() {
+void ValueEntryDialog::EditImpValueChange() {
     const QString text = EditImpValue->text();
     if (!text.isEmpty() && !isNumber(text)) EditImpValue->setText(remembered);
 }
 
-void TForm2::EditImpValueExit() {
+void ValueEntryDialog::EditImpValueExit() {
     if (!isNumber(EditImpValue->text())) EditImpValue->setText(QStringLiteral("0"));
 }
 
-void TForm2::ButtonEnterValClick() {
+void ValueEntryDialog::ButtonEnterValClick() {
     remembered = EditImpValue->text();
     const float value = float(StrToFloat(EditImpValue->text()));
     if (enterValue) enterValue(value);
