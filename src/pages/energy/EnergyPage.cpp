@@ -116,8 +116,8 @@ QWidget* EnergyPage::BuildLeftColumn() {
     profileGrid->addWidget(NewCaption(profile, QStringLiteral("Время"), sLabelTimeReadEn), 0, 1, Qt::AlignHCenter);
     profileGrid->addWidget(sLabelDataReadEn, 1, 0);
     profileGrid->addWidget(sLabelTimeReadEn, 1, 1);
-    sBitBtn4 = NewButton(profile, "sBitBtn4", QStringLiteral("Чтение"));
-    NameWhich(sBitBtn4, QStringLiteral("весь профиль"));
+    profileReadButton = NewButton(profile, "sBitBtn4", QStringLiteral("Чтение"));
+    NameWhich(profileReadButton, QStringLiteral("весь профиль"));
     sBitBtnStopReadEn = NewButton(profile, "sBitBtnStopReadEn", QString());
     sBitBtnStopReadEn->setAccessibleName(QStringLiteral("Стоп"));
     sBitBtnStopReadEn->setToolTip(QStringLiteral("Стоп"));
@@ -125,7 +125,7 @@ QWidget* EnergyPage::BuildLeftColumn() {
     sBitBtnStopReadEn->setIconSize(QSize(24, 24));
     sBitBtnStopReadEn->setFixedSize(81, 41);
     sBitBtnStopReadEn->setEnabled(false);
-    profileGrid->addWidget(sBitBtn4, 2, 0);
+    profileGrid->addWidget(profileReadButton, 2, 0);
     profileGrid->addWidget(sBitBtnStopReadEn, 2, 1);
     rows->addWidget(profile);
 
@@ -167,7 +167,7 @@ void EnergyPage::Wire() {
     On(sBitBtnReadEnergy, &QPushButton::clicked, this, [this] { sBitBtnReadEnergyClick(); });
     On(sBitBtnReadClrEnergyTime, &QPushButton::clicked, this, [this] { sBitBtnReadClrEnergyTimeClick(); });
     On(sBitBtnEnClear, &QPushButton::clicked, this, [this] { sBitBtnEnClearClick(); });
-    On(sBitBtn4, &QPushButton::clicked, this, [this] { sBitBtnRead30minAllClick(); });
+    On(profileReadButton, &QPushButton::clicked, this, [this] { sBitBtnRead30minAllClick(); });
     On(sBitBtnStopReadEn, &QPushButton::clicked, this, [this] { sBitBtnStopReadEnClick(); });
     On(pause, &QTimer::timeout, this, [this] { SendNext(); });
     On(BtnSaveEnergyCsv, &QPushButton::clicked, this, [this] {

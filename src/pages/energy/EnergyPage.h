@@ -86,7 +86,7 @@ private:
     QPushButton* sBitBtnEnClear = nullptr;
     QLabel* sLabelDataReadEn = nullptr;
     QLabel* sLabelTimeReadEn = nullptr;
-    QPushButton* sBitBtn4 = nullptr; // reads the profile of the active tab
+    QPushButton* profileReadButton = nullptr; // reads the profile of the active tab
     QPushButton* sBitBtnStopReadEn = nullptr;
     QProgressBar* ProgressBarProfile = nullptr;
     QLabel* LabelProfileEnd = nullptr; // that a reading broke off, and why

@@ -31,7 +31,7 @@ void EnergyPage::sBitBtnRead30minAllClick() {
     readingOpen = true;
     sBitBtnStopReadEn->setEnabled(true);
     // One reading at a time: a second start would send while the first waits.
-    sBitBtn4->setEnabled(false);
+    profileReadButton->setEnabled(false);
     sLabelDataReadEn->clear();
     sLabelTimeReadEn->clear();
     LabelProfileEnd->clear();
@@ -143,7 +143,7 @@ void EnergyPage::EndReading(const QString& brokenBy) {
     pause->stop();
     const bool broken = !brokenBy.isEmpty();
     view->EndReading(broken);
-    sBitBtn4->setEnabled(true);
+    profileReadButton->setEnabled(true);
     const int done = view->RecordCount();
     if (broken) {
         // The progress stays where the reading broke off, and "Стоп" stays enabled.

@@ -34,12 +34,12 @@ bool signAlone(const QString& text) { return text == u"-" || text == u"+"; }
 
 ExtDevPage::ExtDevPage(PageHost& host) : host(host) {
     Named(this, "TS_ExtDev", QStringLiteral("Внешние устройства"));
-    PageControl3 = Named(new QTabWidget(this), "PageControl3", QStringLiteral("Внешние устройства"));
+    deviceTabs = Named(new QTabWidget(this), "PageControl3", QStringLiteral("Внешние устройства"));
     TSInd = BuildIndicatorTab();
     TSAmp = BuildConverterTab();
-    PageControl3->addTab(TSInd, QStringLiteral("Индикатор"));
-    PageControl3->addTab(TSAmp, QStringLiteral("Токовый преобразователь"));
-    host.LayOutPage(this, 2, nullptr)->addWidget(PageControl3, 1);
+    deviceTabs->addTab(TSInd, QStringLiteral("Индикатор"));
+    deviceTabs->addTab(TSAmp, QStringLiteral("Токовый преобразователь"));
+    host.LayOutPage(this, 2, nullptr)->addWidget(deviceTabs, 1);
     AddButtons();
 
     ModbusMaster* m = &host.Master();

@@ -67,7 +67,7 @@ private:
     bool AnyRowBlankedByScheme() const;
     void GiveButtonsBack();
 
-    QTabWidget* PageControl3 = nullptr;
+    QTabWidget* deviceTabs = nullptr;
     QWidget* TSInd = nullptr;
     QWidget* TSAmp = nullptr;
     QPushButton* BitBtnRead = nullptr;
