@@ -69,6 +69,9 @@ private slots:
                 Output<TUpDown>(t, "sUpDownSFast", 2)->isEnabled());
         QVERIFY(!Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->isEnabled());
 
+        // The link's mode write answered first: a step pressed while it is on the line is
+        // replaced by the status poll its answer queues.
+        QTRY_COMPARE_WITH_TIMEOUT(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus), 5000);
         // x 1 of output 2 up: code 1; x 100 of output 1 down: code 20.
         Output<TUpDown>(t, "sUpDownCurr", 1)->upButton()->click();
         QCOMPARE(Output<TUpDown>(t, "sUpDownCurr", 1)->position(), 50);
