@@ -1,5 +1,5 @@
-// Modbus TCP framing: the ADU of an RTU request byte for byte (against frames of the Modbus
-// TCP specification's form), the RTU frame of an answer with its CRC, the header's rules,
+// Modbus TCP framing: the ADU of an RTU request byte for byte (against frames written out by
+// hand: MBAP header, then the PDU), the RTU frame of an answer with its CRC, the header's rules,
 // which answer a transaction takes, and the gateway addresses a port may name.
 #include "device/LineOptions.h"
 #include "device/LineSettings.h"
