@@ -6,6 +6,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Line.h"
+#include "device/RegisterData.h"
 #include "device/RequestKinds.h"
 #include "platform/FloatBits.h"
 #include "port/Frames.h"
@@ -79,8 +80,7 @@ int RunRead(Line& line, const Options& o) {
         QStringList hex;
         uint32_t bits = 0;
         for (int w = 0; w < perValue; ++w) {
-            const uint8_t* at = r.reply.data() + 2 * (v * perValue + w);
-            const uint16_t word = uint16_t(at[0] << 8 | at[1]);
+            const uint16_t word = RegisterWord(r.reply.data(), v * perValue + w);
             hex << wordHex(word);
             bits = bits << 16 | word; // the high word first
         }

@@ -62,7 +62,7 @@ int RunValues(Line& line, const Options& o) {
                 context);
             if (line.stopped()) break;
             const auto reading =
-                r.answered() ? DecodeMeasured(r.reply.data(), r.reply.dataLength()) : std::nullopt;
+                r.answered() ? DecodeMeasured(r.reply.data()) : std::nullopt;
             if (!reading) {
                 roundResult = r.answered() ? status::Failed : r.status;
                 if (r.status == status::Port)

@@ -52,12 +52,14 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-void decode(const std::vector<uint8_t>& rq, const uint8_t* frame) {
+// The accepted answer's data, as a reply hands them on: the byte count's bytes.
+void decode(const std::vector<uint8_t>& rq, const std::vector<uint8_t>& frame) {
     if (rq[1] != 0x03) return;
     const int count = rq[4] << 8 | rq[5];
+    const RegisterBytes data(frame.data() + 3, frame[2]);
     bool noInfo = false;
-    for (int n = 0; n < count / 2; ++n) (void)FormatMeasured(n % 2 ? 3 : 4, RegisterFloat(frame + 3, n, noInfo), noInfo);
-    for (int i = 0; i < count; ++i) (void)RegisterWord(frame + 3, i);
+    for (int n = 0; n < count / 2; ++n) (void)FormatMeasured(n % 2 ? 3 : 4, RegisterFloat(data, n, noInfo), noInfo);
+    for (int i = 0; i < count; ++i) (void)RegisterWord(data, i);
 }
 } // namespace
 
@@ -85,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(unread[0] == rq[0] && unread[1] == fn);
             if (fn == 0x03) check(unread[2] == uint8_t(2 * (rq[4] << 8 | rq[5])) && length == r.answerLength);
             if (fn == 0x06 || fn == 0x10) check(std::equal(rq.begin(), rq.begin() + 6, unread.begin()));
-            decode(rq, unread.data());
+            decode(rq, unread);
             ++ended;
         } else if (o == AnswerOutcome::Exception) {
             check(unread[0] == rq[0] && unread[1] == (fn | 0x80) && Crc16(unread.data(), 5) == 0);

@@ -36,16 +36,25 @@ void CalibrationSequence::closeLink(Link link) {
     writePending = false;
 }
 
-void CalibrationSequence::queue(const TInquiry& q) { queued = q; }
+void CalibrationSequence::setQueued(std::optional<TInquiry> q) {
+    queued = std::move(q);
+    ++queuedSerial;
+}
+
+void CalibrationSequence::queue(const TInquiry& q) { setQueued(q); }
 
 void CalibrationSequence::queueWrite(const TInquiry& q) {
-    queued = q;
+    setQueued(q);
     writePending = true;
 }
 
 void CalibrationSequence::queuePoll() {
     writePending = false;
-    queued = Prepared(currentLink == LinkState::Open ? kind::CurrentStatus : kind::CalibValues);
+    setQueued(Prepared(currentLink == LinkState::Open ? kind::CurrentStatus : kind::CalibValues));
+}
+
+void CalibrationSequence::queuePollAfterAnswer() {
+    if (answeredSerial == queuedSerial) queuePoll();
 }
 
 std::optional<uint8_t> CalibrationSequence::queuedKind() const {
@@ -73,10 +82,10 @@ void CalibrationSequence::setReceiver(uint8_t kind, std::function<void(const Mod
 }
 
 ReplyHandler CalibrationSequence::replies() {
-    return [this](const ModbusReply& r) { take(r); };
+    return [this, serial = queuedSerial](const ModbusReply& r) { take(r, serial); };
 }
 
-void CalibrationSequence::take(const ModbusReply& r) {
+void CalibrationSequence::take(const ModbusReply& r, quint64 sentSerial) {
     if (r.abandoned()) return;
     if (linkOpen()) failures = uint16_t(failures + r.crcErrors);
     if (!r.answered()) return failed(r);
@@ -84,6 +93,7 @@ void CalibrationSequence::take(const ModbusReply& r) {
     // The opening read's answer opens its link.
     if (r.kind == kind::LinkScheme) metrologyLink = LinkState::Open;
     if (r.kind == kind::CurrentLink) currentLink = LinkState::Open;
+    answeredSerial = sentSerial;
     if (const auto found = receivers.find(r.kind); found != receivers.end()) found->second(r);
 }
 

@@ -51,7 +51,10 @@ public:
     // The running link's poll: the metrology readings, or the current outputs' status. A
     // write pending is no longer.
     void queuePoll();
-    void clearQueue() { queued.reset(); }
+    // In the receiver of an answer: the running link's poll takes the place of the request
+    // answered, unless another was queued while it was on the line (a press is not lost).
+    void queuePollAfterAnswer();
+    void clearQueue() { setQueued(std::nullopt); }
     // The kind of the request the ticks send, if any.
     std::optional<uint8_t> queuedKind() const;
     std::optional<TInquiry> queuedRequest() const { return queued; }
@@ -100,7 +103,8 @@ signals:
 
 private:
     void tick();
-    void take(const ModbusReply& r);
+    void setQueued(std::optional<TInquiry> q);
+    void take(const ModbusReply& r, quint64 sentSerial);
     void failed(const ModbusReply& r);
 
     ModbusMaster& master;
@@ -108,6 +112,8 @@ private:
     RequestOwner owner;
     TTimer* timer = nullptr;
     std::optional<TInquiry> queued;
+    quint64 queuedSerial = 0;    // counts what was queued: tells a request from one queued after it
+    quint64 answeredSerial = 0;  // of the request whose answer its receiver is taking
     std::map<uint8_t, std::function<void(const ModbusReply&)>> receivers;
     int nextWaitMs = 0;
     uint16_t failures = 0;

@@ -11,7 +11,7 @@ QString twoDigits(int v) {
 }
 } // namespace
 
-std::array<uint16_t, 6> ClockWordsFrom(const uint8_t* data) {
+std::array<uint16_t, 6> ClockWordsFrom(RegisterBytes data) {
     std::array<uint16_t, 6> w{};
     for (size_t i = 0; i < w.size(); ++i) w[i] = RegisterWord(data, int(i));
     return w;

@@ -5,9 +5,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
 
 // The six clock words of a clock read's answer data.
-std::array<uint16_t, 6> ClockWordsFrom(const uint8_t* data);
+std::array<uint16_t, 6> ClockWordsFrom(std::span<const uint8_t> data);
 // The six clock words that set the device to `t`, seconds first as they are written.
 std::array<uint16_t, 6> ClockWordsOf(const QDateTime& t);
 // The six clock words (seconds, minutes, hours, day, month, year) as the device's date and

@@ -26,7 +26,7 @@ void PutMainParams(DeviceConfig& c, const MainParams& p) {
     v[setting::Scheme] = IsThreeWire(p.scheme) ? 1 : 0;
 }
 
-void PutRatios(DeviceConfig& c, const uint8_t* data) {
+void PutRatios(DeviceConfig& c, std::span<const uint8_t> data) {
     const TransformerRatios t = DecodeRatios(data);
     auto& v = c.values;
     v[setting::VoltagePrimary] = RatioFromDevice(t.maxValU, true);

@@ -9,6 +9,7 @@
 #include "port/ModbusReply.h"
 
 #include <cstdint>
+#include <span>
 
 class ConfigRead {
 public:
@@ -39,4 +40,4 @@ private:
 // The main parameters' part of a configuration (the block and the display rows).
 void PutMainParams(DeviceConfig& config, const MainParams& p);
 // The transformer ratios' part, from the data of their read (four floats).
-void PutRatios(DeviceConfig& config, const uint8_t* ratiosData);
+void PutRatios(DeviceConfig& config, std::span<const uint8_t> ratiosData);

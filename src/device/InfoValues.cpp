@@ -1,4 +1,5 @@
 #include "device/InfoValues.h"
+#include "device/RegisterData.h"
 #include "platform/FloatBits.h"
 
 #include "platform/FormatFloat.h"
@@ -24,16 +25,16 @@ Quantity quantityOf(int n) {
 float asFloat(uint32_t w) { return BitsFloat(w); }
 } // namespace
 
-InfoChannelData ReadInfoChannelData(const uint8_t* data) {
-    // `data` is frame byte 5: offsets in the frame less the header.
-    constexpr int h = 5;
+InfoChannelData ReadInfoChannelData(std::span<const uint8_t> frame) {
+    RequireBytes(frame, info::Values + 4 * 29);
+    const uint8_t* data = frame.data();
     InfoChannelData d;
-    d.Status = data[info::Status - h];
-    d.VoltageLimit = InfoFloat(data + info::VoltageLimit - h);
-    d.CurrentLimit = InfoFloat(data + info::CurrentLimit - h);
-    d.Scheme = data[info::Scheme - h];
-    d.Version = data[info::Version - h];
-    for (int n = 0; n < 29; ++n) d.Words[size_t(n)] = InfoWord(data + info::Values - h + 4 * n);
+    d.Status = data[info::Status];
+    d.VoltageLimit = InfoFloat(data + info::VoltageLimit);
+    d.CurrentLimit = InfoFloat(data + info::CurrentLimit);
+    d.Scheme = data[info::Scheme];
+    d.Version = data[info::Version];
+    for (int n = 0; n < 29; ++n) d.Words[size_t(n)] = InfoWord(data + info::Values + 4 * n);
     d.PhasePowerScale = d.VoltageLimit * d.CurrentLimit;
     if (d.Scheme == 0) {
         d.TotalPowerScale = 3.0f * d.PhasePowerScale;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
 
 struct InfoChannelData {
     uint8_t Status = 0; // 0 normal, else an error code
@@ -18,8 +19,8 @@ struct InfoChannelData {
     float LineVoltageScale = 0;
 };
 
-// `data` points behind the frame's 5-byte header.
-InfoChannelData ReadInfoChannelData(const uint8_t* data);
+// `frame`: a frame of the stream from its header on (the offsets of InfoFrame.h).
+InfoChannelData ReadInfoChannelData(std::span<const uint8_t> frame);
 // The text of value n: its scaled number, or the text of its marker.
 QString FormatInfoValue(const InfoChannelData& d, int n);
 // The limit of value n that an above-range (or below-range) marker stands for.

@@ -183,7 +183,7 @@ void LinePoll::take(const ModbusReply& r) {
         d.identifyAgain = false;
         if (r.status == ReplyStatus::Exception) {
             d.identityException = r.exceptionCode;
-        } else if (const auto params = DecodeMainParams(r.data(), r.dataLength())) {
+        } else if (const auto params = DecodeMainParams(r.data())) {
             d.version = params->programVersion;
             d.type = params->deviceType;
             d.deviceNumber = params->deviceNumber;
@@ -213,7 +213,7 @@ void LinePoll::take(const ModbusReply& r) {
     } else {
         d.last = LineExchange::Answered;
         d.exceptionCode = 0;
-        d.reading = DecodeMeasured(r.data(), r.dataLength());
+        d.reading = DecodeMeasured(r.data());
         // The counters every energyEvery rounds, from the first on, after the line's silence.
         if (current.energyEvery > 0 && roundsDone % current.energyEvery == 0) {
             energyDue = true;

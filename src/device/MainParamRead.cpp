@@ -9,7 +9,8 @@ constexpr int kBlockShort = 10;
 constexpr int kBlockLong = 17;
 } // namespace
 
-std::optional<MainParams> DecodeMainParams(const uint8_t* data, int length) {
+std::optional<MainParams> DecodeMainParams(RegisterBytes data) {
+    const int length = int(data.size());
     if (length < 2 * kBlockShort) return std::nullopt;
     auto word = [data](int i) { return RegisterWord(data, i); };
     MainParams p;
@@ -80,7 +81,7 @@ MainParamRead::Step MainParamRead::take(const ModbusReply& reply) {
         second = VersionHasSecondChannel(reply);
         return current = Step::Block;
     case Step::Block: {
-        const auto decoded = DecodeMainParams(reply.data(), reply.dataLength());
+        const auto decoded = DecodeMainParams(reply.data());
         if (!decoded) {
             failed = reply;
             return current = Step::Failed;

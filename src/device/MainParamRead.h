@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 struct MainParams {
     uint16_t programVersion = 0;
@@ -32,7 +33,7 @@ struct MainParams {
 
 // The data of the main-parameter block: 10 registers (20 bytes) or, with the second
 // channel, 17 (34 bytes). Nothing when fewer than 10 registers are there.
-std::optional<MainParams> DecodeMainParams(const uint8_t* data, int length);
+std::optional<MainParams> DecodeMainParams(std::span<const uint8_t> data);
 
 // Whether the answer to the version read names a program with the second channel.
 bool VersionHasSecondChannel(const ModbusReply& version);

@@ -57,8 +57,8 @@ QString MeasuredValueQuantity(int n) {
     return {};
 }
 
-std::optional<MeasuredReading> DecodeMeasured(const uint8_t* data, int length) {
-    if (length < 4 * kMeasuredValueCount) return std::nullopt;
+std::optional<MeasuredReading> DecodeMeasured(RegisterBytes data) {
+    if (data.size() < size_t(4 * kMeasuredValueCount)) return std::nullopt;
     MeasuredReading r;
     for (int n = 0; n < kMeasuredValueCount; ++n) {
         bool noInfo = false;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 struct MeasuredValueDef {
     const char* field; // objectName of the read-only field
@@ -36,7 +37,7 @@ struct MeasuredReading {
 };
 // Decodes the data part of a measured-values answer (`length` bytes behind the byte
 // count); nothing when it holds fewer than the 29 values.
-std::optional<MeasuredReading> DecodeMeasured(const uint8_t* data, int length);
+std::optional<MeasuredReading> DecodeMeasured(std::span<const uint8_t> data);
 
 // The value's caption as the page shows it, without the "=" and doubled spaces: "Ua, B",
 // "P, Bт", "Kp"; the name of its line in the trend window.

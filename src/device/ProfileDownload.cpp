@@ -89,16 +89,16 @@ QList<ProfileDownload::Row> ProfileDownload::take(const ModbusReply& reply, cons
 }
 
 QList<ProfileDownload::Row> ProfileDownload::takeBlock(const ModbusReply& reply) {
-    const uint8_t* frame = reply.bytes();
+    const auto frame = reply.bytes();
     // The answer holds the records asked for (its length was checked for them); a byte 3
     // that counts more is not read from behind the answer.
-    const int room = std::max<int>(0, (int(reply.frame.size()) - kRecordsAt - 2) / kProfileRecordSize);
+    const int room = std::max<int>(0, (int(frame.size()) - kRecordsAt - 2) / kProfileRecordSize);
     const int records = std::min({int(frame[3]) / 16, kRecordsPerBlock, room});
     QList<Row> rows;
     for (int i = 0; i < records; ++i) {
         const int row = nextRow + i;
         rows << Row{row, IntervalStart(started, k3minStep, row),
-                    ReadProfileRecord(frame + kRecordsAt + kProfileRecordSize * i)};
+                    ReadProfileRecord(frame.subspan(size_t(kRecordsAt + kProfileRecordSize * i), kProfileRecordSize))};
     }
     const bool lastBlock = nextRow >= kRecordsPerBlock;
     nextRow += kRecordsPerBlock;
@@ -113,7 +113,7 @@ QList<ProfileDownload::Row> ProfileDownload::takeRecord(const ModbusReply& reply
         return {};
     }
     const int row = nextRow;
-    const Row read{row, IntervalStart(started, k30minStep, row), ReadProfileRecord(reply.bytes() + kRecordsAt)};
+    const Row read{row, IntervalStart(started, k30minStep, row), ReadProfileRecord(reply.bytes().subspan(kRecordsAt))};
     ++nextRow;
     if (!clearTime.isValid()) finish(End::InvalidClearing);
     else if (!ReadingGoesOn(read.start, clearTime)) finish(End::Finished);

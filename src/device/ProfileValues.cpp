@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-ProfileRecord ReadProfileRecord(const uint8_t* p) {
+ProfileRecord ReadProfileRecord(RegisterBytes p) {
     ProfileRecord r;
     for (int i = 0; i < 4; ++i) {
         bool noInfo = false;
@@ -46,7 +46,7 @@ int BoundaryWaitMs(const QDateTime& now, int stepSecs) {
     return 0;
 }
 
-std::array<uint16_t, 7> ClearingWords(const uint8_t* data) {
+std::array<uint16_t, 7> ClearingWords(RegisterBytes data) {
     std::array<uint16_t, 7> w{};
     for (int i = 0; i < 7; ++i) w[size_t(i)] = RegisterWord(data, i);
     return w;

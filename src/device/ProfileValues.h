@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QString>
 #include <array>
+#include <span>
 #include <cstdint>
 #include <deque>
 #include <utility>
@@ -23,9 +24,9 @@ struct ProfileRecord {
     uint16_t status = 0;
 };
 
-// The record at `p`: four floats of two registers each, high register first, then the
+// The record at the start of `record`: four floats of two registers each, high register first, then the
 // status word.
-ProfileRecord ReadProfileRecord(const uint8_t* p);
+ProfileRecord ReadProfileRecord(std::span<const uint8_t> record);
 // Column 6: "отключен", or the season with (3-minute table) or without its identifier,
 // with a "*" in front when bit 9 is clear.
 QString ProfileNote(uint16_t status, bool withId);
@@ -43,7 +44,7 @@ int IntervalsPassed(const QDateTime& start, const QDateTime& now, int stepSecs);
 int BoundaryWaitMs(const QDateTime& now, int stepSecs);
 
 // The seven clearing-date words of a function-3 answer's data.
-std::array<uint16_t, 7> ClearingWords(const uint8_t* data);
+std::array<uint16_t, 7> ClearingWords(std::span<const uint8_t> data);
 // The seven date words (second, minute, hour, day, month, full year, unused) as
 // "dd.mm.yyyy  hh:mm:ss", each part at least two digits.
 QString ClearingDateText(const std::array<uint16_t, 7>& words);

@@ -27,7 +27,7 @@ constexpr double kInverse13Shown = 0.7692307692307692;
 double TransformerRatios::primaryU() const { return maxValU * kInverse13Shown; }
 double TransformerRatios::primaryI() const { return maxValI * kInverse13Shown; }
 
-TransformerRatios DecodeRatios(const uint8_t* data) {
+TransformerRatios DecodeRatios(RegisterBytes data) {
     bool noInfo = false;
     return {RegisterFloat(data, 0, noInfo), RegisterFloat(data, 1, noInfo), RegisterFloat(data, 2, noInfo),
             RegisterFloat(data, 3, noInfo)};

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <span>
 
 // The connection schemes as the scheme selector lists them: three-wire first.
 extern const QStringList kSchemeItems;
@@ -22,7 +23,7 @@ struct TransformerRatios {
     double primaryI() const;
 };
 // `data`: the data of the ratios' function-3 answer (four floats).
-TransformerRatios DecodeRatios(const uint8_t* data);
+TransformerRatios DecodeRatios(std::span<const uint8_t> data);
 // A ratio's value as its field shows it: a whole number, dot as the decimal point.
 QString RatioText(double v);
 

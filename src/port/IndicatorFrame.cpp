@@ -1,4 +1,5 @@
 #include "port/IndicatorFrame.h"
+#include "platform/Conversions.h"
 #include "platform/FloatBits.h"
 
 #include "port/Crc16.h"
@@ -54,10 +55,12 @@ int BuildIndicatorWrite(uint8_t* frame, const IndicatorSetup& setup) {
     return AppendCrc(frame, kScheme + 1);
 }
 
-IndicatorSetup ParseIndicatorFrame(const uint8_t* frame) {
+IndicatorSetup ParseIndicatorFrame(std::span<const uint8_t> frame) {
+    if (frame.size() < size_t(kIndicatorFrameLength))
+        throw EError(QStringLiteral("Ответ короче ожидаемого: %1 байт вместо %2").arg(frame.size()).arg(kIndicatorFrameLength));
     IndicatorSetup s;
     for (int r = 0; r < kIndicatorRows; ++r) {
-        const uint8_t* row = frame + kHeaderLength + r * kRowLength;
+        const uint8_t* row = frame.data() + kHeaderLength + r * kRowLength;
         s.rows[size_t(r)] = {row[0], IndicatorFloat(row + 9), IndicatorFloat(row + 13)};
     }
     s.scheme = frame[kScheme];

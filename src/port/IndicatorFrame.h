@@ -6,6 +6,7 @@
 // singles, least significant byte first; setpoints are fractions (percent x 0.01).
 #include <array>
 #include <cstdint>
+#include <span>
 
 constexpr int kIndicatorFrameLength = 65;
 constexpr int kIndicatorReadLength = 5;        // 03 00 F0 and the CRC
@@ -28,8 +29,9 @@ struct IndicatorSetup {
 // Both return the frame's length, CRC included.
 int BuildIndicatorRead(uint8_t* frame);
 int BuildIndicatorWrite(uint8_t* frame, const IndicatorSetup& setup);
-// The setup in a 65-byte frame (its header, constants and CRC are not looked at).
-IndicatorSetup ParseIndicatorFrame(const uint8_t* frame);
+// The setup in a 65-byte frame (its header, constants and CRC are not looked at); a shorter
+// frame throws EError.
+IndicatorSetup ParseIndicatorFrame(std::span<const uint8_t> frame);
 
 // Whether the number is a finite single: the indicator's floats hold no other.
 bool FitsIndicatorFloat(double value);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 enum class ReplyStatus { Answered, Exception, NoAnswer, PortFailed, Abandoned };
 
@@ -21,10 +22,17 @@ struct ModbusReply {
     bool answered() const { return status == ReplyStatus::Answered; }
     // Given up by its own side: no outcome of the device or the line, nothing to report.
     bool abandoned() const { return status == ReplyStatus::Abandoned; }
-    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(frame.constData()); }
-    // The data of a function-3 answer, behind address, function code and byte count.
-    const uint8_t* data() const { return bytes() + kDataOffset; }
-    int dataLength() const { return frame.size() > kDataOffset + 2 ? int(frame.size()) - kDataOffset - 2 : 0; }
+    // The whole frame, with its length.
+    std::span<const uint8_t> bytes() const {
+        return {reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size())};
+    }
+    // The data of a function-3 answer, behind address, function code and byte count, and
+    // before the CRC; empty for a frame too short to hold any.
+    std::span<const uint8_t> data() const {
+        return frame.size() > kDataOffset + 2 ? bytes().subspan(kDataOffset, size_t(frame.size()) - kDataOffset - 2)
+                                              : std::span<const uint8_t>{};
+    }
+    int dataLength() const { return int(data().size()); }
 
     static constexpr int kDataOffset = 3;
 };

@@ -69,8 +69,7 @@ private slots:
                 Output<TUpDown>(t, "sUpDownSFast", 2)->isEnabled());
         QVERIFY(!Output<QPushButton>(t, "sBitBtnEnterCurr", 1)->isEnabled());
 
-        // The link's mode write answered first: a step pressed while it is on the line is
-        // replaced by the status poll its answer queues.
+        // The link's mode write answered and its status poll queued first.
         QTRY_COMPARE_WITH_TIMEOUT(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus), 5000);
         // x 1 of output 2 up: code 1; x 100 of output 1 down: code 20.
         Output<TUpDown>(t, "sUpDownCurr", 1)->upButton()->click();
@@ -152,6 +151,29 @@ private slots:
         QVERIFY(!Output<TUpDown>(t, "sUpDownCurr", 0)->isEnabled());
         QVERIFY(Find<QComboBox>(t, "sComboBoxSelHwCurr")->isEnabled());
         QTRY_COMPARE(f.sim.device().word(reg::CurrentTestMode), uint16_t(0));
+    }
+
+    // A step pressed while the link's mode write is on the line is sent after its answer:
+    // the status poll that answer queues does not take the step's place. Each answer comes
+    // late, so the press lands while the mode write is unanswered.
+    void stepPressedWhileAWriteIsOnTheLine() {
+        SimFixture f;
+        QList<QByteArray> requests;
+        QObject::connect(&f.sim, &sim::Simulator::requestReceived, [&](const QByteArray& r) { requests << r; });
+        CurrentOutputsTab& t = *f.current;
+        f.sim.device().setWord(reg::CurrentVariant, 1);
+        f.w->pageTabs->setCurrentIndex(1);
+        Find<QTabWidget>(*f.settings, "PageControlSetAllParam")->setCurrentIndex(2);
+        sim::Fault late;
+        late.kind = sim::Fault::Delay;
+        late.delayMs = 700;
+        f.sim.setPersistentFault(late);
+        Find<QPushButton>(t, "sBitBtnSetCurr")->click();
+        const QByteArray modeWrite = sim::WithCrc(head("010602FE0002"));
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(modeWrite), 8000);
+        Output<TUpDown>(t, "sUpDownCurr", 1)->upButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(sim::WithCrc(head("010602820001"))), 8000);
+        QCOMPARE(requests.count(modeWrite), 1);
     }
 };
 

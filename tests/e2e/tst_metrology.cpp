@@ -88,7 +88,7 @@ private slots:
         uint32_t bits;
         std::memcpy(&bits, &uc, 4);
         for (int i = 0; i < 4; ++i) block[size_t(8 + i)] = uint8_t(bits >> (24 - 8 * i));
-        f.metrology->DecodeCalibValues(block.data());
+        f.metrology->DecodeCalibValues(block);
         QVERIFY(!Find<QPushButton>(*f.w, "Button3Ucn")->isEnabled());
         f.seq->start();
         QTRY_VERIFY_WITH_TIMEOUT(!f.seq->calibWritePending(), 5000);

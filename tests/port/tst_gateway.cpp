@@ -54,7 +54,7 @@ class TestGateway : public QObject {
         QVERIFY(o.ended && !o.timedOut);
         QCOMPARE(o.answer.size(), 121);
         QVERIFY(crcOk(o.answer));
-        const auto reading = DecodeMeasured(u8(o.answer, 3), int(o.answer.size()) - 5);
+        const auto reading = DecodeMeasured(answerData(o.answer));
         QVERIFY(reading);
         QCOMPARE(reading->values[25], 49.5f);
         // A write reaches the device's register, and its echo comes back.
@@ -201,13 +201,13 @@ class TestGateway : public QObject {
         const Outcome o = readValues();
         QVERIFY(!o.timedOut);
         QCOMPARE(o.answer.size(), 121);
-        const auto reading = DecodeMeasured(u8(o.answer, 3), int(o.answer.size()) - 5);
+        const auto reading = DecodeMeasured(answerData(o.answer));
         QVERIFY(reading);
         QCOMPARE(reading->values[25], 50.5f);
         QByteArray dropped;
         for (const QList<QVariant>& args : ignored) dropped += args.first().toByteArray();
         QCOMPARE(dropped.size(), 121);
-        const auto held = DecodeMeasured(u8(dropped, 3), int(dropped.size()) - 5);
+        const auto held = DecodeMeasured(answerData(dropped));
         QVERIFY(held);
         QCOMPARE(held->values[25], 49.5f);
         QCOMPARE(sim->requestCount(), 3);

@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(out.seen, (QStringList{"received", "accepted", "answered 0", "handled", "ended"}));
         bool noInfo = true;
         QCOMPARE(received.count(), 1);
-        QCOMPARE(RegisterFloat(u8(received[0][0].toByteArray(), 3), 0, noInfo), 308.5f);
+        QCOMPARE(RegisterFloat(answerData(received[0][0].toByteArray()), 0, noInfo), 308.5f);
         QVERIFY(!noInfo);
         QVERIFY(!m->answerTimerRunning());
     }

@@ -84,7 +84,7 @@ class TestMbtcp : public QObject {
         // The master sees the RTU frame the device sent, whatever the network carried.
         QCOMPARE(o.answer.size(), 121);
         QVERIFY(crcOk(o.answer));
-        const auto reading = DecodeMeasured(u8(o.answer, 3), int(o.answer.size()) - 5);
+        const auto reading = DecodeMeasured(answerData(o.answer));
         QVERIFY(reading);
         QCOMPARE(reading->values[25], 49.5f);
         // The request reached the device as an RTU frame to the unit id's address.
@@ -170,7 +170,7 @@ class TestMbtcp : public QObject {
         QSignalSpy ignored(m.get(), &ModbusMaster::frameIgnored);
         const Outcome o = readValues();
         QVERIFY(!o.timedOut);
-        const auto reading = DecodeMeasured(u8(o.answer, 3), int(o.answer.size()) - 5);
+        const auto reading = DecodeMeasured(answerData(o.answer));
         QVERIFY(reading);
         QCOMPARE(reading->values[25], 20.5f);
         QCOMPARE(ignored.size(), 1);

@@ -228,9 +228,9 @@ private slots:
     void shortBlockIsNoResult() {
         // A block of fewer than ten registers cannot be decoded.
         const QByteArray eighteen(18, '\0');
-        QVERIFY(!DecodeMainParams(reinterpret_cast<const uint8_t*>(eighteen.constData()), 18));
+        QVERIFY(!DecodeMainParams(bytesOf(eighteen)));
         const QByteArray twenty(20, '\1');
-        const auto p = DecodeMainParams(reinterpret_cast<const uint8_t*>(twenty.constData()), 20);
+        const auto p = DecodeMainParams(bytesOf(twenty));
         QVERIFY(p);
         QVERIFY(!p->secondChannel);
         QCOMPARE(p->deviceType, uint16_t(0x0101));

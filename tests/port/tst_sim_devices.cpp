@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(first.answer.size(), kIndicatorFrameLength);
         QVERIFY(crcOk(first.answer));
         QCOMPARE(first.answer.left(3), QByteArray::fromHex("0300F0"));
-        const IndicatorSetup initial = ParseIndicatorFrame(u8(first.answer));
+        const IndicatorSetup initial = ParseIndicatorFrame(bytesOf(first.answer));
         const int codes[3] = {0, 3, 9};
         const float upper[3] = {1.3f, 1.2f, 1.2f}, lower[3] = {0.0f, 0.0f, -1.2f};
         for (size_t r = 0; r < 3; ++r) {

@@ -72,7 +72,7 @@ class TestSimEnergy : public QObject {
         if (o.answer.size() != 21) return v;
         bool noInfo = false;
         for (int i = 0; i < 4; ++i)
-            v[size_t(i)] = RegisterFloat(u8(o.answer, 3), i, noInfo);
+            v[size_t(i)] = RegisterFloat(answerData(o.answer), i, noInfo);
         return v;
     }
     QList<uint16_t> readClearingWords() {

@@ -157,9 +157,9 @@ private slots:
         QTRY_COMPARE(line.bytes.size(), 121);
         QVERIFY(crcOk(line.bytes));
         bool noInfo = true;
-        QCOMPARE(RegisterFloat(u8(line.bytes, 3), 3, noInfo), 5.0f);
+        QCOMPARE(RegisterFloat(answerData(line.bytes), 3, noInfo), 5.0f);
         QVERIFY(!noInfo);
-        RegisterFloat(u8(line.bytes, 3), 6, noInfo);
+        RegisterFloat(answerData(line.bytes), 6, noInfo);
         QVERIFY(noInfo);
     }
 

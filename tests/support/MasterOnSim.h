@@ -9,6 +9,16 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <span>
+
+// The bytes of `b` from `at` on, with their length.
+inline std::span<const uint8_t> bytesOf(const QByteArray& b, int at = 0) {
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())).subspan(size_t(at));
+}
+// The data of a function-3 answer frame: behind address, function and byte count, before the CRC.
+inline std::span<const uint8_t> answerData(const QByteArray& frame) {
+    return bytesOf(frame, 3).first(size_t(frame.size()) - 5);
+}
 
 // How one exchange through the master ended.
 struct Outcome {

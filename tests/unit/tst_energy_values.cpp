@@ -9,7 +9,9 @@
 
 namespace {
 QByteArray hex(const char* spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
-const uint8_t* u8(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
+std::span<const uint8_t> u8(const QByteArray& b) {
+    return {reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())};
+}
 } // namespace
 
 class TestEnergyValues : public QObject {

@@ -33,7 +33,7 @@ QByteArray sealed(QByteArray f) {
     AppendCrc(reinterpret_cast<uint8_t*>(f.data()), kInfoFrameLength - 2);
     return f;
 }
-InfoChannelData decode(const QByteArray& f) { return ReadInfoChannelData(u8(f) + 5); }
+InfoChannelData decode(const QByteArray& f) { return ReadInfoChannelData({u8(f), size_t(f.size())}); }
 } // namespace
 
 class TestExtValues : public QObject {

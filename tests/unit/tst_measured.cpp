@@ -1,7 +1,11 @@
 // Decoding and formatting of the 29 measured values.
 #include "device/MeasuredUnits.h"
 #include "device/MeasuredValues.h"
+#include "device/ClockValues.h"
 #include "device/RegisterData.h"
+#include "device/SchemeValues.h"
+#include "platform/Conversions.h"
+#include "platform/FloatBits.h"
 
 #include <QtTest>
 #include <cstring>
@@ -34,8 +38,21 @@ private slots:
         QFETCH(int, style);
         QFETCH(QString, text);
         bool noInfo = false;
-        const float x = RegisterFloat(reinterpret_cast<const uint8_t*>(bytes.constData()), 0, noInfo);
+        const float x = RegisterFloat(RegisterBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), 0, noInfo);
         QCOMPARE(FormatMeasured(style, x, noInfo), text);
+    }
+
+    // Data shorter than a decoder reads are refused with the default error report, never
+    // read past their end.
+    void shortDataIsRefused() {
+        const uint8_t data[8] = {0x43, 0x9A, 0x40, 0x00, 0x00, 0x01, 0x00, 0x02};
+        bool noInfo = false;
+        QCOMPARE(RegisterFloat(RegisterBytes(data), 1, noInfo), BitsFloat(0x00010002));
+        QVERIFY_THROWS_EXCEPTION(EError, RegisterFloat(RegisterBytes(data).first(7), 1, noInfo));
+        QVERIFY_THROWS_EXCEPTION(EError, RegisterWord(RegisterBytes(data), 4));
+        QVERIFY(!DecodeMeasured(RegisterBytes(data)));
+        QVERIFY_THROWS_EXCEPTION(EError, DecodeRatios(RegisterBytes(data)));
+        QVERIFY_THROWS_EXCEPTION(EError, ClockWordsFrom(RegisterBytes(data)));
     }
 
     void stylesAndOrder() {
@@ -47,7 +64,7 @@ private slots:
         bool noInfo = false;
         QStringList shown;
         for (int n = 0; n < kMeasuredValueCount; ++n) {
-            const float x = RegisterFloat(data, n, noInfo);
+            const float x = RegisterFloat(RegisterBytes(data), n, noInfo);
             shown << FormatMeasured(MeasuredValueIndex[size_t(n)].style, x, noInfo);
         }
         QCOMPARE(shown[3], QString("нет информ."));
@@ -55,7 +72,7 @@ private slots:
         QCOMPARE(shown[26], QString("1,234.568"));
         QCOMPARE(shown[27], QString("1,234.5679"));
         QCOMPARE(shown[22], QString("-12.500"));
-        QCOMPARE(RegisterWord(data + 12, 0), uint16_t(0xFFFF));
+        QCOMPARE(RegisterWord(RegisterBytes(data).subspan(12), 0), uint16_t(0xFFFF));
     }
 
     // The unit of each value's axis is the one its caption shows (drawn there with the Latin

@@ -417,7 +417,7 @@ bool ConfigWindow::WriteReport(const QString& path, std::function<void(const QSt
         // Not counted as a poll of the measured-values page.
         const bool sent = host.Master().SendInquiryTun(q, [this, path, done](const ModbusReply& r) {
             if (r.abandoned()) return;
-            if (r.answered()) report.values = DecodeMeasured(r.data(), r.dataLength());
+            if (r.answered()) report.values = DecodeMeasured(r.data());
             if (!report.values)
                 return fail(QStringLiteral("Измеряемые величины не прочитаны: %1").arg(ReplyFailureText(r)));
             report.at = QDateTime::currentDateTime();

@@ -221,7 +221,7 @@ void EnergyPage::sBitBtnEnClearClick() {
     if (!sent) sBitBtnEnClear->setEnabled(true);
 }
 
-void EnergyPage::EnergyCountersAnswered(const uint8_t* data) {
+void EnergyPage::EnergyCountersAnswered(std::span<const uint8_t> data) {
     countersReadAt = QDateTime::currentDateTime();
     for (int i = 0; i < 4; ++i) {
         bool noInfo = false;
@@ -231,7 +231,7 @@ void EnergyPage::EnergyCountersAnswered(const uint8_t* data) {
     }
 }
 
-void EnergyPage::ClearingDateAnswered(const uint8_t* data) {
+void EnergyPage::ClearingDateAnswered(std::span<const uint8_t> data) {
     sLabelClrEnergyTime->setText(ClearingDateText(ClearingWords(data)));
 }
 

@@ -8,6 +8,7 @@
 
 #include "pages/Page.h"
 
+#include <span>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -58,8 +59,8 @@ signals:
 
 private:
     // The answers; `data` is the data of a function-3 answer.
-    void EnergyCountersAnswered(const uint8_t* data);
-    void ClearingDateAnswered(const uint8_t* data);
+    void EnergyCountersAnswered(std::span<const uint8_t> data);
+    void ClearingDateAnswered(std::span<const uint8_t> data);
     // The outcome of the reading's own request.
     void ProfileReplied(const ModbusReply& r);
     QWidget* BuildLeftColumn();

@@ -293,7 +293,7 @@ void ExtDevPage::BitBtnSaveClick() {
 
 void ExtDevPage::IndicatorWritten() { BitBtnSave->setEnabled(IndParamsFitSchema()); }
 
-void ExtDevPage::IndicatorRead(const uint8_t* answer) {
+void ExtDevPage::IndicatorRead(std::span<const uint8_t> answer) {
     const IndicatorSetup setup = ParseIndicatorFrame(answer);
     for (int r = 0; r < kIndicatorRows; ++r) {
         const IndRow& row = IndRows[size_t(r)];

@@ -9,6 +9,7 @@
 
 #include "pages/Page.h"
 
+#include <span>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -55,7 +56,7 @@ private:
     bool xNoInfoInd(int row);
     // The answers.
     void IndicatorWritten();
-    void IndicatorRead(const uint8_t* frame);
+    void IndicatorRead(std::span<const uint8_t> frame);
     QWidget* BuildIndicatorTab();
     QWidget* BuildConverterTab();
     void AddButtons();

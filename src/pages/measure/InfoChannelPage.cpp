@@ -47,7 +47,7 @@ InfoChannelPage::InfoChannelPage(PageHost& host) : host(host), master(host.Maste
     On(TimerChanInfo, &TTimer::timeout, this, [this] { TimerChanInfoTimer(); });
     On(&master, &ModbusMaster::infoFrameReceived, this, [this](const QByteArray& frame) {
         TimerChanInfo->setEnabled(false);
-        DecodeInfoFrame(reinterpret_cast<const uint8_t*>(frame.constData()) + 5);
+        DecodeInfoFrame(frame);
         TimerChanInfo->setEnabled(true);
     });
     // A bad frame keeps the page as it was and does not restart the watchdog.
@@ -93,9 +93,9 @@ QLayout* InfoChannelPage::BuildValueGroups() {
     return grid;
 }
 
-void InfoChannelPage::DecodeInfoFrame(const uint8_t* data) {
+void InfoChannelPage::DecodeInfoFrame(const QByteArray& frame) {
     LabelChanInfoMess->clear();
-    lastFrame = ReadInfoChannelData(data);
+    lastFrame = ReadInfoChannelData({reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size())});
     SetTextTone(StaticTextDevSatus, lastFrame.Status == 0 ? TextTone::Good : TextTone::Bad);
     StaticTextDevSatus->setText(InfoStatusText(lastFrame.Status));
     StaticTextRelU->setText(FormatFloat(QStringLiteral("0.00"), lastFrame.VoltageLimit));

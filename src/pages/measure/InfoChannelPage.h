@@ -36,7 +36,7 @@ private:
     QWidget* BuildIdentityRow();
     QLayout* BuildValueGroups();
     // `data`: the frame behind its 5-byte header.
-    void DecodeInfoFrame(const uint8_t* data);
+    void DecodeInfoFrame(const QByteArray& frame);
     void ClearInfoChannel();
 
     TTimer* TimerChanInfo = nullptr; // 1000 ms without a good frame

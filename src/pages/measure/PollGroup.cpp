@@ -184,7 +184,7 @@ void PollGroup::BitBtnStartClick() {
 void PollGroup::SendPollRequest() {
     poller.send(&ModbusMaster::SendInquiry, pollRequest, [this](const ModbusReply& r) {
         if (!r.answered()) return;
-        if (const auto reading = DecodeMeasured(r.data(), r.dataLength())) emit measuredRead(*reading);
+        if (const auto reading = DecodeMeasured(r.data())) emit measuredRead(*reading);
     });
 }
 

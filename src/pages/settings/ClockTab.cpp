@@ -234,7 +234,7 @@ void ClockTab::sBitBtnSaveImpulsClick() {
         q, OnAnswer([this](const ModbusReply&) { emit writeAcknowledged(reg::PulseOutput); }));
 }
 
-void ClockTab::ClockAnswered(const uint8_t* data) {
+void ClockTab::ClockAnswered(std::span<const uint8_t> data) {
     const QDateTime now = QDateTime::currentDateTime();
     sLabelCurrTime->setText(QLocale().toString(now.date(), QLocale::ShortFormat) + u' ' +
                             now.time().toString(QStringLiteral("HH:mm:ss")));
@@ -245,6 +245,6 @@ void ClockTab::ClockAnswered(const uint8_t* data) {
     sLabelDifTime->setText(ClockDifferenceText(now, device));
 }
 
-void ClockTab::PulseOutputAnswered(const uint8_t* data) {
+void ClockTab::PulseOutputAnswered(std::span<const uint8_t> data) {
     RGImpuls->setItemIndex(std::min<int>(RegisterWord(data, 0), 4));
 }

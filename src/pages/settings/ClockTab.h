@@ -3,6 +3,7 @@
 // device clock, read (kind 6) and set (kind 17) with its drift from the PC's clock shown,
 // optionally following the PC's clock, and the pulse-output mode (register 536, kinds 9
 // and 18).
+#include <span>
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
@@ -30,8 +31,8 @@ public:
     void TimerClockTimer();
     void sMonthCalendarChange();
     // The answers: `data` is the data part of the function-3 answer.
-    void ClockAnswered(const uint8_t* data);
-    void PulseOutputAnswered(const uint8_t* data);
+    void ClockAnswered(std::span<const uint8_t> data);
+    void PulseOutputAnswered(std::span<const uint8_t> data);
 
 protected:
     // A mouse press anywhere on the calendar (its month arrows too) or on a spin edit is the

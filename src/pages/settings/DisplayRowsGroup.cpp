@@ -54,7 +54,7 @@ DisplayRowsGroup::DisplayRowsGroup(PageHost& host, QWidget* parent)
     On(m, &ModbusMaster::timedOut, this, [this] { BitBtnSaveIndParam->setEnabled(true); });
 }
 
-void DisplayRowsGroup::ShowIndParam(const uint8_t* data) {
+void DisplayRowsGroup::ShowIndParam(std::span<const uint8_t> data) {
     for (int r = 0; r < 3; ++r)
         rowSelectors[size_t(r)]->setCurrentIndex(IndRowSelection(RegisterWord(data, r)));
 }

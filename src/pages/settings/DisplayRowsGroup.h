@@ -4,6 +4,7 @@
 // of the main-parameter chain and written together with function 16 (kind 17).
 #include "port/Inquiry.h"
 
+#include <span>
 #include <QGroupBox>
 #include <array>
 #include <cstdint>
@@ -22,7 +23,7 @@ public:
     QComboBox* brightnessSelector() const { return ComboBoxBrightness; }
     QPushButton* brightnessWriteButton() const { return BitBtnWriteBrightness; }
 
-    void ShowIndParam(const uint8_t* data);
+    void ShowIndParam(std::span<const uint8_t> data);
     void BitBtnSaveIndParamClick();
     void ComboBoxIndParam0Change();
     void RowsWritten();

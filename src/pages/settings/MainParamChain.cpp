@@ -58,7 +58,7 @@ void MainParamsTab::MainParamChainStep2(const ModbusReply& answer) {
 void MainParamsTab::MainParamChainStep3(const ModbusReply& answer) {
     if (!chain.running()) {
         // The chain was left while the block was on its way: it is shown, nothing follows.
-        if (const auto p = DecodeMainParams(answer.data(), answer.dataLength())) ShowMainParam(*p);
+        if (const auto p = DecodeMainParams(answer.data())) ShowMainParam(*p);
         return;
     }
     if (chain.take(answer) != MainParamRead::Step::DisplayRows) return EndMainParamChain();

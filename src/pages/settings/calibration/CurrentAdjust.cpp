@@ -129,7 +129,7 @@ void CurrentOutputsTab::sRadioGroupHwCurrClick() {
 
 void CurrentOutputsTab::LimitWritten() {
     PresetCurrentValues(sComboBoxSelHwCurr->currentIndex());
-    sequence.queuePoll();
+    sequence.queuePollAfterAnswer();
 }
 
 void CurrentOutputsTab::CurrentStep(uint16_t r, TUpDown* upDown, int offset) {
@@ -171,4 +171,4 @@ void CurrentOutputsTab::sBitBtnEnterCurr1Click(QPushButton* button) {
     sequence.queue(q);
 }
 
-void CurrentOutputsTab::ReferenceWritten() { sequence.queuePoll(); }
+void CurrentOutputsTab::ReferenceWritten() { sequence.queuePollAfterAnswer(); }

@@ -96,7 +96,7 @@ void CurrentOutputsTab::sBitBtnSetCurrClick() {
     StopCurrentLink();
 }
 
-void CurrentOutputsTab::CurrentLinkStarted(const uint8_t* data) {
+void CurrentOutputsTab::CurrentLinkStarted(std::span<const uint8_t> data) {
     sBitBtnSetCurr->setText(kLinkStop);
     const int variant = RegisterWord(data, 0);
     sComboBoxSelHwCurr->setCurrentIndex(variant < sComboBoxSelHwCurr->count() ? variant : -1);
@@ -115,7 +115,7 @@ void CurrentOutputsTab::CurrentWriteDone() {
     QThread::msleep(1000); // the outputs settle before the next poll
     sequence.waitLongerOnce(5000);
     sequence.setTickInterval(2000);
-    sequence.queuePoll();
+    sequence.queuePollAfterAnswer();
 }
 
 void CurrentOutputsTab::BitBtnSeveHwCurrInfoClick() {

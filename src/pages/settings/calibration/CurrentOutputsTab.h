@@ -2,6 +2,7 @@
 // The tab "Настройка токовых выходов" (TSSetCurrent): the outputs' hardware variant, the
 // limit to adjust, and the current-output link (kind 30, then the mode write 33 and the
 // status poll 31 through the sequence).
+#include <span>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     void StopCurrentLink(bool backToNormal = true);
     void BitBtnSeveHwCurrInfoClick();
     void sBitBtnSaveSelHwCurrClick();
-    void CurrentLinkStarted(const uint8_t* data); // kind 30
+    void CurrentLinkStarted(std::span<const uint8_t> data); // kind 30
     void CurrentWriteDone();                      // kind 33
     // The adjustment fields' start values for the variant.
     void PresetCurrentValues(int variant);

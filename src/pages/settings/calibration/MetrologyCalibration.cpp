@@ -198,7 +198,7 @@ float MetrologyTab::CheckReading(int channel, float x) {
     return x;
 }
 
-void MetrologyTab::DecodeCalibValues(const uint8_t* data) {
+void MetrologyTab::DecodeCalibValues(std::span<const uint8_t> data) {
     bool noInfo = false;
     auto value = [&](int j) { return RegisterFloat(data, j, noInfo); };
     auto show = [&](int channel, float v) {

@@ -118,7 +118,7 @@ void MetrologyTab::StopMetrologyLink() {
     host.EnableExit(true);
 }
 
-void MetrologyTab::MetrologyLinkStarted(const uint8_t* data) {
+void MetrologyTab::MetrologyLinkStarted(std::span<const uint8_t> data) {
     BitBtnSetNet->setText(kLinkStop);
     const bool fourWire = RegisterWord(data, 0) == 0;
     GroupBoxNetSchKp->ShowLinkScheme(fourWire);
@@ -128,7 +128,7 @@ void MetrologyTab::MetrologyLinkStarted(const uint8_t* data) {
     sequence.start();
 }
 
-void MetrologyTab::RatiosAtLinkStart(const uint8_t* data) {
+void MetrologyTab::RatiosAtLinkStart(std::span<const uint8_t> data) {
     ShowMaxValues(data);
     PageControl2or3Elem->show();
     ApplyScheme();
@@ -136,7 +136,7 @@ void MetrologyTab::RatiosAtLinkStart(const uint8_t* data) {
     sequence.start();
 }
 
-void MetrologyTab::CalibValuesAnswered(const uint8_t* data) {
+void MetrologyTab::CalibValuesAnswered(std::span<const uint8_t> data) {
     DecodeCalibValues(data);
     if (!sequence.calibWritePending()) sequence.queuePoll();
 }
@@ -177,7 +177,7 @@ void MetrologyTab::CloseEntryDialog() {
     if (entryDialog) entryDialog->close();
 }
 
-void MetrologyTab::ShowMaxValues(const uint8_t* data) { GroupBoxNetSchKp->ShowMaxValues(data); }
+void MetrologyTab::ShowMaxValues(std::span<const uint8_t> data) { GroupBoxNetSchKp->ShowMaxValues(data); }
 
 
 void MetrologyTab::EnableSchemeGroup(bool on) { GroupBoxNetSchKp->EnableSchemeGroup(on); }

@@ -4,6 +4,7 @@
 // (kinds 27, 25, then the readings poll 29 and the store 37 through the sequence).
 #include "device/CalibValues.h"
 
+#include <span>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -37,11 +38,11 @@ public:
     void BitBtnSetNetClick();
     void StopMetrologyLink();
     void BitBtnSeveSetInfoClick();
-    void MetrologyLinkStarted(const uint8_t* data);   // kind 27
-    void RatiosAtLinkStart(const uint8_t* data);      // kind 25
-    void CalibValuesAnswered(const uint8_t* data);    // kind 29
+    void MetrologyLinkStarted(std::span<const uint8_t> data);   // kind 27
+    void RatiosAtLinkStart(std::span<const uint8_t> data);      // kind 25
+    void CalibValuesAnswered(std::span<const uint8_t> data);    // kind 29
     void CalibrationSaved();                          // kind 37
-    void DecodeCalibValues(const uint8_t* data);
+    void DecodeCalibValues(std::span<const uint8_t> data);
     float CheckReading(int channel, float x);
     void Button3UanClick(QPushButton* button);
     void Button3IanClick(QPushButton* button);
@@ -56,7 +57,7 @@ public:
     // Shows the sub-tab of the selected scheme and snaps both voltage fields.
     void ApplyScheme();
     // The ratios of a function-3 answer into the ratio fields.
-    void ShowMaxValues(const uint8_t* data);
+    void ShowMaxValues(std::span<const uint8_t> data);
     void EnableCalibControls(bool on);
     void EnableSchemeGroup(bool on);
 

@@ -137,7 +137,7 @@ void SchemeGroup::FillVoltageList() {
     ComboBoxMaxValU->setCurrentText(text);
 }
 
-void SchemeGroup::ShowMaxValues(const uint8_t* data) {
+void SchemeGroup::ShowMaxValues(std::span<const uint8_t> data) {
     const TransformerRatios r = DecodeRatios(data);
     maxValU = r.maxValU;
     ComboBoxMaxValU->setCurrentText(RatioText(r.primaryU()));
@@ -167,7 +167,7 @@ void SchemeGroup::BitBtnReadSchKpClick() {
     sequence.sendNow(Prepared(kind::ReadScheme));
 }
 
-void SchemeGroup::SchemeRead(const uint8_t* data) {
+void SchemeGroup::SchemeRead(std::span<const uint8_t> data) {
     const bool threeWire = IsThreeWire(RegisterWord(data, 0));
     ComboBoxSetSch->setCurrentIndex(threeWire ? 0 : 1);
     threeWireScheme = threeWire ? 1 : 0;
@@ -176,7 +176,7 @@ void SchemeGroup::SchemeRead(const uint8_t* data) {
     sequence.start();
 }
 
-void SchemeGroup::RatiosRead(const uint8_t* data) {
+void SchemeGroup::RatiosRead(std::span<const uint8_t> data) {
     ShowMaxValues(data);
     sequence.stop();
 }

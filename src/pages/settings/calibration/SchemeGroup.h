@@ -6,6 +6,7 @@
 #include "device/CalibValues.h"
 #include "device/RatioSave.h"
 
+#include <span>
 #include <QGroupBox>
 #include <cstdint>
 
@@ -40,14 +41,14 @@ public:
 
     void EnableSchemeGroup(bool on);
     void FillVoltageList();
-    void ShowMaxValues(const uint8_t* data);
+    void ShowMaxValues(std::span<const uint8_t> data);
     void ComputeMaxPower();
     void ComboBoxSetSchChange();
     void BitBtnReadSchKpClick();
     void BitBtnSaveSchKpClick();
     void TimerSaveMaxValTimer();
-    void SchemeRead(const uint8_t* data);  // kind 28
-    void RatiosRead(const uint8_t* data);  // kind 26
+    void SchemeRead(std::span<const uint8_t> data);  // kind 28
+    void RatiosRead(std::span<const uint8_t> data);  // kind 26
     void RatiosStored();
     // The save's progress bar goes away (an exchange failed, or a write was acknowledged).
     void HideSaveProgress();
