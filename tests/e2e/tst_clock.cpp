@@ -56,7 +56,7 @@ private slots:
         // Seconds first, the year with its century.
         QCOMPARE(requests.value(0).left(19), QByteArray::fromHex("0110090000060C" "0003" "0002" "0001" "0005" "0001" "07E4"));
         QVERIFY(f.log.texts.contains(QStringLiteral("Информация записана ")));
-        f.clock->sBitBtnReadTimeClick();
+        f.clock->readClock();
         waitIdle(f);
         QVERIFY(Find<QLabel>(*f.clock, "sLabelTimeRW")
                     ->text()
@@ -94,7 +94,7 @@ private slots:
         const int month = calendar->monthShown();
         QTest::mouseClick(Find<QToolButton>(*calendar, "qt_calendar_nextmonth"), Qt::LeftButton);
         QVERIFY(!Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->isChecked());
-        f.clock->TimerClockTimer();
+        f.clock->followPcClock();
         QCOMPARE(calendar->monthShown(), month % 12 + 1);
         Find<QCheckBox>(*f.clock, "sCheckSaveCurrTime")->setChecked(true);
         QTest::mouseClick(Find<QSpinBox>(*f.clock, "sSpinEditSek")->findChild<QLineEdit*>(),

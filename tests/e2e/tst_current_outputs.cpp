@@ -100,8 +100,8 @@ private slots:
             spin->setValue(20.0);
             QCOMPARE(texts(t)[2], shown("20"));
         }
-        t.sUpDownFast2Click(Output<TUpDown>(t, "sUpDownFast", 2), true);
-        t.sUpDownSFast2Click(Output<TUpDown>(t, "sUpDownSFast", 2), false);
+        t.stepByTen(Output<TUpDown>(t, "sUpDownFast", 2), true);
+        t.stepByHundred(Output<TUpDown>(t, "sUpDownSFast", 2), false);
         QCOMPARE(f.seq->queuedKind(), std::optional<uint8_t>(kind::CurrentStatus));
         Output<TUpDown>(t, "sUpDownCurr", 2)
             ->upButton()

@@ -132,7 +132,7 @@ private slots:
         Find<QTabWidget>(*f.energy, "sPageControlEn")->setCurrentIndex(1);
         ProfileView* v = profileView(f, 1);
         QObject::connect(f.m, &ModbusMaster::answerHandled, [&](uint8_t kind) {
-            if (kind == 36 && v->RecordCount() == 2) f.energy->sBitBtnStopReadEnClick();
+            if (kind == 36 && v->RecordCount() == 2) f.energy->stopProfileRead();
         });
         Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         waitReadingEnd(f);
@@ -207,7 +207,7 @@ private slots:
         Find<QPushButton>(*f.energy, "sBitBtn4")->click();
         QVERIFY(!said->isVisibleTo(f.w.get()));
         QVERIFY(stop->isEnabled());
-        f.energy->sBitBtnStopReadEnClick();
+        f.energy->stopProfileRead();
         waitReadingEnd(f);
     }
 

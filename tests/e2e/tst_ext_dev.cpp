@@ -185,7 +185,7 @@ private slots:
         QVERIFY(row(f, 0).upper->isEnabled() && row(f, 2).lower->isEnabled());
         QVERIFY(!Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
         // Any exchange on the line blanks only the row whose setpoints mean nothing here.
-        f.clock->sBitBtnReadTimeClick();
+        f.clock->readClock();
         waitIdle(f);
         QCOMPARE(setpoints(f), QStringList({"120", "0", "", "", "100", "0"}));
         QVERIFY(row(f, 0).upper->isEnabled());
@@ -199,7 +199,7 @@ private slots:
         // Rows that fit: writing is possible, also after an exchange.
         choose(row(f, 1).param, 21);
         QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
-        f.clock->sBitBtnReadTimeClick();
+        f.clock->readClock();
         waitIdle(f);
         QVERIFY(Find<QPushButton>(*f.extDev, "BitBtnSave")->isEnabled());
         Find<TRadioGroup>(*f.extDev, "RGSchema")->setItemIndex(1);

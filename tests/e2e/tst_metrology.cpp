@@ -114,7 +114,7 @@ private slots:
         QVERIFY(!f.w->isEnabled());
         QLineEdit* edit = Find<QLineEdit>(dialog, "EditImpValue");
         QCOMPARE(edit->text(), ia->text()); // taken as the dialog comes up
-        dialog.EditImpValueEnter();
+        dialog.rememberValue();
         edit->setText("4.5x"); // not a number: back to the remembered text
         QCOMPARE(edit->text(), ia->text());
         edit->setText("4.5");

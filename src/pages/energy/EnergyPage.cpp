@@ -164,11 +164,11 @@ QWidget* EnergyPage::BuildProfiles() {
 }
 
 void EnergyPage::Wire() {
-    On(sBitBtnReadEnergy, &QPushButton::clicked, this, [this] { sBitBtnReadEnergyClick(); });
-    On(sBitBtnReadClrEnergyTime, &QPushButton::clicked, this, [this] { sBitBtnReadClrEnergyTimeClick(); });
-    On(sBitBtnEnClear, &QPushButton::clicked, this, [this] { sBitBtnEnClearClick(); });
-    On(profileReadButton, &QPushButton::clicked, this, [this] { sBitBtnRead30minAllClick(); });
-    On(sBitBtnStopReadEn, &QPushButton::clicked, this, [this] { sBitBtnStopReadEnClick(); });
+    On(sBitBtnReadEnergy, &QPushButton::clicked, this, [this] { readCounters(); });
+    On(sBitBtnReadClrEnergyTime, &QPushButton::clicked, this, [this] { readClearingDate(); });
+    On(sBitBtnEnClear, &QPushButton::clicked, this, [this] { clearEnergy(); });
+    On(profileReadButton, &QPushButton::clicked, this, [this] { readProfile(); });
+    On(sBitBtnStopReadEn, &QPushButton::clicked, this, [this] { stopProfileRead(); });
     On(pause, &QTimer::timeout, this, [this] { SendNext(); });
     On(BtnSaveEnergyCsv, &QPushButton::clicked, this, [this] {
         SaveCsv(QStringLiteral("energy.csv"), [this](QTextStream& out) { WriteCountersCsv(out); });
@@ -188,19 +188,19 @@ void EnergyPage::Wire() {
     });
 }
 
-void EnergyPage::sBitBtnReadEnergyClick() {
+void EnergyPage::readCounters() {
     TInquiry q = Prepared(kind::EnergyCounters);
     q.Address = uint16_t(host.Target().PollAddress());
     master.SendInquiry(q, OnAnswer([this](const ModbusReply& r) { EnergyCountersAnswered(r.data()); }));
 }
 
-void EnergyPage::sBitBtnReadClrEnergyTimeClick() {
+void EnergyPage::readClearingDate() {
     TInquiry q = Prepared(kind::ClearingDate);
     q.Address = uint16_t(host.Target().PollAddress());
     master.SendInquiry(q, OnAnswer([this](const ModbusReply& r) { ClearingDateAnswered(r.data()); }));
 }
 
-void EnergyPage::sBitBtnEnClearClick() {
+void EnergyPage::clearEnergy() {
     // The clearing erases the device's energy information for good.
     if (!AskYesNo(QStringLiteral("Очистить энергетическую информацию прибора? Счетчики и профили мощности будут стерты.")))
         return;

@@ -47,11 +47,11 @@ public:
     // Gives the clearing button back after a write the device acknowledged.
     void EnableClearButton();
 
-    void sBitBtnReadEnergyClick();
-    void sBitBtnReadClrEnergyTimeClick();
-    void sBitBtnEnClearClick();
-    void sBitBtnRead30minAllClick();
-    void sBitBtnStopReadEnClick();
+    void readCounters();
+    void readClearingDate();
+    void clearEnergy();
+    void readProfile();
+    void stopProfileRead();
 
 signals:
     // The clearing written: acknowledged as a main-parameter write.

@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 
-void EnergyPage::sBitBtnRead30minAllClick() {
+void EnergyPage::readProfile() {
     // An address that is no number goes to the default error report before anything changes.
     const int address = host.Target().PollAddress();
     const bool three = sPageControlEn->currentIndex() == 0;
@@ -43,7 +43,7 @@ void EnergyPage::sBitBtnRead30minAllClick() {
     else SendRequest();
 }
 
-void EnergyPage::sBitBtnStopReadEnClick() {
+void EnergyPage::stopProfileRead() {
     download.stop();
     // After a reading that broke off there is nothing left to stop.
     if (!readingOpen) sBitBtnStopReadEn->setEnabled(false);

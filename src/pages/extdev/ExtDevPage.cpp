@@ -53,8 +53,8 @@ void ExtDevPage::AddButtons() {
     BitBtnRead = NewButton(group, "BitBtnRead", QStringLiteral("&Прочитать  "));
     BitBtnSave = NewButton(group, "BitBtnSave", QStringLiteral("&Записать  "));
     for (QPushButton* b : {BitBtnRead, BitBtnSave}) group->layout()->addWidget(b);
-    On(BitBtnRead, &QPushButton::clicked, this, [this] { BitBtnReadClick(); });
-    On(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
+    On(BitBtnRead, &QPushButton::clicked, this, [this] { readIndicator(); });
+    On(BitBtnSave, &QPushButton::clicked, this, [this] { writeIndicator(); });
 }
 
 QWidget* ExtDevPage::BuildIndicatorTab() {
@@ -102,7 +102,7 @@ QWidget* ExtDevPage::BuildIndicatorTab() {
                                      {QStringLiteral("трехпроводная"), QStringLiteral("четырехпроводная")}, tab),
                      "RGSchema", QStringLiteral("Схема подключения"));
     RGSchema->setItemIndex(1);
-    On(RGSchema, &TRadioGroup::clicked, this, [this] { RGSchemaClick(); });
+    On(RGSchema, &TRadioGroup::clicked, this, [this] { applySchemeDefaults(); });
 
     grid->addWidget(shown, 0, 0);
     grid->addWidget(setpoints, 0, 1);
@@ -196,7 +196,7 @@ void ExtDevPage::SetAllDefaults() {
     for (int r = 0; r < kIndicatorRows; ++r) ControlUstRow(r, true);
 }
 
-void ExtDevPage::RGSchemaClick() {
+void ExtDevPage::applySchemeDefaults() {
     if (takingAnswer) return;
     SetAllDefaults();
 }
@@ -245,7 +245,7 @@ bool ExtDevPage::RefusedByGateway() const {
     return !refusal.isEmpty();
 }
 
-void ExtDevPage::BitBtnReadClick() {
+void ExtDevPage::readIndicator() {
     if (RefusedByGateway()) return;
     BitBtnSave->setEnabled(false);
     BitBtnRead->setEnabled(false);
@@ -258,7 +258,7 @@ void ExtDevPage::BitBtnReadClick() {
     }
 }
 
-void ExtDevPage::BitBtnSaveClick() {
+void ExtDevPage::writeIndicator() {
     if (RefusedByGateway()) return;
     for (const IndRow& row : IndRows)
         if (!ControlInfoCombo(row.param)) return;

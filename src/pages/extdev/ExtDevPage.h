@@ -39,9 +39,9 @@ public:
 
     // Through a Modbus TCP gateway the indicator cannot be reached: said, and true.
     bool RefusedByGateway() const;
-    void BitBtnReadClick();
-    void BitBtnSaveClick();
-    void RGSchemaClick();
+    void readIndicator();
+    void writeIndicator();
+    void applySchemeDefaults();
     // Every row with its parameter's default setpoints (entering the page).
     void SetAllDefaults();
 

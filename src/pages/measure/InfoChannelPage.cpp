@@ -44,7 +44,7 @@ InfoChannelPage::InfoChannelPage(PageHost& host) : host(host), master(host.Maste
     TimerChanInfo = new TTimer(this, 1000);
     TimerChanInfo->setObjectName(QStringLiteral("TimerChanInfo"));
     TimerChanInfo->setEnabled(true);
-    On(TimerChanInfo, &TTimer::timeout, this, [this] { TimerChanInfoTimer(); });
+    On(TimerChanInfo, &TTimer::timeout, this, [this] { clearWhenStreamStops(); });
     On(&master, &ModbusMaster::infoFrameReceived, this, [this](const QByteArray& frame) {
         TimerChanInfo->setEnabled(false);
         DecodeInfoFrame(frame);
@@ -113,7 +113,7 @@ void InfoChannelPage::ClearInfoChannel() {
     for (QLineEdit* field : valueFields) field->clear();
 }
 
-void InfoChannelPage::TimerChanInfoTimer() {
+void InfoChannelPage::clearWhenStreamStops() {
     if (!master.InfoChannelMode()) return;
     ClearInfoChannel();
     // A port whose device went away (an adapter pulled out, a gateway's connection dropped)

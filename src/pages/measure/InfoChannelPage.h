@@ -30,7 +30,7 @@ public:
     QString lineUse() const override;
     // The stream is no longer listened to.
     void StopListening();
-    void TimerChanInfoTimer();
+    void clearWhenStreamStops();
 
 private:
     QWidget* BuildIdentityRow();

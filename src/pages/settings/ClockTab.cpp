@@ -43,16 +43,16 @@ ClockTab::ClockTab(PageHost& host) : host(host) {
     TimerClock = new TTimer(this, 1000);
     TimerClock->setObjectName(QStringLiteral("TimerClock"));
     TimerClock->setEnabled(true);
-    On(TimerClock, &TTimer::timeout, this, [this] { TimerClockTimer(); });
-    On(sBitBtnReadTime, &QPushButton::clicked, this, [this] { sBitBtnReadTimeClick(); });
-    On(sBitBtnWriteTime, &QPushButton::clicked, this, [this] { sBitBtnWriteTimeClick(); });
-    On(sBitBtnReadImpuls, &QPushButton::clicked, this, [this] { sBitBtnReadImpulsClick(); });
-    On(sBitBtnSaveImpuls, &QPushButton::clicked, this, [this] { sBitBtnSaveImpulsClick(); });
-    On(sMonthCalendar, &QCalendarWidget::selectionChanged, this, [this] { sMonthCalendarChange(); });
+    On(TimerClock, &TTimer::timeout, this, [this] { followPcClock(); });
+    On(sBitBtnReadTime, &QPushButton::clicked, this, [this] { readClock(); });
+    On(sBitBtnWriteTime, &QPushButton::clicked, this, [this] { writeClock(); });
+    On(sBitBtnReadImpuls, &QPushButton::clicked, this, [this] { readPulseOutput(); });
+    On(sBitBtnSaveImpuls, &QPushButton::clicked, this, [this] { writePulseOutput(); });
+    On(sMonthCalendar, &QCalendarWidget::selectionChanged, this, [this] { dateChosen(); });
     // A click on the date already selected is the user's hand on the date too.
-    On(sMonthCalendar, &QCalendarWidget::clicked, this, [this] { sMonthCalendarChange(); });
+    On(sMonthCalendar, &QCalendarWidget::clicked, this, [this] { dateChosen(); });
     for (QSpinBox* s : {sSpinEditHour, sSpinEditMin, sSpinEditSek}) {
-        On(s, &QSpinBox::valueChanged, this, [this] { sMonthCalendarChange(); });
+        On(s, &QSpinBox::valueChanged, this, [this] { dateChosen(); });
         // An emptied spin edit shows 0 at once. The spin box itself says nothing while its
         // text is no number, so its line edit is watched.
         if (auto* edit = s->findChild<QLineEdit*>())
@@ -176,7 +176,7 @@ void ClockTab::ShowDateTime(const QDate& date, int hours, int minutes, int secon
     settingByProgram = false;
 }
 
-void ClockTab::TimerClockTimer() {
+void ClockTab::followPcClock() {
     if (!sCheckSaveCurrTime->isChecked()) return;
     const QDateTime now = QDateTime::currentDateTime();
     ShowDateTime(now.date(), now.time().hour(), now.time().minute(), now.time().second());
@@ -184,22 +184,22 @@ void ClockTab::TimerClockTimer() {
 
 bool ClockTab::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        sMonthCalendarChange();
+        dateChosen();
     return QWidget::eventFilter(watched, event);
 }
 
-void ClockTab::sMonthCalendarChange() {
+void ClockTab::dateChosen() {
     if (!settingByProgram) sCheckSaveCurrTime->setChecked(false);
 }
 
-void ClockTab::sBitBtnReadTimeClick() {
+void ClockTab::readClock() {
     sCheckSaveCurrTime->setChecked(false);
     TInquiry q = Prepared(kind::ClockRead);
     q.Address = uint16_t(host.Target().DeviceAddress());
     host.Master().SendInquiry(q, OnAnswer([this](const ModbusReply& r) { ClockAnswered(r.data()); }));
 }
 
-void ClockTab::sBitBtnWriteTimeClick() {
+void ClockTab::writeClock() {
     const QDate date = sMonthCalendar->selectedDate();
     clockWords = {uint16_t(sSpinEditSek->value()),  uint16_t(sSpinEditMin->value()),
                   uint16_t(sSpinEditHour->value()), uint16_t(date.day()),
@@ -218,13 +218,13 @@ void ClockTab::sBitBtnWriteTimeClick() {
     if (!sent) sBitBtnWriteTime->setEnabled(true);
 }
 
-void ClockTab::sBitBtnReadImpulsClick() {
+void ClockTab::readPulseOutput() {
     TInquiry q = Prepared(kind::PulseOutputRead);
     q.Address = uint16_t(host.Target().DeviceAddress());
     host.Master().SendInquiry(q, OnAnswer([this](const ModbusReply& r) { PulseOutputAnswered(r.data()); }));
 }
 
-void ClockTab::sBitBtnSaveImpulsClick() {
+void ClockTab::writePulseOutput() {
     TInquiry q = Prepared(kind::SingleWrite);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::PulseOutput;

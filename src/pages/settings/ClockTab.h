@@ -24,12 +24,12 @@ class ClockTab : public QWidget {
 public:
     explicit ClockTab(PageHost& host);
 
-    void sBitBtnReadTimeClick();
-    void sBitBtnWriteTimeClick();
-    void sBitBtnReadImpulsClick();
-    void sBitBtnSaveImpulsClick();
-    void TimerClockTimer();
-    void sMonthCalendarChange();
+    void readClock();
+    void writeClock();
+    void readPulseOutput();
+    void writePulseOutput();
+    void followPcClock();
+    void dateChosen();
     // The answers: `data` is the data part of the function-3 answer.
     void ClockAnswered(std::span<const uint8_t> data);
     void PulseOutputAnswered(std::span<const uint8_t> data);

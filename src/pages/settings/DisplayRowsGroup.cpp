@@ -40,13 +40,13 @@ DisplayRowsGroup::DisplayRowsGroup(PageHost& host, QWidget* parent)
         rowSelectors[size_t(r)] = c;
         grid->addWidget(NewCaption(this, caption, c), 2 + r, 0);
         grid->addWidget(c, 2 + r, 1);
-        On(c, &QComboBox::activated, this, [this] { ComboBoxIndParam0Change(); });
+        On(c, &QComboBox::activated, this, [this] { rowChosen(); });
     }
     BitBtnSaveIndParam = NewButton(this, "BitBtnSaveIndParam", QStringLiteral("Запись"));
     NameWhich(BitBtnSaveIndParam, QStringLiteral("строки индикации"));
     BitBtnSaveIndParam->setEnabled(false);
     grid->addWidget(BitBtnSaveIndParam, 4, 2);
-    On(BitBtnSaveIndParam, &QPushButton::clicked, this, [this] { BitBtnSaveIndParamClick(); });
+    On(BitBtnSaveIndParam, &QPushButton::clicked, this, [this] { writeRows(); });
 
     // Whatever request ran, its end gives the row write back.
     ModbusMaster* m = &host.Master();
@@ -59,9 +59,9 @@ void DisplayRowsGroup::ShowIndParam(std::span<const uint8_t> data) {
         rowSelectors[size_t(r)]->setCurrentIndex(IndRowSelection(RegisterWord(data, r)));
 }
 
-void DisplayRowsGroup::ComboBoxIndParam0Change() { BitBtnSaveIndParam->setEnabled(true); }
+void DisplayRowsGroup::rowChosen() { BitBtnSaveIndParam->setEnabled(true); }
 
-void DisplayRowsGroup::BitBtnSaveIndParamClick() {
+void DisplayRowsGroup::writeRows() {
     for (QComboBox* c : rowSelectors)
         if (!ControlInfoCombo(c)) return;
     for (int r = 0; r < 3; ++r)

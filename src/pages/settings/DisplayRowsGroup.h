@@ -24,8 +24,8 @@ public:
     QPushButton* brightnessWriteButton() const { return BitBtnWriteBrightness; }
 
     void ShowIndParam(std::span<const uint8_t> data);
-    void BitBtnSaveIndParamClick();
-    void ComboBoxIndParam0Change();
+    void writeRows();
+    void rowChosen();
     void RowsWritten();
 
 signals:

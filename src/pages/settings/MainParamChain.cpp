@@ -30,7 +30,7 @@ bool IsChainKind(std::optional<uint8_t> k) {
 int itemOrNone(const QComboBox* combo, int value) { return value < combo->count() ? value : -1; }
 } // namespace
 
-void MainParamsTab::BitBtnMainParamClick() {
+void MainParamsTab::writeMainParams() {
     chain.start(uint16_t(host.Target().DeviceAddress()));
     // The whole chain is the sequence's: its steps replace each other, never a write.
     if (!sequence.requests().send(&ModbusMaster::SendInquiry, chain.request(), [this](const ModbusReply& r) {

@@ -133,7 +133,7 @@ void MainParamsTab::BuildLayout() {
 }
 
 void MainParamsTab::WireWrites() {
-    On(BitBtnMainParam, &QPushButton::clicked, this, [this] { BitBtnMainParamClick(); });
+    On(BitBtnMainParam, &QPushButton::clicked, this, [this] { writeMainParams(); });
     On(BitBtnWriteLog, &QPushButton::clicked, this, [this] {
         if (EditReadLog->text().isEmpty()) {
             ShowMessage(QStringLiteral("Информация не задана"));
@@ -170,9 +170,9 @@ void MainParamsTab::WireWrites() {
             if (ControlInfoCombo(combo)) WriteMainParam(r, combo->currentIndex());
         });
     }
-    On(EditReadLog, &QLineEdit::textChanged, this, [this] { EditReadLogChange(); });
-    On(EditNumDev, &QLineEdit::textChanged, this, [this] { EditNumDevChange(); });
-    On(EditReadYear, &QLineEdit::textChanged, this, [this] { EditReadYearChange(); });
+    On(EditReadLog, &QLineEdit::textChanged, this, [this] { addressEdited(); });
+    On(EditNumDev, &QLineEdit::textChanged, this, [this] { deviceNumberEdited(); });
+    On(EditReadYear, &QLineEdit::textChanged, this, [this] { yearEdited(); });
     for (QLineEdit* e : {EditReadLog, EditNumDev, EditReadYear}) e->installEventFilter(this);
 }
 
@@ -186,9 +186,9 @@ bool MainParamsTab::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusOut && reason() != Qt::ActiveWindowFocusReason &&
             reason() != Qt::PopupFocusReason) {
             RunGuarded([&] {
-                if (edit == EditReadLog) EditReadLogExit();
-                else if (edit == EditNumDev) EditNumDevExit();
-                else EditReadYearExit();
+                if (edit == EditReadLog) addressLeft();
+                else if (edit == EditNumDev) deviceNumberLeft();
+                else yearLeft();
             });
         }
     }
@@ -208,7 +208,7 @@ void MainParamsTab::EnableChannel2Pair(bool on) {
         w->setEnabled(on);
 }
 
-void MainParamsTab::EditReadLogChange() {
+void MainParamsTab::addressEdited() {
     const QString text = EditReadLog->text();
     int value = 0;
     if (text.isEmpty()) return;
@@ -216,29 +216,29 @@ void MainParamsTab::EditReadLogChange() {
     else if (value > 65535) EditReadLog->setText(QString::number(value / 10));
 }
 
-void MainParamsTab::EditNumDevChange() {
+void MainParamsTab::deviceNumberEdited() {
     int value = 0;
     if (!EditNumDev->text().isEmpty() && !TryStrToInt(EditNumDev->text(), value))
         EditNumDev->setText(host.SavedEditText());
 }
 
-void MainParamsTab::EditReadYearChange() {
+void MainParamsTab::yearEdited() {
     int value = 0;
     if (!EditReadYear->text().isEmpty() && !TryStrToInt(EditReadYear->text(), value))
         EditReadYear->setText(host.SavedEditText());
 }
 
-void MainParamsTab::EditReadLogExit() {
+void MainParamsTab::addressLeft() {
     int value = 0;
     if (!TryStrToInt(EditReadLog->text(), value)) EditReadLog->setText(QStringLiteral("1"));
 }
 
-void MainParamsTab::EditNumDevExit() {
+void MainParamsTab::deviceNumberLeft() {
     int value = 0;
     if (!TryStrToInt(EditNumDev->text(), value)) EditNumDev->setText(QStringLiteral("0"));
 }
 
-void MainParamsTab::EditReadYearExit() {
+void MainParamsTab::yearLeft() {
     int value = 0;
     if (!TryStrToInt(EditReadYear->text(), value)) EditReadYear->setText(QStringLiteral("2008"));
 }

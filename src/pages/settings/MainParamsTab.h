@@ -26,7 +26,7 @@ public:
 
     DisplayRowsGroup* displayRows() const { return displayRowsGroup; }
 
-    void BitBtnMainParamClick();
+    void writeMainParams();
     void MainParamChainStep2(const ModbusReply& answer);
     void MainParamChainStep3(const ModbusReply& answer);
     void MainParamChainStep4(const ModbusReply& answer);
@@ -38,12 +38,12 @@ public:
     // The device acknowledged the write of register `written` (this tab's, or one of another
     // page that is acknowledged the same way).
     void WriteAcknowledged(uint16_t written);
-    void EditReadLogChange();
-    void EditNumDevChange();
-    void EditReadYearChange();
-    void EditReadLogExit();
-    void EditNumDevExit();
-    void EditReadYearExit();
+    void addressEdited();
+    void deviceNumberEdited();
+    void yearEdited();
+    void addressLeft();
+    void deviceNumberLeft();
+    void yearLeft();
     // The six controls of the second RS-485 channel.
     void EnableChannel2(bool on);
     // Its speed and parity pair (selectors and write buttons).

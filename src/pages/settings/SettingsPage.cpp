@@ -48,7 +48,7 @@ SettingsPage::SettingsPage(PageHost& host, Pages& pages) : host(host), sequence(
     row->addWidget(PageControlSetAllParam, 1);
 
     WireTabs();
-    On(PageControlSetAllParam, &QTabWidget::currentChanged, this, [this] { PageControlSetAllParamChange(); });
+    On(PageControlSetAllParam, &QTabWidget::currentChanged, this, [this] { tabChanged(); });
     On(&sequence, &CalibrationSequence::failureLimitReached, this, [this] { EndLinksAfterFailures(); });
     On(&host.Master(), &ModbusMaster::portFailed, this, [this](PortFailure where) {
         if (where == PortFailure::Lost) EndSequencesOnLostPort();
@@ -79,12 +79,12 @@ void SettingsPage::ShowClockTab() {
     PageControlSetAllParam->setTabVisible(PageControlSetAllParam->indexOf(TSSetTime), true);
 }
 
-void SettingsPage::PageControlSetAllParamChange() {
+void SettingsPage::tabChanged() {
     // The main-parameter chain runs only while its tab is shown.
     if (host.PageControl().currentWidget() != this || PageControlSetAllParam->currentWidget() != TSSetParam)
         TSSetParam->EndMainParamChain();
-    if (sequence.linkState(Link::Metrology) == LinkState::Open) TSSetMetrol->BitBtnSetNetClick();
-    if (sequence.linkState(Link::CurrentOutputs) == LinkState::Open) TSSetCurrent->sBitBtnSetCurrClick();
+    if (sequence.linkState(Link::Metrology) == LinkState::Open) TSSetMetrol->startOrStopLink();
+    if (sequence.linkState(Link::CurrentOutputs) == LinkState::Open) TSSetCurrent->startOrStopLink();
 }
 
 void SettingsPage::EndSequencesOnLostPort() {

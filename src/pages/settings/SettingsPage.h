@@ -23,12 +23,12 @@ public:
 
     // Any page change ends a running calibration link, and the main-parameter chain unless
     // its tab is the one shown.
-    void entered() override { PageControlSetAllParamChange(); }
-    void left() override { PageControlSetAllParamChange(); }
+    void entered() override { tabChanged(); }
+    void left() override { tabChanged(); }
     QString lineUse() const override;
     void lockForLink(bool locked) override;
 
-    void PageControlSetAllParamChange();
+    void tabChanged();
     void HideClockTab();
     void ShowClockTab();
 

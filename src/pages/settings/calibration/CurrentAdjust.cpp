@@ -54,7 +54,7 @@ QWidget* CurrentOutputsTab::BuildOutputGroup(int n) {
     column->addWidget(valueGroup);
     sDecimalSpinEditCurr[i] = spin;
     sBitBtnEnterCurr[i] = enter;
-    On(enter, &QPushButton::clicked, this, [this, enter] { sBitBtnEnterCurr1Click(enter); });
+    On(enter, &QPushButton::clicked, this, [this, enter] { writeReference(enter); });
 
     auto* steps = new QHBoxLayout;
     struct StepDef {
@@ -64,9 +64,9 @@ QWidget* CurrentOutputsTab::BuildOutputGroup(int n) {
         void (CurrentOutputsTab::*handler)(TUpDown*, bool);
     };
     const StepDef defs[3] = {
-        {"sUpDownSFast%1", "x 100", &CurrentOutputsTab::sUpDownSFast, &CurrentOutputsTab::sUpDownSFast2Click},
-        {"sUpDownFast%1", "x 10", &CurrentOutputsTab::sUpDownFast, &CurrentOutputsTab::sUpDownFast2Click},
-        {"sUpDownCurr%1", "x 1", &CurrentOutputsTab::sUpDownCurr, &CurrentOutputsTab::sUpDownCurr1Click},
+        {"sUpDownSFast%1", "x 100", &CurrentOutputsTab::sUpDownSFast, &CurrentOutputsTab::stepByHundred},
+        {"sUpDownFast%1", "x 10", &CurrentOutputsTab::sUpDownFast, &CurrentOutputsTab::stepByTen},
+        {"sUpDownCurr%1", "x 1", &CurrentOutputsTab::sUpDownCurr, &CurrentOutputsTab::stepByOne},
     };
     for (const StepDef& d : defs) {
         auto* upDown = Named(new TUpDown(group), qPrintable(QString::fromLatin1(d.name).arg(n)),
@@ -118,7 +118,7 @@ void CurrentOutputsTab::PresetCurrentValues(int variant) {
     for (TDecimalSpinEdit* s : sDecimalSpinEditCurr) s->setValue(value);
 }
 
-void CurrentOutputsTab::sRadioGroupHwCurrClick() {
+void CurrentOutputsTab::writeLimit() {
     if (sequence.linkState(Link::CurrentOutputs) != LinkState::Open) return; // the limit is written only during the link
     TInquiry q = Prepared(kind::CurrentLimit);
     q.Address = uint16_t(host.Target().DeviceAddress());
@@ -141,22 +141,22 @@ void CurrentOutputsTab::CurrentStep(uint16_t r, TUpDown* upDown, int offset) {
     sequence.queue(q);
 }
 
-void CurrentOutputsTab::sUpDownCurr1Click(TUpDown* upDown, bool upHalf) {
+void CurrentOutputsTab::stepByOne(TUpDown* upDown, bool upHalf) {
     CurrentStep(upHalf ? reg::CurrentStepUp : reg::CurrentStepDown, upDown,
                 sRadioGroupHwCurr->itemIndex() == Middle ? 0 : 3);
 }
 
-void CurrentOutputsTab::sUpDownFast2Click(TUpDown* upDown, bool upHalf) {
+void CurrentOutputsTab::stepByTen(TUpDown* upDown, bool upHalf) {
     if (sRadioGroupHwCurr->itemIndex() == Middle)
         CurrentStep(upHalf ? reg::CurrentStepUp : reg::CurrentStepDown, upDown, 10);
 }
 
-void CurrentOutputsTab::sUpDownSFast2Click(TUpDown* upDown, bool upHalf) {
+void CurrentOutputsTab::stepByHundred(TUpDown* upDown, bool upHalf) {
     if (sRadioGroupHwCurr->itemIndex() == Middle)
         CurrentStep(upHalf ? reg::CurrentStepUp : reg::CurrentStepDown, upDown, 20);
 }
 
-void CurrentOutputsTab::sBitBtnEnterCurr1Click(QPushButton* button) {
+void CurrentOutputsTab::writeReference(QPushButton* button) {
     const int n = tagOf(button);
     QDoubleSpinBox* field = sDecimalSpinEditCurr[size_t(n)];
     // An empty field has no value to send: refuse like the other writes.

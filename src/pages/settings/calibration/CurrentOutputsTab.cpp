@@ -34,10 +34,10 @@ CurrentOutputsTab::CurrentOutputsTab(PageHost& host, CalibrationSequence& sequen
     BuildLayout();
     sRadioGroupHwCurr->setItemIndex(1);
     EnableCurrentControls(false);
-    On(sRadioGroupHwCurr, &TRadioGroup::clicked, this, [this] { sRadioGroupHwCurrClick(); });
-    On(sBitBtnSetCurr, &QPushButton::clicked, this, [this] { sBitBtnSetCurrClick(); });
-    On(BitBtnSeveHwCurrInfo, &QPushButton::clicked, this, [this] { BitBtnSeveHwCurrInfoClick(); });
-    On(sBitBtnSaveSelHwCurr, &QPushButton::clicked, this, [this] { sBitBtnSaveSelHwCurrClick(); });
+    On(sRadioGroupHwCurr, &TRadioGroup::clicked, this, [this] { writeLimit(); });
+    On(sBitBtnSetCurr, &QPushButton::clicked, this, [this] { startOrStopLink(); });
+    On(BitBtnSeveHwCurrInfo, &QPushButton::clicked, this, [this] { storeCalibration(); });
+    On(sBitBtnSaveSelHwCurr, &QPushButton::clicked, this, [this] { writeOutputVariant(); });
     WireMaster();
 }
 
@@ -87,7 +87,7 @@ void CurrentOutputsTab::WireMaster() {
     });
 }
 
-void CurrentOutputsTab::sBitBtnSetCurrClick() {
+void CurrentOutputsTab::startOrStopLink() {
     if (sequence.linkState(Link::CurrentOutputs) != LinkState::Open) {
         if (!sequence.openLink(Link::CurrentOutputs)) return;
         host.EnableExit(false);
@@ -118,7 +118,7 @@ void CurrentOutputsTab::CurrentWriteDone() {
     sequence.queuePollAfterAnswer();
 }
 
-void CurrentOutputsTab::BitBtnSeveHwCurrInfoClick() {
+void CurrentOutputsTab::storeCalibration() {
     sequence.setTickInterval(3000);
     TInquiry q = Prepared(kind::CurrentWrite);
     q.Address = uint16_t(host.Target().DeviceAddress());
@@ -145,7 +145,7 @@ void CurrentOutputsTab::StopCurrentLink(bool backToNormal) {
     host.Master().SendInquiryWrite06(q, sequence.replies());
 }
 
-void CurrentOutputsTab::sBitBtnSaveSelHwCurrClick() {
+void CurrentOutputsTab::writeOutputVariant() {
     TInquiry q = Prepared(kind::SingleWrite);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::CurrentVariantWrite;

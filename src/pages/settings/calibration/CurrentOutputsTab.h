@@ -21,23 +21,23 @@ class CurrentOutputsTab : public QWidget {
 public:
     CurrentOutputsTab(PageHost& host, CalibrationSequence& sequence);
 
-    void sBitBtnSetCurrClick();
+    void startOrStopLink();
     // Ends the link; `backToNormal` also writes the outputs' normal mode (not when the
     // port's device is gone: nothing could carry it).
     void StopCurrentLink(bool backToNormal = true);
-    void BitBtnSeveHwCurrInfoClick();
-    void sBitBtnSaveSelHwCurrClick();
+    void storeCalibration();
+    void writeOutputVariant();
     void CurrentLinkStarted(std::span<const uint8_t> data); // kind 30
     void CurrentWriteDone();                      // kind 33
     // The adjustment fields' start values for the variant.
     void PresetCurrentValues(int variant);
     // On: the adjustment controls; off: the variant selection.
     void EnableCurrentControls(bool on);
-    void sRadioGroupHwCurrClick();
-    void sUpDownCurr1Click(TUpDown* upDown, bool upHalf);
-    void sUpDownFast2Click(TUpDown* upDown, bool upHalf);
-    void sUpDownSFast2Click(TUpDown* upDown, bool upHalf);
-    void sBitBtnEnterCurr1Click(QPushButton* button);
+    void writeLimit();
+    void stepByOne(TUpDown* upDown, bool upHalf);
+    void stepByTen(TUpDown* upDown, bool upHalf);
+    void stepByHundred(TUpDown* upDown, bool upHalf);
+    void writeReference(QPushButton* button);
     // Queues one step of the output the up-down belongs to.
     void CurrentStep(uint16_t reg, TUpDown* upDown, int offset);
     void LimitWritten();     // kind 32

@@ -160,10 +160,10 @@ void MetrologyTab::BuildSubTabs() {
         QPushButton* b = enterButtons[row];
         if (!b) continue;
         const QString name = b->objectName();
-        if (name.startsWith(QLatin1String("Button3U"))) On(b, &QPushButton::clicked, this, [this, b] { Button3UanClick(b); });
-        else if (name == QLatin1String("Button2Uan")) On(b, &QPushButton::clicked, this, [this] { Button2UanClick(); });
-        else if (name == QLatin1String("Button2Ubn")) On(b, &QPushButton::clicked, this, [this] { Button2UbnClick(); });
-        else On(b, &QPushButton::clicked, this, [this, b] { Button3IanClick(b); });
+        if (name.startsWith(QLatin1String("Button3U"))) On(b, &QPushButton::clicked, this, [this, b] { writePhaseVoltageReference(b); });
+        else if (name == QLatin1String("Button2Uan")) On(b, &QPushButton::clicked, this, [this] { writeUabReference(); });
+        else if (name == QLatin1String("Button2Ubn")) On(b, &QPushButton::clicked, this, [this] { writeUbcReference(); });
+        else On(b, &QPushButton::clicked, this, [this, b] { writeCurrentReference(b); });
     }
 }
 
@@ -238,23 +238,23 @@ void MetrologyTab::QueueReference(int r, float value) {
     EnableCalibControls(false);
 }
 
-void MetrologyTab::Button3UanClick(QPushButton* button) {
+void MetrologyTab::writePhaseVoltageReference(QPushButton* button) {
     const int phase = button->objectName().at(8).unicode() - u'a'; // Button3Uan, Ubn, Ucn
     QueueReference(reg::References + 4 * phase,
                    float(GroupBoxNetSchKp->MaxValU() * kInverseRoot3Buttons * kInverse13));
 }
 
-void MetrologyTab::Button3IanClick(QPushButton* button) {
+void MetrologyTab::writeCurrentReference(QPushButton* button) {
     const int phase = button->objectName().at(8).unicode() - u'a'; // Button3Ian ... Button2Icn
     QueueReference(reg::References + 24 + 4 * phase,
                    float(GroupBoxNetSchKp->MaxValI() * kInverse13));
 }
 
-void MetrologyTab::Button2UanClick() {
+void MetrologyTab::writeUabReference() {
     QueueReference(reg::References + 12, float(GroupBoxNetSchKp->MaxValU() * kInverse13));
 }
 
-void MetrologyTab::Button2UbnClick() {
+void MetrologyTab::writeUbcReference() {
     QueueReference(reg::References + 16, float(GroupBoxNetSchKp->MaxValU() * kInverse13));
 }
 

@@ -55,8 +55,8 @@ MetrologyTab::MetrologyTab(PageHost& host, CalibrationSequence& sequence) : host
     EnableSchemeGroup(true);
     EnableCalibControls(true);
 
-    On(BitBtnSetNet, &QPushButton::clicked, this, [this] { BitBtnSetNetClick(); });
-    On(BitBtnSeveSetInfo, &QPushButton::clicked, this, [this] { BitBtnSeveSetInfoClick(); });
+    On(BitBtnSetNet, &QPushButton::clicked, this, [this] { startOrStopLink(); });
+    On(BitBtnSeveSetInfo, &QPushButton::clicked, this, [this] { storeCalibration(); });
     WireMaster();
 }
 
@@ -91,7 +91,7 @@ void MetrologyTab::LockForMetrologyLink(bool locked) {
     host.LockOtherPages(locked);
 }
 
-void MetrologyTab::BitBtnSetNetClick() {
+void MetrologyTab::startOrStopLink() {
     sequence.setTickInterval(1000);
     if (sequence.linkState(Link::Metrology) != LinkState::Open) {
         // Nothing is locked when the opening read could not even be sent.
@@ -141,7 +141,7 @@ void MetrologyTab::CalibValuesAnswered(std::span<const uint8_t> data) {
     if (!sequence.calibWritePending()) sequence.queuePoll();
 }
 
-void MetrologyTab::BitBtnSeveSetInfoClick() {
+void MetrologyTab::storeCalibration() {
     TInquiry q = Prepared(kind::CalibrationStore);
     q.Address = uint16_t(host.Target().DeviceAddress());
     q.StartRegister = reg::StoreCalibration;

@@ -35,19 +35,19 @@ public:
     void HideSaveProgress();
     bool RatioSaveRunning() const;
 
-    void BitBtnSetNetClick();
+    void startOrStopLink();
     void StopMetrologyLink();
-    void BitBtnSeveSetInfoClick();
+    void storeCalibration();
     void MetrologyLinkStarted(std::span<const uint8_t> data);   // kind 27
     void RatiosAtLinkStart(std::span<const uint8_t> data);      // kind 25
     void CalibValuesAnswered(std::span<const uint8_t> data);    // kind 29
     void CalibrationSaved();                          // kind 37
     void DecodeCalibValues(std::span<const uint8_t> data);
     float CheckReading(int channel, float x);
-    void Button3UanClick(QPushButton* button);
-    void Button3IanClick(QPushButton* button);
-    void Button2UanClick();
-    void Button2UbnClick();
+    void writePhaseVoltageReference(QPushButton* button);
+    void writeCurrentReference(QPushButton* button);
+    void writeUabReference();
+    void writeUbcReference();
     void PowerStep(uint16_t reg, TUpDown* spin);
     void SendInfoToForm2(QLabel* reading);
     void EnterReferenceValue(float value);

@@ -54,10 +54,10 @@ SchemeGroup::SchemeGroup(PageHost& host, CalibrationSequence& sequence, QWidget*
     BuildLayout();
     TimerSaveMaxVal = new TTimer(this, RatioSave::kStepPauseMs);
     TimerSaveMaxVal->setObjectName(QStringLiteral("TimerSaveMaxVal"));
-    On(TimerSaveMaxVal, &TTimer::timeout, this, [this] { TimerSaveMaxValTimer(); });
-    On(ComboBoxSetSch, &QComboBox::activated, this, [this] { ComboBoxSetSchChange(); });
-    On(BitBtnReadSchKp, &QPushButton::clicked, this, [this] { BitBtnReadSchKpClick(); });
-    On(BitBtnSaveSchKp, &QPushButton::clicked, this, [this] { BitBtnSaveSchKpClick(); });
+    On(TimerSaveMaxVal, &TTimer::timeout, this, [this] { sendSaveStep(); });
+    On(ComboBoxSetSch, &QComboBox::activated, this, [this] { showVoltagesInGeneralFormat(); });
+    On(BitBtnReadSchKp, &QPushButton::clicked, this, [this] { readScheme(); });
+    On(BitBtnSaveSchKp, &QPushButton::clicked, this, [this] { saveScheme(); });
     // A refused read outside a link ends the read: the sequence itself stops sending it.
     sequence.setReceiver(kind::ReadRatios, [this](const ModbusReply& r) { RatiosRead(r.data()); });
     sequence.setReceiver(kind::ReadScheme, [this](const ModbusReply& r) { SchemeRead(r.data()); });
@@ -154,14 +154,14 @@ void SchemeGroup::ComputeMaxPower() {
     maxValPSum = p.sum;
 }
 
-void SchemeGroup::ComboBoxSetSchChange() {
+void SchemeGroup::showVoltagesInGeneralFormat() {
     // The general format: up to 15 significant digits, no trailing zeros.
     for (QComboBox* c : {ComboBoxMaxValU, ComboBoxMaxValU_})
         c->setCurrentText(FloatToStr(StrToFloat(c->currentText())));
     emit schemeChosen();
 }
 
-void SchemeGroup::BitBtnReadSchKpClick() {
+void SchemeGroup::readScheme() {
     ComboBoxMaxValU->setCurrentText(QString());
     ComboBoxMaxValU_->setCurrentText(QString());
     sequence.sendNow(Prepared(kind::ReadScheme));
@@ -181,7 +181,7 @@ void SchemeGroup::RatiosRead(std::span<const uint8_t> data) {
     sequence.stop();
 }
 
-void SchemeGroup::BitBtnSaveSchKpClick() {
+void SchemeGroup::saveScheme() {
     sProgressBarSchKp->setValue(0);
     sProgressBarSchKp->show();
     host.ShowStatusMessage(QStringLiteral("  Запись схемы подключения"));
@@ -204,7 +204,7 @@ void SchemeGroup::SaveStepReplied(const ModbusReply& r) {
     TimerSaveMaxVal->setEnabled(true);
 }
 
-void SchemeGroup::TimerSaveMaxValTimer() {
+void SchemeGroup::sendSaveStep() {
     TimerSaveMaxVal->setEnabled(false);
     const auto replied = [this](const ModbusReply& r) { SaveStepReplied(r); };
     if (save.step() == RatioSave::Step::Ratio) {

@@ -43,10 +43,10 @@ public:
     void FillVoltageList();
     void ShowMaxValues(std::span<const uint8_t> data);
     void ComputeMaxPower();
-    void ComboBoxSetSchChange();
-    void BitBtnReadSchKpClick();
-    void BitBtnSaveSchKpClick();
-    void TimerSaveMaxValTimer();
+    void showVoltagesInGeneralFormat();
+    void readScheme();
+    void saveScheme();
+    void sendSaveStep();
     void SchemeRead(std::span<const uint8_t> data);  // kind 28
     void RatiosRead(std::span<const uint8_t> data);  // kind 26
     void RatiosStored();

@@ -37,8 +37,8 @@ ValueEntryDialog::ValueEntryDialog(QWidget* parent) : QDialog(parent) {
     row->addWidget(EditImpValue, 1);
     row->addWidget(ButtonEnterVal);
     EditImpValue->installEventFilter(this);
-    On(ButtonEnterVal, &QPushButton::clicked, this, [this] { ButtonEnterValClick(); });
-    On(EditImpValue, &QLineEdit::textChanged, this, [this] { EditImpValueChange(); });
+    On(ButtonEnterVal, &QPushButton::clicked, this, [this] { takeValue(); });
+    On(EditImpValue, &QLineEdit::textChanged, this, [this] { valueEdited(); });
     KeepOnScreen(this); // placed beside the reading, which may be near the screen's edge
 }
 
@@ -52,12 +52,12 @@ void ValueEntryDialog::Attach(QWidget* window, const QString& reading, std::func
 
 bool ValueEntryDialog::eventFilter(QObject* watched, QEvent* e) {
     if (watched == EditImpValue) {
-        if (e->type() == QEvent::FocusIn) EditImpValueEnter();
-        if (e->type() == QEvent::FocusOut) EditImpValueExit();
+        if (e->type() == QEvent::FocusIn) rememberValue();
+        if (e->type() == QEvent::FocusOut) valueLeft();
         if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                RunGuarded([this] { ButtonEnterValClick(); });
+                RunGuarded([this] { takeValue(); });
                 return true;
             }
         }
@@ -66,7 +66,7 @@ bool ValueEntryDialog::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void ValueEntryDialog::closeEvent(QCloseEvent* e) {
-    FormClose();
+    giveOwnerBack();
     QDialog::closeEvent(e);
 }
 
@@ -79,7 +79,7 @@ void ValueEntryDialog::showEvent(QShowEvent* e) {
 
 void ValueEntryDialog::hideEvent(QHideEvent* e) {
     // Esc hides the dialog without a close event: the main window comes back all the same.
-    FormClose();
+    giveOwnerBack();
     QDialog::hideEvent(e);
 }
 
@@ -87,22 +87,22 @@ void ValueEntryDialog::FormActivate() {
     if (textToEdit) EditImpValue->setText(textToEdit());
 }
 
-void ValueEntryDialog::FormClose() {
+void ValueEntryDialog::giveOwnerBack() {
     if (owner) owner->setEnabled(true);
 }
 
-void ValueEntryDialog::EditImpValueEnter() { remembered = EditImpValue->text(); }
+void ValueEntryDialog::rememberValue() { remembered = EditImpValue->text(); }
 
-void ValueEntryDialog::EditImpValueChange() {
+void ValueEntryDialog::valueEdited() {
     const QString text = EditImpValue->text();
     if (!text.isEmpty() && !isNumber(text)) EditImpValue->setText(remembered);
 }
 
-void ValueEntryDialog::EditImpValueExit() {
+void ValueEntryDialog::valueLeft() {
     if (!isNumber(EditImpValue->text())) EditImpValue->setText(QStringLiteral("0"));
 }
 
-void ValueEntryDialog::ButtonEnterValClick() {
+void ValueEntryDialog::takeValue() {
     remembered = EditImpValue->text();
     const float value = float(StrToFloat(EditImpValue->text()));
     if (enterValue) enterValue(value);

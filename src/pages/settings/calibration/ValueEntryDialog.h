@@ -19,11 +19,11 @@ public:
                 std::function<void(float)> enter);
 
     void FormActivate();
-    void FormClose();
-    void ButtonEnterValClick();
-    void EditImpValueEnter();
-    void EditImpValueChange();
-    void EditImpValueExit();
+    void giveOwnerBack();
+    void takeValue();
+    void rememberValue();
+    void valueEdited();
+    void valueLeft();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
