@@ -247,7 +247,8 @@ void MainWindow::BuildPages() {
 void MainWindow::WireMaster() {
     // Connected after the pages, so these run after the pages' own reactions: the device's
     // error box in particular opens once every page has cleaned up.
-    // The line overview's exchanges are told in its own window.
+    // The line overview's exchanges are told in its own window; the port's failures, whoever
+    // found them, here.
     ModbusMaster* m = master;
     On(m, &ModbusMaster::crcError, this, [this] {
         if (!master->backgroundExchange()) ShowStatusMessage(kStatusBadCrc);
@@ -263,7 +264,6 @@ void MainWindow::WireMaster() {
         if (!master->backgroundExchange()) ShowDeviceError(code);
     });
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
-        if (master->backgroundExchange()) return;
         if (where == PortFailure::Receive) {
             ShowMessage(kStatusReceiveError);
             return;

@@ -82,8 +82,8 @@ class TestLineBesidePages : public QObject {
         f.w->pageTabs->setCurrentIndex(1);
         QVERIFY(f.line->isVisible());
         Find<QPushButton>(*f.mainParams, "BitBtnMainParam")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*f.mainParams, "StaticTextVersPrg")->text(), QStringLiteral("200"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!f.seq->ticking(), 10000);
-        QCOMPARE(Find<QLabel>(*f.mainParams, "StaticTextVersPrg")->text(), QStringLiteral("200"));
         QVERIFY(!Find<QLineEdit>(*f.mainParams, "EditNumDev")->text().isEmpty());
         f.awaitRounds(1);
         Find<QLineEdit>(*f.mainParams, "EditReadYear")->setText(QStringLiteral("2012"));
@@ -208,7 +208,8 @@ class TestLineBesidePages : public QObject {
         QVERIFY(f.w->LineInUse().contains(QStringLiteral("идет опрос линии")));
     }
 
-    // The adapter pulled out mid-poll: the poll ends, says so once, and can be started again.
+    // The adapter pulled out mid-poll: the poll ends, the loss is said once, and the poll can
+    // be started again.
     void adapterPulledOut() {
         BesideFixture f;
         const QString link = f.portBehindLink();
@@ -218,7 +219,10 @@ class TestLineBesidePages : public QObject {
         QVERIFY(QFile::remove(link));
         QTRY_VERIFY_WITH_TIMEOUT(!f.line->Poll()->running(), 5000);
         QVERIFY2(f.state->text().startsWith(QStringLiteral("Опрос прерван")), qPrintable(f.state->text()));
-        QTRY_COMPARE(f.log.texts.size(), 1);
+        // Said once, by the window, as the loss of the port's device.
+        QTRY_VERIFY(!f.log.texts.isEmpty());
+        QVERIFY2(f.log.texts.size() == 1, qPrintable(f.log.texts.join(u'|')));
+        QVERIFY2(f.log.texts[0].contains(QStringLiteral("отключено: связь с ним потеряна")), qPrintable(f.log.texts[0]));
         QVERIFY(!f.m->AwaitingAnswer());
         QCOMPARE(f.m->waitingRequests(), 0);
         QVERIFY(Find<QPushButton>(*f.line, "BtnLineStart")->isEnabled());
@@ -226,7 +230,7 @@ class TestLineBesidePages : public QObject {
         QVERIFY(Find<QLineEdit>(*f.line, "EditLineAddresses")->isEnabled());
         QVERIFY(f.w->LineInUse().isEmpty());
         QTest::qWait(200); // nothing more is said while the device is gone
-        QCOMPARE(f.log.texts.size(), 1);
+        QVERIFY2(f.log.texts.size() == 1, qPrintable(f.log.texts.join(u'|')));
     }
 };
 

@@ -61,28 +61,33 @@ class TestLinePollShared : public QObject {
     // Each request of another owner, sent while the poll's is on the line, goes out next.
     void othersGoFirst() {
         RequestOwner page(*master);
+        QList<bool> sent;          // at each frame sent: whether it is the poll's
         QList<bool> othersWaiting; // at each send of the poll
-        connect(master.get(), &ModbusMaster::frameSent, this, [this, &othersWaiting] {
-            if (master->backgroundExchange()) othersWaiting << (master->waitingRequests() > 0);
+        QList<ModbusReply> replies;
+        int pageReads = 0;
+        connect(master.get(), &ModbusMaster::frameSent, this, [&] {
+            const bool background = master->backgroundExchange();
+            sent << background;
+            if (!background) return;
+            othersWaiting << (master->waitingRequests() > 0);
+            // Every third request of the poll meets a page's read sent while it is on the line.
+            if (sent.count(true) % 3 != 0 || pageReads >= 5) return;
+            ++pageReads;
+            TInquiry q;
+            q.Address = 1;
+            Prepare(q, kind::MeasuredValues);
+            QVERIFY(page.send(&ModbusMaster::SendInquiry, q, [&replies](const ModbusReply& r) { replies << r; }));
+            QCOMPARE(master->waitingRequests(), 1);
         });
         QVERIFY(poll->start(plan()));
         QVERIFY(poll->sharesMaster());
-        awaitRounds(1);
-        for (int i = 0; i < 5; ++i) {
-            QTRY_VERIFY(master->backgroundInFlight());
-            const int from = int(asked.size());
-            ModbusReply reply;
-            reply.status = ReplyStatus::Abandoned;
-            QVERIFY(pageRead(page, reply));
-            QCOMPARE(master->waitingRequests(), 1);
-            QTRY_VERIFY(reply.status != ReplyStatus::Abandoned);
-            QCOMPARE(reply.status, ReplyStatus::Answered);
-            // At most the poll's request on the line before the page's, never another.
-            const qsizetype page1 = asked.mid(from).indexOf(1);
-            QVERIFY2(page1 >= 0 && page1 <= 1, qPrintable(QString::number(page1)));
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(replies.size() == 5, 10000);
         awaitRounds(2);
-        QVERIFY(!othersWaiting.isEmpty());
+        for (const ModbusReply& r : replies) QCOMPARE(r.status, ReplyStatus::Answered);
+        // Each page's read went out right after the poll's request it met.
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            if (!sent[i]) QVERIFY2(i > 0 && sent[i - 1] && sent.mid(0, i).count(true) % 3 == 0, qPrintable(QString::number(i)));
+        QCOMPARE(sent.count(false), 5);
         QVERIFY(!othersWaiting.contains(true));
         for (const LineDevice& d : poll->devices()) QCOMPARE(d.last, LineExchange::Answered);
     }
@@ -142,16 +147,26 @@ class TestLinePollShared : public QObject {
 
     // Stopping gives up the poll's own request; the shared port stays open for the others.
     void stopLeavesThePort() {
+        bool stoppedInFlight = false;
+        connect(master.get(), &ModbusMaster::frameSent, this, [&] {
+            if (!master->backgroundExchange() || poll->rounds() < 1 || !poll->running()) return;
+            stoppedInFlight = master->backgroundInFlight();
+            poll->stop();
+        });
         QVERIFY(poll->start(plan()));
-        awaitRounds(1);
-        QTRY_VERIFY(master->backgroundInFlight());
-        poll->stop();
-        QVERIFY(!poll->running());
+        QTRY_VERIFY_WITH_TIMEOUT(!poll->running(), 10000);
+        QVERIFY(stoppedInFlight);
         QVERIFY(!master->AwaitingAnswer());
         QVERIFY(master->Port().isOpen());
         const int from = int(asked.size());
         QTest::qWait(100);
-        QCOMPARE(int(asked.size()), from);
+        QVERIFY(asked.size() <= from + 1); // the request given up may still reach the device
+        // The line is the others' at once.
+        RequestOwner page(*master);
+        ModbusReply reply;
+        reply.status = ReplyStatus::Abandoned;
+        QVERIFY(pageRead(page, reply));
+        QTRY_COMPARE(reply.status, ReplyStatus::Answered);
     }
 };
 

@@ -111,26 +111,12 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     poll = new LinePoll(host.Master(), this);
     On(poll, &LinePoll::deviceRead, this, [this](int index) { ShowDevice(index); });
     On(poll, &LinePoll::roundEnded, this, [this](int rounds) { ShowRound(rounds); });
-    On(poll, &LinePoll::failed, this, [this](const QString& reason) {
+    // The port is the window's: its failure is told once by the window's message, whoever's
+    // request found it out; here the poll ends and says why.
+    On(poll, &LinePoll::failed, this, [this] {
         SetPolling(false);
-        const QString device = poll->Master().Port().deviceName();
-        // Failed in a page's exchange, or with no exchange at all: the window has said so.
-        if (!starting && !poll->Master().backgroundExchange()) {
-            LabelLineState->setText(QStringLiteral("Опрос прерван: порт %1 недоступен").arg(device));
-            return;
-        }
-        if (starting) {
-            LabelLineState->setText(
-                QStringLiteral("Опрос не начат: порт %1 недоступен").arg(device));
-            ShowMessage(
-                poll->Master().Port().accessDenied()
-                    ? PortAccessText(this->host.Master().Port().portNumber(), device)
-                    : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
-        } else {
-            LabelLineState->setText(QStringLiteral("Опрос прерван: ошибка порта %1").arg(device));
-            ShowMessage(
-                QStringLiteral("Ошибка порта %1 во время опроса линии \r%2").arg(device, reason));
-        }
+        LabelLineState->setText(
+            QStringLiteral("Опрос прерван: ошибка порта %1").arg(poll->Master().Port().deviceName()));
     });
 
     On(BtnLineFromScan, &QPushButton::clicked, this, [this] { TakeFromScan(); });
@@ -145,7 +131,6 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     QPushButton* open = host.AddTopStripButton("BtnLine", QStringLiteral("Линия"));
     On(open, &QPushButton::clicked, this, [this] {
         show();
-        raise();
         activateWindow();
     });
 }
@@ -218,9 +203,7 @@ bool LineWindow::StartPoll() {
                                 .arg(plan.baud)
                                 .arg(kParityItems.value(plan.parity)));
     SetPolling(true);
-    starting = true;
     const bool started = poll->start(plan);
-    starting = false;
     if (started && !holdReason.isEmpty()) ShowHold();
     return started;
 }

@@ -81,6 +81,5 @@ class LineWindow : public QDialog {
     const DeviceScan& scan;
     LinePoll* poll = nullptr;
     RowLog* log = nullptr;
-    bool starting = false; // within start(): a failure there is the port not opening
     QString holdReason;
 };
