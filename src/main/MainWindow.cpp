@@ -180,6 +180,10 @@ QString MainWindow::LineInUse() const {
 
 QString MainWindow::LineHoldReason() const {
     if (QString use = pageSet.measure->lineUse(); !use.isEmpty()) return use;
+    // The external devices and the information channel use the fixed line, not the devices'.
+    const int page = pageTabs->currentIndex();
+    if (page == 2 || page == 3)
+        return QStringLiteral("открыта страница «%1» со своей линией").arg(pageTabs->tabText(page).trimmed());
     if (pageSet.sequence->linkState(Link::Metrology) != LinkState::Closed)
         return QStringLiteral("установлена связь с прибором для настройки метрологии");
     if (pageSet.sequence->linkState(Link::CurrentOutputs) != LinkState::Closed)
@@ -192,6 +196,7 @@ void MainWindow::WireLineHold() {
     const auto hold = [this] { lineWindow->Hold(LineHoldReason()); };
     On(pageSet.poll, &PollGroup::autoPollChanged, lineWindow, hold);
     On(pageSet.sequence, &CalibrationSequence::linkStateChanged, lineWindow, hold);
+    On(pageTabs, &QTabWidget::currentChanged, lineWindow, hold);
 }
 
 std::array<Page*, 5> MainWindow::PagesInOrder() const {

@@ -2,11 +2,14 @@
 // pages read and write while the line is polled, the auto poll and a calibration link hold
 // the poll and it says why, a device chosen by keyboard becomes the pages' device with the
 // window still open, the line's silent and refusing devices leave the pages alone, and a
-// pulled adapter ends the poll cleanly.
+// pulled adapter or a lost gateway ends the poll cleanly.
 #include "SimFixture.h"
+#include "TcpGateway.h"
 #include "device/LineDevices.h"
 #include "pages/LineTarget.h"
 #include "pages/line/LineWindow.h"
+#include "platform/Settings.h"
+#include "platform/TComPort.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -161,6 +164,22 @@ class TestLineBesidePages : public QObject {
         QVERIFY(f.log.texts.isEmpty());
     }
 
+    // The pages of the fixed line (external devices, information channel) hold the poll of
+    // the devices' line while shown.
+    void fixedLinePagesHoldThePoll() {
+        BesideFixture f;
+        f.start();
+        f.awaitRounds(1);
+        f.w->pageTabs->setCurrentIndex(2);
+        QCOMPARE(f.state->text(),
+                 QStringLiteral("Опрос линии приостановлен: открыта страница «Внешние устройства» со своей линией"));
+        QVERIFY(f.line->Poll()->held());
+        f.w->pageTabs->setCurrentIndex(0);
+        QVERIFY(!f.line->Poll()->held());
+        f.awaitRounds(2);
+        QVERIFY(f.log.texts.isEmpty());
+    }
+
     // A device chosen in the table by keyboard becomes the pages' device; the window stays
     // open and its poll goes on.
     void deviceChosenByKeyboard() {
@@ -231,6 +250,37 @@ class TestLineBesidePages : public QObject {
         QVERIFY(f.w->LineInUse().isEmpty());
         QTest::qWait(200); // nothing more is said while the device is gone
         QVERIFY2(f.log.texts.size() == 1, qPrintable(f.log.texts.join(u'|')));
+    }
+
+    // The line behind a gateway that drops off the network: the poll ends, the loss is said
+    // once naming the gateway, and the poll starts again once the gateway is back.
+    void gatewayLost() {
+        BesideFixture f;
+        sim::TcpGateway gateway;
+        QString error;
+        QVERIFY2(gateway.start(f.sim.devicePath(), 0, QHostAddress::LocalHost, &error), qPrintable(error));
+        QVERIFY(f.w->Ini().WriteString(settings::kPorts, "COM1", gateway.url()));
+        f.m->Port().close();
+        f.w->ShowPortDevices();
+        f.start();
+        f.awaitRounds(2);
+        gateway.stopListening();
+        gateway.closeClient();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.line->Poll()->running(), 10000);
+        QVERIFY2(f.state->text().startsWith(QStringLiteral("Опрос прерван")), qPrintable(f.state->text()));
+        QTRY_VERIFY(!f.log.texts.isEmpty());
+        QVERIFY2(f.log.texts.size() == 1, qPrintable(f.log.texts.join(u'|')));
+        QVERIFY2(f.log.texts[0].contains(gateway.url()), qPrintable(f.log.texts[0]));
+        QVERIFY(!f.m->AwaitingAnswer());
+        QCOMPARE(f.m->waitingRequests(), 0);
+        QVERIFY(Find<QPushButton>(*f.line, "BtnLineStart")->isEnabled());
+        QVERIFY(!Find<QPushButton>(*f.line, "BtnLineStop")->isEnabled());
+        // Back on the network: started again, the rounds go on.
+        QVERIFY(gateway.listenAgain());
+        f.start();
+        f.awaitRounds(2);
+        for (const LineDevice& d : f.line->Poll()->devices()) QCOMPARE(d.last, LineExchange::Answered);
+        QCOMPARE(f.log.texts.size(), 1);
     }
 };
 
