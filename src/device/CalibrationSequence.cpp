@@ -24,14 +24,14 @@ bool CalibrationSequence::openLink(Link link) {
     const TInquiry opening = Prepared(openingKind(link));
     queue(opening);
     if (!sendNow(opening)) return false;
-    (link == Link::Metrology ? metrologyLink : currentLink) = LinkState::Opening;
+    setLinkState(link, LinkState::Opening);
     return true;
 }
 
 void CalibrationSequence::closeLink(Link link) {
     stopSending();
     failures = 0;
-    (link == Link::Metrology ? metrologyLink : currentLink) = LinkState::Closed;
+    setLinkState(link, LinkState::Closed);
     // A reference, step or store still queued goes with the link.
     writePending = false;
 }
@@ -91,8 +91,8 @@ void CalibrationSequence::take(const ModbusReply& r, quint64 sentSerial) {
     if (!r.answered()) return failed(r);
     failures = 0;
     // The opening read's answer opens its link.
-    if (r.kind == kind::LinkScheme) metrologyLink = LinkState::Open;
-    if (r.kind == kind::CurrentLink) currentLink = LinkState::Open;
+    if (r.kind == kind::LinkScheme) setLinkState(Link::Metrology, LinkState::Open);
+    if (r.kind == kind::CurrentLink) setLinkState(Link::CurrentOutputs, LinkState::Open);
     answeredSerial = sentSerial;
     if (const auto found = receivers.find(r.kind); found != receivers.end()) found->second(r);
 }
@@ -109,7 +109,7 @@ void CalibrationSequence::failed(const ModbusReply& r) {
     for (const Link link : {Link::Metrology, Link::CurrentOutputs}) {
         LinkState& state = link == Link::Metrology ? metrologyLink : currentLink;
         if (state != LinkState::Opening || r.kind != openingKind(link)) continue;
-        state = LinkState::Closed;
+        setLinkState(link, LinkState::Closed);
         emit linkOpeningFailed(link);
     }
     // A store or power step stops the ticks until its answer; without one the link would
@@ -126,6 +126,13 @@ void CalibrationSequence::failed(const ModbusReply& r) {
         stop();
         emit refusedOutsideLink(r.kind);
     }
+}
+
+void CalibrationSequence::setLinkState(Link link, LinkState state) {
+    LinkState& held = link == Link::Metrology ? metrologyLink : currentLink;
+    if (held == state) return;
+    held = state;
+    emit linkStateChanged(link, state);
 }
 
 void CalibrationSequence::tick() {

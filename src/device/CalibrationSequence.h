@@ -94,6 +94,8 @@ signals:
     void failureLimitReached();
     // The opening read of `link` was refused or not answered: the link is closed again.
     void linkOpeningFailed(Link link);
+    // A link's state changed (opening, open, closed).
+    void linkStateChanged(Link link, LinkState state);
     // A request of the sequence ended without its answer (refused, unanswered, or the port
     // failed); what it did is undone by its own side.
     void requestFailed(uint8_t kind, bool refused);
@@ -106,6 +108,7 @@ private:
     void setQueued(std::optional<TInquiry> q);
     void take(const ModbusReply& r, quint64 sentSerial);
     void failed(const ModbusReply& r);
+    void setLinkState(Link link, LinkState state);
 
     ModbusMaster& master;
     std::function<int()> deviceAddress;

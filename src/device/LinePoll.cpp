@@ -10,6 +10,7 @@
 #include "port/ModbusMaster.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +21,9 @@ constexpr int kIdentityAnswerBytes = 5 + 2 * kIdentityRegisters;
 constexpr int kValuesAnswerBytes = 5 + 2 * reg::MeasuredCount;
 constexpr int kEnergyAnswerBytes = 5 + 4 * 4;
 constexpr int kSlowestBaud = 1200;
+// Sharing a master: how soon the poll looks at a busy line again when no end of an exchange
+// brought it back (a request given up ends without one).
+constexpr int kLineRecheckMs = 100;
 } // namespace
 
 int LinePoll::AnswerTimeoutMs(int baud, int parity, int answerBytes, int marginMs) {
@@ -30,7 +34,7 @@ int LinePoll::AnswerTimeoutMs(int baud, int parity, int answerBytes, int marginM
 
 LinePoll::LinePoll(QString device, QObject* parent)
     : QObject(parent), deviceName(std::move(device)),
-      master(std::make_unique<ModbusMaster>([this](int) { return deviceName; })) {
+      master(std::make_unique<ModbusMaster>([this](int) { return deviceName; })), via(master.get()) {
     pause.setSingleShot(true);
     pause.setTimerType(Qt::PreciseTimer);
     connect(&pause, &QTimer::timeout, this, &LinePoll::sendNext);
@@ -42,7 +46,42 @@ LinePoll::LinePoll(QString device, QObject* parent)
     });
 }
 
+LinePoll::LinePoll(ModbusMaster& shared, QObject* parent)
+    : QObject(parent), via(&shared),
+      owner(std::make_unique<RequestOwner>(shared, RequestOwner::Background{})) {
+    pause.setSingleShot(true);
+    pause.setTimerType(Qt::PreciseTimer);
+    connect(&pause, &QTimer::timeout, this, &LinePoll::sendNext);
+    connect(&shared, &ModbusMaster::portFailed, this, &LinePoll::portFailed);
+    // Any answer on the line, the pages' too, is followed by the line's silence.
+    connect(&shared, &ModbusMaster::answerAccepted, this, [this] { quietSince.start(); });
+    // The line is free again once the exchange and the requests waiting behind it are done.
+    connect(&shared, &ModbusMaster::exchangeEnded, this, [this] {
+        if (active && waitingForLine && !holding) pause.start(0);
+    });
+}
+
 LinePoll::~LinePoll() = default;
+
+void LinePoll::portFailed(PortFailure where) {
+    // A port that cannot take a request or whose device went away ends the poll, whoever's
+    // request found it out; a failed read or flush leaves the port as it was.
+    if (!active || (where != PortFailure::Send && where != PortFailure::Lost)) return;
+    const QString reason = via->Port().lastErrorText();
+    halt();
+    emit failed(reason);
+}
+
+void LinePoll::setHeld(bool on) {
+    if (!owner || holding == on) return;
+    holding = on;
+    if (!on && active && !pause.isActive() && !owner->pending()) pause.start(0);
+}
+
+bool LinePoll::lineBusy() const {
+    // The information stream takes everything the line brings: no request goes out under it.
+    return via->AwaitingAnswer() || via->waitingRequests() > 0 || via->InfoChannelMode();
+}
 
 bool LinePoll::start(const Plan& plan) {
     if (active) return false;
@@ -63,12 +102,15 @@ bool LinePoll::start(const Plan& plan) {
     step = Step::Values;
     energyDue = false;
     quietSince.invalidate();
-    TComPort& port = master->Port();
-    port.setBaud(plan.baud);
-    port.setParity(plan.parity);
-    if (!port.open()) {
-        emit failed(port.lastErrorText());
-        return false;
+    waitingForLine = false;
+    TComPort& port = via->Port();
+    if (!owner) {
+        port.setBaud(plan.baud);
+        port.setParity(plan.parity);
+        if (!port.open()) {
+            emit failed(port.lastErrorText());
+            return false;
+        }
     }
     gateway = !port.setsLine();
     active = true;
@@ -89,13 +131,33 @@ void LinePoll::stop() {
 
 void LinePoll::halt() {
     active = false;
+    waitingForLine = false;
     pause.stop();
+    if (owner) {
+        owner->drop();
+        return;
+    }
     master->AbandonExchange();
     master->Port().close();
 }
 
 void LinePoll::sendNext() {
     if (!active) return;
+    if (owner) {
+        if (holding) return; // released by setHeld
+        // Another's request on the line or waiting for it goes first; the end of its
+        // exchange brings the poll back, and a request given up without an end after a while.
+        waitingForLine = lineBusy();
+        if (waitingForLine) {
+            pause.start(kLineRecheckMs);
+            return;
+        }
+        // The line's speed and parity are the window's port's, and may have changed.
+        const TComPort& port = via->Port();
+        current.baud = port.baud();
+        current.parity = port.parity();
+        gateway = !port.setsLine();
+    }
     if (!roundStarted) {
         roundStarted = true;
         roundClock.start();
@@ -148,13 +210,24 @@ void LinePoll::sendNext() {
     const int answerBytes = step == Step::Identity ? kIdentityAnswerBytes
                             : step == Step::Energy ? kEnergyAnswerBytes
                                                    : kValuesAnswerBytes;
-    master->setAnswerTimeout(AnswerTimeoutMs(waitBaud(), waitParity(), answerBytes, current.marginMs));
+    const int timeout = AnswerTimeoutMs(waitBaud(), waitParity(), answerBytes, current.marginMs);
+    // A shared master may outlive the poll with its request on the line.
+    const ReplyHandler handler = [this, alive = QPointer<LinePoll>(this)](const ModbusReply& r) {
+        if (alive && active) take(r);
+    };
+    bool sent = false;
+    if (owner) {
+        // The window's time-out stays the pages'; this request waits for its own. It is
+        // not counted in the pages' statistics, nor arms their auto poll.
+        q.AnswerWait = uint16_t(std::min(timeout, 65535));
+        sent = owner->send(&ModbusMaster::SendInquiryTun, q, handler);
+    } else {
+        master->setAnswerTimeout(timeout);
+        sent = master->SendInquiry(q, handler);
+    }
     // A port that cannot take the request ends the poll, through portFailed or here.
-    const bool sent = master->SendInquiry(q, [this](const ModbusReply& r) {
-        if (active) take(r);
-    });
     if (!sent && active) {
-        const QString reason = master->Port().lastErrorText();
+        const QString reason = via->Port().lastErrorText();
         halt();
         emit failed(reason);
     }

@@ -6,12 +6,19 @@
 // does not answer costs the round its one time-out, and the poll goes on to the next device
 // at once. A silent device may be left out for some rounds before it is asked again.
 //
-// Like the device scan it runs its own master on the device of the window's port, so the
-// window's pages see none of its exchanges; the window's port must be closed while it runs.
+// It runs its own master on a port of its own (the command line's serve, the bench), or
+// shares the window's master with the pages as a background owner (the overview beside
+// the pages): then it never queues behind another's request. Before each send it lets any
+// waiting request of another owner go first and waits until the line is free, so it never
+// has more than its one request on the line; it can be held (the auto poll or a calibration
+// link has the line) and goes on where it stopped when released. The port stays the
+// window's: stopping gives up its own request only.
 // The time-out of each request is the time its frames take on the line, the silence before
 // the answer and a margin for the device and the adapter.
 #include "device/LineDevices.h"
+#include "port/ModbusMaster.h"
 #include "port/ModbusReply.h"
+#include "port/RequestOwner.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -19,8 +26,6 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
-
-class ModbusMaster;
 
 class LinePoll : public QObject {
     Q_OBJECT
@@ -37,6 +42,8 @@ class LinePoll : public QObject {
     };
 
     explicit LinePoll(QString device, QObject* parent = nullptr);
+    // Shares `shared` (the window's master, left open) with its other owners.
+    explicit LinePoll(ModbusMaster& shared, QObject* parent = nullptr);
     ~LinePoll() override;
 
     // The time-out of a request of 8 bytes awaiting `answerBytes` at this speed and parity.
@@ -45,17 +52,23 @@ class LinePoll : public QObject {
     // The device the next start opens.
     void setDevice(const QString& device) { deviceName = device; }
     // Opens the port and starts the first round; false (and `failed`) when the port cannot
-    // be opened or the plan names no device.
+    // be opened or the plan names no device. Sharing a master, the port is left to it (the
+    // first send opens it) and the speed and parity are the port's.
     bool start(const Plan& plan);
     // Stops at once: the request on the line is given up, the port closed.
     void stop();
     bool running() const { return active; }
+    bool sharesMaster() const { return owner != nullptr; }
+    // Holds the rounds before the next send (the request on the line ends as usual), or
+    // lets them go on. Sharing a master only.
+    void setHeld(bool on);
+    bool held() const { return holding; }
     const Plan& plan() const { return current; }
     // The devices in the plan's order, with what their last exchange gave.
     const QList<LineDevice>& devices() const { return line; }
     // Rounds completed since the start.
     int rounds() const { return roundsDone; }
-    ModbusMaster& Master() { return *master; }
+    ModbusMaster& Master() { return *via; }
 
   signals:
     // Device `index` was read (answer, refusal or no answer), or left out of this round.
@@ -75,7 +88,14 @@ class LinePoll : public QObject {
     void halt();
 
     QString deviceName;
-    std::unique_ptr<ModbusMaster> master;
+    std::unique_ptr<ModbusMaster> master; // its own, or none when sharing
+    ModbusMaster* via = nullptr;           // the master it sends with
+    std::unique_ptr<RequestOwner> owner;   // sharing: its hold on the window's line
+    bool holding = false;
+    // Sharing: the line was busy with another's request at the last try.
+    bool waitingForLine = false;
+    bool lineBusy() const;
+    void portFailed(PortFailure where);
     Plan current;
     QList<LineDevice> line;
     QTimer pause;             // the line's silence, or the rest of the period

@@ -146,7 +146,8 @@ void MainWindow::BuildWindow() {
     BuildPages();
     new FrameMonitor(*this); // a window of its own, opened from the top strip
     auto* scanDialog = new DeviceScanDialog(*this); // the same
-    new LineWindow(*this, *scanDialog->Scan());    // the same, with the search's finds
+    lineWindow = new LineWindow(*this, *scanDialog->Scan()); // the same, with the search's finds
+    WireLineHold();
     new PortsDialog(*this);
     new ConfigWindow(*this);
     On(pageTabs, &QTabWidget::currentChanged, this, [this] {
@@ -171,8 +172,31 @@ QString MainWindow::LineInUse() const {
                                  pageSet.extDev};
     for (const Page* page : asked)
         if (QString use = page->lineUse(); !use.isEmpty()) return use;
-    if (master->AwaitingAnswer()) return QStringLiteral("идет обмен с прибором");
+    if (master->AwaitingAnswer() && !master->backgroundInFlight()) return QStringLiteral("идет обмен с прибором");
+    // The line overview shares the line with the pages; what takes the port away waits for it.
+    if (lineWindow && lineWindow->Poll()->running()) return LineWindow::PollUse();
     return QString();
+}
+
+QString MainWindow::LineHoldReason() const {
+    if (QString use = pageSet.measure->lineUse(); !use.isEmpty()) return use;
+    // The external devices and the information channel use the fixed line, not the devices'.
+    const int page = pageTabs->currentIndex();
+    if (page == 2 || page == 3)
+        return QStringLiteral("открыта страница «%1» со своей линией").arg(pageTabs->tabText(page).trimmed());
+    if (pageSet.sequence->linkState(Link::Metrology) != LinkState::Closed)
+        return QStringLiteral("установлена связь с прибором для настройки метрологии");
+    if (pageSet.sequence->linkState(Link::CurrentOutputs) != LinkState::Closed)
+        return QStringLiteral("установлена связь с прибором для настройки токовых выходов");
+    return QString();
+}
+
+void MainWindow::WireLineHold() {
+    // The auto poll and a calibration link hold the line overview until they end.
+    const auto hold = [this] { lineWindow->Hold(LineHoldReason()); };
+    On(pageSet.poll, &PollGroup::autoPollChanged, lineWindow, hold);
+    On(pageSet.sequence, &CalibrationSequence::linkStateChanged, lineWindow, hold);
+    On(pageTabs, &QTabWidget::currentChanged, lineWindow, hold);
 }
 
 std::array<Page*, 5> MainWindow::PagesInOrder() const {
@@ -228,14 +252,22 @@ void MainWindow::BuildPages() {
 void MainWindow::WireMaster() {
     // Connected after the pages, so these run after the pages' own reactions: the device's
     // error box in particular opens once every page has cleaned up.
+    // The line overview's exchanges are told in its own window; the port's failures, whoever
+    // found them, here.
     ModbusMaster* m = master;
-    On(m, &ModbusMaster::crcError, this, [this] { ShowStatusMessage(kStatusBadCrc); });
+    On(m, &ModbusMaster::crcError, this, [this] {
+        if (!master->backgroundExchange()) ShowStatusMessage(kStatusBadCrc);
+    });
     // An exchange ended by the port's loss is told by the failure's message, not as "no answer".
     On(m, &ModbusMaster::timedOut, this, [this] {
-        if (!master->LastExchangeLost()) ShowStatusMessage(kStatusNoAnswer);
+        if (!master->LastExchangeLost() && !master->backgroundExchange()) ShowStatusMessage(kStatusNoAnswer);
     });
-    On(m, &ModbusMaster::answerHandled, this, [this] { ShowStatusMessage(kStatusDone); });
-    On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) { ShowDeviceError(code); });
+    On(m, &ModbusMaster::answerHandled, this, [this] {
+        if (!master->backgroundExchange()) ShowStatusMessage(kStatusDone);
+    });
+    On(m, &ModbusMaster::exceptionAnswer, this, [this](uint8_t, uint8_t code) {
+        if (!master->backgroundExchange()) ShowDeviceError(code);
+    });
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
         if (where == PortFailure::Receive) {
             ShowMessage(kStatusReceiveError);

@@ -17,6 +17,7 @@
 class ConnectionGroups;
 class Page;
 class LineTarget;
+class LineWindow;
 class ModbusMaster;
 class QComboBox;
 class QLabel;
@@ -107,11 +108,15 @@ private:
     void BuildTopStrip(QWidget* parent);
     void BuildPages();
     void WireMaster();
+    void WireLineHold();
+    // What holds the line overview (the auto poll, a calibration link), or an empty text.
+    QString LineHoldReason() const;
 
     TIniFile* ini = nullptr;
     ModbusMaster* master = nullptr;
     LineTarget* target = nullptr;
     ConnectionGroups* connection = nullptr;
+    LineWindow* lineWindow = nullptr;
     Pages pageSet;
     QString savedEditText;
     bool programmaticPageSwitch = false;

@@ -47,11 +47,14 @@ void ModbusMaster::portLost() {
         return;
     }
     if (infoMode) infoLossReported = true;
+    // The loss ends the exchange awaited, whoever's it is; with none it is the line's own.
+    const bool background = AwaitingAnswer() && inFlightBackground;
     if (comPort->setsLine()) qCWarning(lcModbus) << "the device of port" << comPort->portNumber() << "went away";
     else qCDebug(lcModbus) << "the connection of port" << comPort->portNumber() << "failed";
     // No answer can come now: the exchange ends at once, as by its time-out, yet no
     // missing answer is counted; the failure is told next.
     if (AwaitingAnswer()) endUnanswered(true);
+    toldBackground = background;
     emit portFailed(PortFailure::Lost);
 }
 
@@ -94,6 +97,7 @@ bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
     // A replacement that cannot go out leaves the request it was to replace as it stood.
     const uint8_t replacedKind = lastKind;
     lastKind = request.kind;
+    toldBackground = isBackground(request.owner);
     if (ComPortFailed()) {
         if (keepTimeout) lastKind = replacedKind;
         return false;
@@ -120,6 +124,7 @@ bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
     expectedLength = uint16_t(request.answerLength);
     ReplyHandler replacedReply = std::exchange(inFlightReply, std::move(request.onReply));
     inFlightOwner = request.owner;
+    inFlightBackground = toldBackground;
     inFlightCrcErrors = 0;
     // A replacing request keeps the time-out of the one it replaced, counted from its send,
     // unless it asks for a wait of its own (a store): that wait is counted from now.
@@ -144,7 +149,7 @@ bool ModbusMaster::transmit(Request& request, bool keepTimeout) {
     qCDebug(lcModbus, "sent kind %d: %s", lastKind, request.frame.toHex(' ').constData());
     lastExchangeLost = false;
     emit frameSent(request.frame);
-    if (request.counted) {
+    if (request.counted && !inFlightBackground) {
         ++stats.inquiries;
         emit inquiryCounted();
     }
@@ -245,12 +250,15 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
         return;
     }
     const unsigned exchange = sendCount;
+    // A handler may put another request on the line: the events told next stay this one's.
+    const bool background = inFlightBackground;
+    toldBackground = background;
     emit frameReceived(frame);
     if (readFailed) emit portFailed(PortFailure::Receive);
     // The read failure's message box ran the event loop: this exchange may have ended.
     if (sendCount != exchange || !AwaitingAnswer()) return;
     if (outcome == AnswerOutcome::CrcError) {
-        ++stats.crcErrors;
+        if (!background) ++stats.crcErrors;
         ++inFlightCrcErrors;
         emit crcError();
         FlushComPort();
@@ -265,14 +273,17 @@ void ModbusMaster::ComPortTriggerAvail(int count) {
     if (outcome == AnswerOutcome::Exception) {
         const uint8_t code = rxFrame[2];
         reply(ReplyStatus::Exception, code);
+        toldBackground = background;
         emit exceptionAnswer(kind, code);
     } else {
         reply(ReplyStatus::Answered);
+        toldBackground = background;
         emit answerHandled(kind);
     }
     // A handler may have sent the next request (a chain, or a timer while a message box was
     // open): its answer may be arriving, and the send already dropped what came before.
     if (sendCount == exchange) FlushComPort();
+    toldBackground = background;
     emit exchangeEnded();
     sendWaiting();
 }
@@ -307,17 +318,21 @@ void ModbusMaster::endUnanswered(bool lost) {
     TimerWaitAnsw->setEnabled(false);
     answerTimerDeferred = false;
     lastExchangeLost = lost;
-    if (!lost) ++stats.noAnswers;
+    const bool background = inFlightBackground;
+    toldBackground = background;
+    if (!lost && !background) ++stats.noAnswers;
     qCDebug(lcModbus, lost ? "kind %d ended with the port's loss" : "no answer to kind %d", lastKind);
     const unsigned exchange = sendCount;
     exchangeState = ExchangeState::Idle;
     TimerWaitAnsw->setInterval(timeoutMs);
     // The pages show the time-out before a failing flush can open its message box.
     reply(lost ? ReplyStatus::PortFailed : ReplyStatus::NoAnswer);
+    toldBackground = background;
     emit timedOut(lastKind);
     // A request still waiting for a gateway's connection never goes out late.
     if (sendCount == exchange && comPort->opening()) comPort->dropPendingOutput();
     else if (sendCount == exchange) FlushComPort();
+    toldBackground = background;
     emit exchangeEnded();
     sendWaiting();
 }

@@ -41,6 +41,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <vector>
 
 class TComPort;
 class TTimer;
@@ -85,6 +86,18 @@ public:
     // request for that owner; 0 is no owner.
     using OwnerId = quint32;
     OwnerId newOwner() { return ++lastOwner; }
+    // An owner whose exchanges belong to it alone (the line overview beside the pages): they
+    // go through the line's signals like any other, flagged by backgroundExchange(), and
+    // count in none of the statistics.
+    OwnerId newBackgroundOwner() {
+        backgroundOwners.push_back(++lastOwner);
+        return lastOwner;
+    }
+    // The exchange whose events are being told (from frameSent, or a failed send, to
+    // exchangeEnded) is a background owner's: those who show the pages' device pass it by.
+    bool backgroundExchange() const { return toldBackground; }
+    // A background owner's request is on the line.
+    bool backgroundInFlight() const { return AwaitingAnswer() && inFlightBackground; }
     void setSendingOwner(OwnerId owner) { sendingAs = owner; }
     // Takes back the owner's waiting request and gives up its request in flight; each is
     // told it was abandoned. The line then serves the next waiting request.
@@ -225,6 +238,10 @@ private:
     std::deque<Request> waiting;
     ReplyHandler inFlightReply;
     OwnerId inFlightOwner = 0;
+    std::vector<OwnerId> backgroundOwners;
+    bool isBackground(OwnerId owner) const;
+    bool inFlightBackground = false;
+    bool toldBackground = false;
     int inFlightWaitMs = 0;
     bool inFlightPatient = false;
     OwnerId sendingAs = 0;

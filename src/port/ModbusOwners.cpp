@@ -103,3 +103,7 @@ bool ModbusMaster::hasOwned(OwnerId owner) const {
     if (AwaitingAnswer() && inFlightOwner == owner) return true;
     return std::any_of(waiting.begin(), waiting.end(), [owner](const Request& r) { return r.owner == owner; });
 }
+
+bool ModbusMaster::isBackground(OwnerId owner) const {
+    return owner != 0 && std::find(backgroundOwners.begin(), backgroundOwners.end(), owner) != backgroundOwners.end();
+}

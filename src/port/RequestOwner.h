@@ -10,6 +10,9 @@
 class RequestOwner {
 public:
     explicit RequestOwner(ModbusMaster& master) : line(master), id(master.newOwner()) {}
+    // An owner in the background (ModbusMaster::newBackgroundOwner).
+    struct Background {};
+    RequestOwner(ModbusMaster& master, Background) : line(master), id(master.newBackgroundOwner()) {}
     RequestOwner(const RequestOwner&) = delete;
     RequestOwner& operator=(const RequestOwner&) = delete;
 

@@ -1,7 +1,7 @@
 // "Линия" in the real window against the simulator standing for three transducers: the
 // table of the devices, a silent and a refusing device, opening a device from the table,
 // the CSV log of the line, the list taken from the last search, and the refusals (a list
-// that is none, a line in use).
+// that is none, a device kept by the auto poll).
 #include "SimFixture.h"
 #include "device/CsvFormats.h"
 #include "device/DeviceScan.h"
@@ -96,10 +96,10 @@ class TestLineWindow : public QObject {
         QVERIFY(Find<QLabel>(*f.line, "LabelLineState")
                     ->text()
                     .contains(QStringLiteral("отвечают 3 из 3")));
-        // The list is kept in the settings file, and the pages' port is left closed.
+        // The list is kept in the settings file; the poll went through the pages' port.
         QCOMPARE(f.w->Ini().ReadString(settings::kLine, settings::kLineAddresses, {}),
                  QStringLiteral("1, 2, 5"));
-        QVERIFY(!f.m->Port().isOpen());
+        QVERIFY(f.m->Port().isOpen());
         Find<QPushButton>(*f.line, "BtnLineStop")->click();
         QVERIFY(!f.line->Poll()->running());
         QVERIFY(f.log.texts.isEmpty());
@@ -147,8 +147,9 @@ class TestLineWindow : public QObject {
         } else {
             Find<QPushButton>(*f.line, "BtnLineOpen")->click();
         }
-        QVERIFY(!f.line->isVisible());
-        QVERIFY(!f.line->Poll()->running());
+        // The window stays open and its poll goes on.
+        QVERIFY(f.line->isVisible());
+        QVERIFY(f.line->Poll()->running());
         QCOMPARE(f.conn->pollAddressEdit->text(), QStringLiteral("5"));
         QCOMPARE(f.w->Target().DeviceAddressText(), QStringLiteral("5"));
         QCOMPARE(f.status(), QStringLiteral("Прибор: адрес 5"));
@@ -156,6 +157,8 @@ class TestLineWindow : public QObject {
         Find<QPushButton>(*f.poll, "BitBtnStart")->click();
         QTRY_COMPARE(f.field(0), QStringLiteral("225.000"));
         QVERIFY(f.log.texts.isEmpty());
+        const int rounds = f.line->Poll()->rounds();
+        QTRY_VERIFY_WITH_TIMEOUT(f.line->Poll()->rounds() > rounds, 5000);
     }
 
     // A device is not opened under a running auto poll: the poll keeps its address.
@@ -234,8 +237,6 @@ class TestLineWindow : public QObject {
         QTest::addColumn<QString>("message"); // a part of it
         QTest::newRow("no list") << "1-x" << false << "«1-x» — не адрес";
         QTest::newRow("above 247") << "5, 300" << false << "Адрес 300 вне пределов";
-        QTest::newRow("auto poll on")
-            << "1, 2" << true << "Опрос линии сейчас невозможен: включен автоопрос";
     }
     void refusals() {
         QFETCH(QString, list);
@@ -248,7 +249,7 @@ class TestLineWindow : public QObject {
             Find<QPushButton>(*f.poll, "BitBtnStart")->click();
             QVERIFY(!f.w->LineInUse().isEmpty());
         }
-        f.line->open();
+        Find<QPushButton>(*f.w, "BtnLine")->click();
         Find<QLineEdit>(*f.line, "EditLineAddresses")->setText(list);
         const int before = f.sim.requestCount();
         QVERIFY(!f.line->StartPoll());

@@ -38,7 +38,6 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     : QDialog(&host.Window()), host(host), scan(scan) {
     Named(this, "LineWindow", QStringLiteral("Линия"));
     setWindowTitle(QStringLiteral("Линия"));
-    setModal(true);
     auto* column = new QVBoxLayout(this);
 
     auto* grid = new QGridLayout;
@@ -109,24 +108,15 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
 
     log = new RowLog(BtnLineLog, QStringLiteral("Запись опроса линии"), QStringLiteral("line.csv"),
                      MeasuredCsvHeader(true));
-    poll = new LinePoll(QString(), this);
+    poll = new LinePoll(host.Master(), this);
     On(poll, &LinePoll::deviceRead, this, [this](int index) { ShowDevice(index); });
     On(poll, &LinePoll::roundEnded, this, [this](int rounds) { ShowRound(rounds); });
-    On(poll, &LinePoll::failed, this, [this](const QString& reason) {
+    // The port is the window's: its failure is told once by the window's message, whoever's
+    // request found it out; here the poll ends and says why.
+    On(poll, &LinePoll::failed, this, [this] {
         SetPolling(false);
-        const QString device = poll->Master().Port().deviceName();
-        if (starting) {
-            LabelLineState->setText(
-                QStringLiteral("Опрос не начат: порт %1 недоступен").arg(device));
-            ShowMessage(
-                poll->Master().Port().accessDenied()
-                    ? PortAccessText(this->host.Master().Port().portNumber(), device)
-                    : QStringLiteral("Не удалось открыть порт %1 \r%2").arg(device, reason));
-        } else {
-            LabelLineState->setText(QStringLiteral("Опрос прерван: ошибка порта %1").arg(device));
-            ShowMessage(
-                QStringLiteral("Ошибка порта %1 во время опроса линии \r%2").arg(device, reason));
-        }
+        LabelLineState->setText(
+            QStringLiteral("Опрос прерван: ошибка порта %1").arg(poll->Master().Port().deviceName()));
     });
 
     On(BtnLineFromScan, &QPushButton::clicked, this, [this] { TakeFromScan(); });
@@ -139,7 +129,32 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     On(TableLine, &QTableWidget::cellDoubleClicked, this, [this] { OpenSelected(); });
 
     QPushButton* open = host.AddTopStripButton("BtnLine", QStringLiteral("Линия"));
-    On(open, &QPushButton::clicked, this, [this] { this->open(); });
+    On(open, &QPushButton::clicked, this, [this] {
+        show();
+        activateWindow();
+    });
+}
+
+QString LineWindow::PollUse() { return QStringLiteral("идет опрос линии"); }
+
+QString LineWindow::OthersLineUse() const {
+    // The window names the poll after every page's use and exchange: its name alone is this poll.
+    const QString use = host.LineInUse();
+    return use == PollUse() ? QString() : use;
+}
+
+void LineWindow::Hold(const QString& reason) {
+    if (reason == holdReason) return;
+    holdReason = reason;
+    poll->setHeld(!reason.isEmpty());
+    if (poll->running()) ShowHold();
+}
+
+void LineWindow::ShowHold() {
+    if (!holdReason.isEmpty())
+        LabelLineState->setText(QStringLiteral("Опрос линии приостановлен: %1").arg(holdReason));
+    else
+        LabelLineState->setText(QStringLiteral("Опрос линии продолжается. Циклов: %1").arg(poll->rounds()));
 }
 
 int LineWindow::CurrentBaud() const {
@@ -158,11 +173,10 @@ bool LineWindow::StartPoll() {
         EditLineAddresses->setFocus();
         return false;
     }
-    const QString busy = host.LineInUse();
-    if (!busy.isEmpty()) {
-        ShowMessage(QStringLiteral(
-                        "Опрос линии сейчас невозможен: %1. \rОстановите обмен и повторите опрос.")
-                        .arg(busy));
+    // The pages' requests share the line with the poll; the information stream does not.
+    if (host.Master().InfoChannelMode()) {
+        ShowMessage(QStringLiteral("Опрос линии сейчас невозможен: %1. \rОстановите обмен и повторите опрос.")
+                        .arg(OthersLineUse()));
         return false;
     }
     TComPort& port = host.Master().Port();
@@ -171,9 +185,6 @@ bool LineWindow::StartPoll() {
         return false;
     }
     KeepSettings(AddressListText(list.addresses));
-    // The window's port gives the line to the poll and opens itself again when next used.
-    port.close();
-    poll->setDevice(port.deviceName());
     TableLine->setRowCount(0);
     TableLine->setRowCount(int(list.addresses.size()));
     for (int row = 0; row < list.addresses.size(); ++row)
@@ -183,8 +194,8 @@ bool LineWindow::StartPoll() {
                 new QTableWidgetItem(c == 0 ? QString::number(list.addresses[row]) : QString()));
     LinePoll::Plan plan;
     plan.addresses = list.addresses;
-    plan.baud = CurrentBaud();
-    plan.parity = CurrentParity();
+    plan.baud = port.baud();
+    plan.parity = port.parity();
     plan.periodMs = SpinLinePeriod->value();
     plan.skipRounds = SpinLineSkip->value();
     plan.marginMs = SpinLineMargin->value();
@@ -192,9 +203,8 @@ bool LineWindow::StartPoll() {
                                 .arg(plan.baud)
                                 .arg(kParityItems.value(plan.parity)));
     SetPolling(true);
-    starting = true;
     const bool started = poll->start(plan);
-    starting = false;
+    if (started && !holdReason.isEmpty()) ShowHold();
     return started;
 }
 
@@ -236,6 +246,8 @@ void LineWindow::ShowDevice(int index) {
 }
 
 void LineWindow::ShowRound(int rounds) {
+    // The request on the line when the hold came may end a round: the hold is still said.
+    if (poll->held()) return ShowHold();
     int answering = 0;
     for (const LineDevice& d : poll->devices())
         answering += d.last == LineExchange::Answered ? 1 : 0;
@@ -280,20 +292,16 @@ void LineWindow::OpenSelected() {
     if (!cell) return;
     const QString address = cell->text();
     // A running auto poll, link or reading keeps its device: the address is not changed
-    // under it.
-    if (const QString busy = host.LineInUse(); !busy.isEmpty()) {
+    // under it. The poll of the line goes on.
+    if (const QString busy = OthersLineUse(); !busy.isEmpty()) {
         ShowMessage(
             QStringLiteral("Прибор сейчас нельзя открыть: %1. \rОстановите обмен и повторите.")
                 .arg(busy));
         return;
     }
-    poll->stop();
-    log->Stop();
-    SetPolling(false);
     host.Target().SetPollAddressText(address);
     host.Target().SetDeviceAddressText(address);
     host.ShowStatusMessage(QStringLiteral("Прибор: адрес %1").arg(address));
-    accept();
 }
 
 bool LineWindow::eventFilter(QObject* watched, QEvent* event) {

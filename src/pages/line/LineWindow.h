@@ -4,11 +4,13 @@
 // exchange and the time of the last answer), read in turn by a LinePoll at the window's
 // period. The devices are the addresses typed in its list ("1-5, 9", kept in the settings
 // file) or those the last device search found at the window's speed and parity. A double
-// click or Enter on a row makes that device the one every page talks to. The rows can be
-// logged to CSV, the value log's format with the address after the time.
+// click or Enter on a row makes that device the one every page talks to, and the window
+// stays open. The rows can be logged to CSV, the value log's format with the address after
+// the time.
 //
-// Like the device search it is modal and runs its own master on the window's port, which
-// is closed while the poll runs; it refuses to start while the line is in use.
+// It stays open beside the pages and shares the window's master with them: its rounds let
+// every page's request go first and go on after it. The auto poll and a calibration link
+// hold it (the shell tells it, Hold), and its state line says why until they end.
 #include "device/LinePoll.h"
 
 #include <QDialog>
@@ -31,15 +33,22 @@ class LineWindow : public QDialog {
 
     LinePoll* Poll() const { return poll; }
     RowLog* Log() const { return log; }
-    // Starts the poll of the listed devices. False, with a message, when the list is no
-    // list of addresses, the line is in use or the port cannot be opened.
+    // Starts the poll of the listed devices, held at once if the line is held. False, with
+    // a message, when the list is no list of addresses, no port is chosen or the line is
+    // taken by the information channel.
     bool StartPoll();
     void StopPoll();
     // Takes the devices the last search found at the window's speed and parity into the list.
     void TakeFromScan();
-    // Makes the device of the selected row the one the pages talk to, and closes; refused,
-    // with a message, while the line is in use.
+    // Makes the device of the selected row the one the pages talk to; refused, with a
+    // message, while a page keeps its device (the auto poll, a link, a reading).
     void OpenSelected();
+    // Holds the poll while `reason` (the auto poll, a calibration link) has the line, and
+    // says so; an empty reason lets it go on.
+    void Hold(const QString& reason);
+    const QString& HoldReason() const { return holdReason; }
+    // What the window's line-in-use says of a running poll.
+    static QString PollUse();
 
   protected:
     void reject() override;
@@ -53,6 +62,9 @@ class LineWindow : public QDialog {
     void KeepSettings(const QString& text);
     int CurrentBaud() const;
     int CurrentParity() const;
+    // What keeps the line busy apart from this poll.
+    QString OthersLineUse() const;
+    void ShowHold();
 
     QLineEdit* EditLineAddresses = nullptr;
     QPushButton* BtnLineFromScan = nullptr;
@@ -69,5 +81,5 @@ class LineWindow : public QDialog {
     const DeviceScan& scan;
     LinePoll* poll = nullptr;
     RowLog* log = nullptr;
-    bool starting = false; // within start(): a failure there is the port not opening
+    QString holdReason;
 };

@@ -32,8 +32,13 @@ MeasurePage::MeasurePage(PageHost& host) : host(host) {
     // A time-out or a bad CRC in any exchange empties the page, and so does a port whose
     // device went away (nothing it showed is live any more); an exception answer does not.
     ModbusMaster* m = &host.Master();
-    On(m, &ModbusMaster::crcError, this, [this] { ClearMeasuredValues(); });
-    On(m, &ModbusMaster::timedOut, this, [this] { ClearMeasuredValues(); });
+    // The line overview's exchanges are of other devices.
+    On(m, &ModbusMaster::crcError, this, [this, m] {
+        if (!m->backgroundExchange()) ClearMeasuredValues();
+    });
+    On(m, &ModbusMaster::timedOut, this, [this, m] {
+        if (!m->backgroundExchange()) ClearMeasuredValues();
+    });
     On(m, &ModbusMaster::portFailed, this, [this](PortFailure where) {
         if (where == PortFailure::Lost) ClearMeasuredValues();
     });

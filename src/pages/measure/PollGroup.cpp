@@ -97,19 +97,23 @@ void PollGroup::WireMaster() {
         if (CheckBoxAuto->isChecked()) ArmAutoPoll();
     });
     On(m, &ModbusMaster::frameReceived, this, [this] {
+        if (master.backgroundExchange()) return; // the line overview's, not the page's device
         BitBtnStart->setEnabled(true);
         gatewayFailures = 0;
     });
     On(m, &ModbusMaster::crcError, this, [this, show] { show(StaticTextErrCRC, master.statistics().crcErrors); });
     On(m, &ModbusMaster::answerAccepted, this, [this] {
+        if (master.backgroundExchange()) return;
         pollLamp->setLitColor(kLampLime);
         pollLamp->setLit(true);
     });
     On(m, &ModbusMaster::answerHandled, this, [this] {
+        if (master.backgroundExchange()) return;
         ShowAnswerTime();
         pollLamp->setLit(false);
     });
     On(m, &ModbusMaster::timedOut, this, [this, show] {
+        if (master.backgroundExchange()) return;
         show(StaticTextNoAnsw, master.statistics().noAnswers);
         BitBtnStart->setEnabled(true);
         pollLamp->setLitColor(kLampRed);
@@ -143,6 +147,7 @@ void PollGroup::WireMaster() {
         if (autoPollRunning) BitBtnStartClick();
         TimerAuto->stop();
         pollArmed = false;
+        emit autoPollChanged();
     });
 }
 
@@ -161,6 +166,7 @@ void PollGroup::BitBtnStartClick() {
         host.EnableExit(true);
         pollLamp->setLit(false);
         target.SetPollAddressLocked(false);
+        emit autoPollChanged();
         return;
     }
     const int address = target.PollAddress();
@@ -179,6 +185,7 @@ void PollGroup::BitBtnStartClick() {
     pollRequest.Address = uint16_t(address);
     Prepare(pollRequest, kind::MeasuredValues);
     SendPollRequest();
+    emit autoPollChanged();
 }
 
 void PollGroup::SendPollRequest() {
@@ -212,6 +219,7 @@ void PollGroup::ArmAutoPoll() {
     pollPeriod = period;
     pollArmed = true;
     TimerAuto->setInterval(period);
+    emit autoPollChanged();
 }
 
 void PollGroup::ScheduleNextPoll() {

@@ -37,6 +37,8 @@ public:
 signals:
     // The values of an answer to the poll's measured-values read.
     void measuredRead(const MeasuredReading& reading);
+    // The auto poll started, stopped, or was armed by a counted request.
+    void autoPollChanged();
 
 protected:
     // A skin change gives the lamp the new button face as its colour when out.
