@@ -8,8 +8,10 @@
 #include "device/CalibrationSequence.h"
 #include "pages/LineTarget.h"
 #include "pages/config/ConfigWindow.h"
+#include "pages/config/LineProtocol.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/extdev/ExtDevPage.h"
+#include "pages/line/LineReportButton.h"
 #include "pages/line/LineWindow.h"
 #include "pages/measure/InfoChannelPage.h"
 #include "pages/measure/MeasurePage.h"
@@ -146,7 +148,9 @@ void MainWindow::BuildWindow() {
     BuildPages();
     new FrameMonitor(*this); // a window of its own, opened from the top strip
     auto* scanDialog = new DeviceScanDialog(*this); // the same
-    new LineWindow(*this, *scanDialog->Scan());    // the same, with the search's finds
+    auto* line = new LineWindow(*this, *scanDialog->Scan()); // the same, with the search's finds
+    // The line overview's protocols are printed as the configuration window's are.
+    line->findChild<LineReportButton*>()->UseWriter(WriteLineProtocol);
     new PortsDialog(*this);
     new ConfigWindow(*this);
     On(pageTabs, &QTabWidget::currentChanged, this, [this] {

@@ -6,6 +6,7 @@
 #include "pages/LineTarget.h"
 #include "pages/PageHost.h"
 #include "pages/RowLog.h"
+#include "pages/line/LineReportButton.h"
 #include "widgets/Controls.h"
 #include "widgets/Handlers.h"
 #include "widgets/Keyboard.h"
@@ -83,6 +84,8 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     BtnLineLog = NewButton(this, "BtnLineLog", QStringLiteral("&Запись в CSV…"));
     for (QPushButton* b : {BtnLineStart, BtnLineStop, BtnLineLog})
         buttons->addWidget(b);
+    buttons->addWidget(new LineReportButton(
+        host, this, [this] { return EditLineAddresses->text(); }, [this] { return poll->running(); }));
     buttons->addStretch(1);
     column->addLayout(buttons);
     LabelLineState = NewValueLabel(this, "LabelLineState");
