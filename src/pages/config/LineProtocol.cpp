@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <iterator>
 
 namespace {
 const QString kNone = QStringLiteral("—");
@@ -38,8 +39,9 @@ QList<DocCell> deviceRow(const LineReportDevice& d) {
         const DeviceConfig& c = *d.config;
         row << NumberCell(valueOf(c, QStringLiteral("deviceNumber")))
             << NumberCell(valueOf(c, QStringLiteral("year"))) << DocCell(valueOf(c, setting::Scheme))
-            << DocCell(ratioText(c, setting::VoltagePrimary, setting::VoltageSecondary) + u'\n' +
-                       ratioText(c, setting::CurrentPrimary, setting::CurrentSecondary))
+            << DocCell(QStringLiteral("U: %1\nI: %2")
+                           .arg(ratioText(c, setting::VoltagePrimary, setting::VoltageSecondary),
+                                ratioText(c, setting::CurrentPrimary, setting::CurrentSecondary)))
             << DocCell(displayRows(c));
     } else {
         row << DocCell(kNone) << DocCell(kNone) << DocCell(kNone) << DocCell(kNone) << DocCell(kNone);
@@ -77,17 +79,22 @@ PrintedDocument LineProtocolDocument(const LineReport& r) {
                   {QStringLiteral("Прочитаны полностью"),
                    QStringLiteral("%1 из %2").arg(answered).arg(r.devices.size())}});
 
-    QList<DocColumn> columns{{QStringLiteral("Адрес"), 6},
-                             {QStringLiteral("Номер"), 7},
-                             {QStringLiteral("Год"), 6},
-                             {QStringLiteral("Схема"), 9},
-                             {QStringLiteral("Коэффициенты U, I"), 14},
-                             {QStringLiteral("Строки индикатора"), 20}};
-    for (int n : kShownValues) {
+    // Widths in millimetres of the landscape page's 277: each column as wide as its widest
+    // word ("четырехпроводная", a device's refusal), since a cell wraps between words only.
+    QList<DocColumn> columns{{QStringLiteral("Адрес"), 16},
+                             {QStringLiteral("Номер"), 16},
+                             {QStringLiteral("Год"), 12},
+                             {QStringLiteral("Схема"), 40},
+                             {QStringLiteral("Коэфф. трансф."), 26},
+                             {QStringLiteral("Строки индикатора"), 36}};
+    const double valueWidths[] = {22, 20, 16};
+    for (size_t i = 0; i < std::size(kShownValues); ++i) {
+        const int n = kShownValues[i];
         const QString unit = MeasuredValueUnit(n);
-        columns << DocColumn{MeasuredValueSymbol(n) + (unit.isEmpty() ? QString() : QStringLiteral(", ") + unit), 9};
+        columns << DocColumn{MeasuredValueSymbol(n) + (unit.isEmpty() ? QString() : QStringLiteral(", ") + unit),
+                             valueWidths[i]};
     }
-    columns << DocColumn{QStringLiteral("Запись конфигурации"), 12} << DocColumn{QStringLiteral("Опрос"), 12};
+    columns << DocColumn{QStringLiteral("Последняя запись"), 26} << DocColumn{QStringLiteral("Опрос"), 48};
     QList<QList<DocCell>> rows;
     for (const LineReportDevice& d : r.devices)
         rows << deviceRow(d);
@@ -104,7 +111,8 @@ PrintedDocument LineProtocolDocument(const LineReport& r) {
 
 QString WriteLineProtocolPdf(const LineReport& r, const QString& path) {
     return WriteDocumentPdf(LineProtocolDocument(r), path, QStringLiteral("Протокол настройки линии"),
-                            QStringLiteral("it4416 %1").arg(r.toolVersion), QPageLayout::Landscape);
+                            QStringLiteral("it4416 %1").arg(r.toolVersion), QPageLayout::Landscape,
+                            QMarginsF(10, 12, 10, 10));
 }
 
 QString DeviceProtocolFileName(const LineReportDevice& d) {

@@ -8,14 +8,15 @@
 #include <QSaveFile>
 
 QString WriteDocumentPdf(const PrintedDocument& document, const QString& path, const QString& title,
-                         const QString& creator, QPageLayout::Orientation orientation) {
+                         const QString& creator, QPageLayout::Orientation orientation,
+                         const QMarginsF& margins) {
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(orientation);
-        writer.setPageMargins(QMarginsF(20, 15, 15, 12), QPageLayout::Millimeter);
+        writer.setPageMargins(margins, QPageLayout::Millimeter);
         writer.setResolution(300);
         writer.setTitle(title);
         writer.setCreator(creator);

@@ -6,7 +6,10 @@
 
 class PrintedDocument;
 
+// The page margins in millimetres: left, top, right, bottom.
+inline const QMarginsF kPortraitMargins(20, 15, 15, 12);
 // The reason when the file could not be written, else an empty text.
 QString WriteDocumentPdf(const PrintedDocument& document, const QString& path, const QString& title,
                          const QString& creator,
-                         QPageLayout::Orientation orientation = QPageLayout::Portrait);
+                         QPageLayout::Orientation orientation = QPageLayout::Portrait,
+                         const QMarginsF& margins = kPortraitMargins);
