@@ -85,16 +85,16 @@ PrintedDocument LineProtocolDocument(const LineReport& r) {
                              {QStringLiteral("Номер"), 16},
                              {QStringLiteral("Год"), 12},
                              {QStringLiteral("Схема"), 40},
-                             {QStringLiteral("Коэфф. трансф."), 26},
-                             {QStringLiteral("Строки индикатора"), 36}};
-    const double valueWidths[] = {22, 20, 16};
+                             {QStringLiteral("Коэфф. трансф."), 32},
+                             {QStringLiteral("Строки индикатора"), 34}};
+    const double valueWidths[] = {21, 20, 16};
     for (size_t i = 0; i < std::size(kShownValues); ++i) {
         const int n = kShownValues[i];
         const QString unit = MeasuredValueUnit(n);
         columns << DocColumn{MeasuredValueSymbol(n) + (unit.isEmpty() ? QString() : QStringLiteral(", ") + unit),
                              valueWidths[i]};
     }
-    columns << DocColumn{QStringLiteral("Последняя запись"), 26} << DocColumn{QStringLiteral("Опрос"), 48};
+    columns << DocColumn{QStringLiteral("Последняя запись"), 26} << DocColumn{QStringLiteral("Опрос"), 46};
     QList<QList<DocCell>> rows;
     for (const LineReportDevice& d : r.devices)
         rows << deviceRow(d);
