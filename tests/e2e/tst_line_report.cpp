@@ -4,6 +4,10 @@
 // list of addresses, with the devices that gave nothing named and the lists that are none
 // refused before the line is used.
 #include "SimFixture.h"
+#include "device/ConfigFile.h"
+#include "device/Registers.h"
+#include "pages/LineTarget.h"
+#include "pages/config/ConfigWindow.h"
 #include "pages/line/LineReportButton.h"
 #include "pages/line/LineReportRun.h"
 #include "pages/line/LineWindow.h"
@@ -137,6 +141,7 @@ class TestLineReport : public QObject {
 
   private slots:
     void cleanup() {
+        SetQuestionAnswerer({});
         SetFolderChooser({});
         SetSaveFileChooser({});
     }
@@ -171,6 +176,35 @@ class TestLineReport : public QObject {
         checkAnsweringRow(deviceRow(lines, 3), 1237, 223.0, 5.75);
         QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(deviceRow(lines, 2), QStringLiteral("2 — — — — — — — — — нет ответа"));
+    }
+
+    void theLastWriteOfTheSessionInItsRow() {
+        // A configuration write to device 3 in "Конфигурация": its row says what it did, the
+        // others show none.
+        LineFixture f;
+        f.w->Target().SetDeviceAddressText(QStringLiteral("3"));
+        DeviceConfig target;
+        target.values = {{"brightness", 1}};
+        const QString file = dir.filePath(QStringLiteral("brightness.json"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ConfigJson(target));
+        out.close();
+        auto* config = Find<ConfigWindow>(*f.w, "ConfigWindow");
+        QVERIFY(config->OpenFile(file));
+        SetQuestionAnswerer([](const QString&) { return true; });
+        QVERIFY(config->WriteToDevice());
+        QTRY_VERIFY_WITH_TIMEOUT(!config->busy(), 20000);
+        SetQuestionAnswerer({});
+        QCOMPARE(f.sim.deviceAt(3)->word(reg::Brightness), 1);
+
+        const QString path = dir.filePath(QStringLiteral("written.pdf"));
+        QVERIFY(f.report->WriteReport(path, false));
+        f.waitIdle();
+        const QStringList lines = pdfLines(path);
+        const QString row = deviceRow(lines, 3);
+        QVERIFY2(row.endsWith(QStringLiteral(" 50") + QLocale().decimalPoint() + QStringLiteral("000 записано: 1 ответ")), qPrintable(row));
+        QVERIFY2(deviceRow(lines, 1).endsWith(QStringLiteral(" — ответ")), qPrintable(deviceRow(lines, 1)));
     }
 
     void windowWritesAProtocolPerDevice() {

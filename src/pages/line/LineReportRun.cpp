@@ -1,5 +1,6 @@
 #include "pages/line/LineReportRun.h"
 
+#include "device/ConfigCompare.h"
 #include "device/RequestKinds.h"
 #include "pages/PageHost.h"
 #include "platform/Settings.h"
@@ -23,6 +24,10 @@ LineReportRun::~LineReportRun() {
 void LineReportRun::UseParties(const std::optional<QString>& o, const std::optional<QString>& e) {
     object = o;
     engineer = e;
+}
+
+void LineReportRun::RecordWrite(const QString& identity, const QString& outcome) {
+    writes.insert(identity, outcome);
 }
 
 bool LineReportRun::start(const QList<int>& addresses) {
@@ -85,6 +90,8 @@ void LineReportRun::end(const QString& portFailure) {
     read.cancel();
     waiting = false;
     data.devices = read.devices();
+    for (LineReportDevice& d : data.devices)
+        if (d.config) d.lastWrite = writes.value(DeviceIdentity(*d.config));
     data.at = QDateTime::currentDateTime();
     emit finished(portFailure);
 }

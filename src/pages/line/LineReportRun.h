@@ -5,6 +5,7 @@
 // read goes on; only a port that cannot be used ends it early.
 #include "device/LineReport.h"
 
+#include <QHash>
 #include <QObject>
 #include <memory>
 #include <optional>
@@ -29,6 +30,10 @@ class LineReportRun : public QObject {
     // The object and the engineer named in place of those the settings file holds; nothing
     // given keeps the file's.
     void UseParties(const std::optional<QString>& object, const std::optional<QString>& engineer);
+    // A configuration write of this session to the device known as `identity`
+    // (DeviceIdentity) ended with `outcome`: the protocols made from now on show it in the
+    // device's row, the last one only.
+    void RecordWrite(const QString& identity, const QString& outcome);
 
   signals:
     // Device `index` of `count` (at `address`) is being read.
@@ -46,6 +51,7 @@ class LineReportRun : public QObject {
     LineReportRead read;
     LineReport data;
     std::optional<QString> object, engineer;
+    QHash<QString, QString> writes; // the last write's outcome by the device's identity
     int shownIndex = -1;
     bool waiting = false; // for the line's silence before the next request
 };
