@@ -86,7 +86,7 @@ PrintedDocument LineProtocolDocument(const LineReport& r) {
                              {QStringLiteral("Год"), 12},
                              {QStringLiteral("Схема"), 40},
                              {QStringLiteral("Коэфф. трансф."), 32},
-                             {QStringLiteral("Строки индикатора"), 42}};
+                             {QStringLiteral("Строки индикатора"), 39}};
     const double valueWidths[] = {19, 18, 15};
     for (size_t i = 0; i < std::size(kShownValues); ++i) {
         const int n = kShownValues[i];
@@ -94,7 +94,7 @@ PrintedDocument LineProtocolDocument(const LineReport& r) {
         columns << DocColumn{MeasuredValueSymbol(n) + (unit.isEmpty() ? QString() : QStringLiteral(", ") + unit),
                              valueWidths[i]};
     }
-    columns << DocColumn{QStringLiteral("Последняя запись"), 24} << DocColumn{QStringLiteral("Опрос"), 46};
+    columns << DocColumn{QStringLiteral("Последняя запись"), 27} << DocColumn{QStringLiteral("Опрос"), 46};
     QList<QList<DocCell>> rows;
     for (const LineReportDevice& d : r.devices)
         rows << deviceRow(d);
