@@ -157,9 +157,12 @@ class TestLineReport : public QObject {
             button->click();
             QVERIFY(f.report->busy());
             QVERIFY(!button->isEnabled());
+            // The overview's poll waits for it: its own master would take the port.
+            QVERIFY(!Find<QPushButton>(*f.line, "BtnLineStart")->isEnabled());
             f.waitIdle();
         }
         QVERIFY(button->isEnabled());
+        QVERIFY(Find<QPushButton>(*f.line, "BtnLineStart")->isEnabled());
         // Progress device by device, then the outcome naming the silent device.
         QCOMPARE(started.size(), 3);
         QCOMPARE(started.at(1), (QList<QVariant>{1, 3, 2}));

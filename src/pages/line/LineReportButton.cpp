@@ -80,6 +80,7 @@ bool LineReportButton::WriteReport(const QString& path, bool perDevice) {
     perDeviceTarget = perDevice;
     BtnLineReport->setEnabled(false);
     CheckLineReportEach->setEnabled(false);
+    emit busyChanged(true);
     return run->start(list.addresses);
 }
 
@@ -114,6 +115,7 @@ void LineReportButton::ended(const QString& portFailure) {
                            .arg(failed.join(u'\r'));
     }
     LabelLineReport->setText(outcome.section(u'\r', 0, 0).trimmed());
+    emit busyChanged(false);
     emit reportEnded(outcome, complete);
     if (complete) ShowInformation(outcome);
     else ShowMessage(outcome);

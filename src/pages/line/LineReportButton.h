@@ -38,6 +38,8 @@ class LineReportButton : public QWidget {
     LineReportRun* Run() const { return run; }
 
   signals:
+    // A protocol started reading the line (true) or ended (false).
+    void busyChanged(bool busy);
     // The outcome as shown, once a started protocol ends.
     void reportEnded(const QString& outcome, bool complete);
 

@@ -84,8 +84,11 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     BtnLineLog = NewButton(this, "BtnLineLog", QStringLiteral("&Запись в CSV…"));
     for (QPushButton* b : {BtnLineStart, BtnLineStop, BtnLineLog})
         buttons->addWidget(b);
-    buttons->addWidget(new LineReportButton(
-        host, this, [this] { return EditLineAddresses->text(); }, [this] { return poll->running(); }));
+    auto* report = new LineReportButton(
+        host, this, [this] { return EditLineAddresses->text(); }, [this] { return poll->running(); });
+    buttons->addWidget(report);
+    // The poll's own master would take the port from under the protocol's reading.
+    On(report, &LineReportButton::busyChanged, this, [this](bool busy) { BtnLineStart->setEnabled(!busy); });
     buttons->addStretch(1);
     column->addLayout(buttons);
     LabelLineState = NewValueLabel(this, "LabelLineState");
