@@ -131,7 +131,7 @@ int writeLineReport(MainWindow& form, const QString& path, bool perDevice, const
                     const ReportOptions& options) {
     messagesToStandardError();
     form.UseLine(options.port, options.baud, options.parity);
-    LineReportRun run(form, &form);
+    LineReportRun run(form, nullptr);
     run.UseParties(options.object, options.engineer);
     int status = -1;
     QObject::connect(&run, &LineReportRun::finished, &form, [&](const QString& portFailure) {

@@ -24,9 +24,9 @@ LineReportButton::LineReportButton(PageHost& host, QWidget* parent, std::functio
     CheckLineReportEach = Named(new QCheckBox(QStringLiteral("Отдельный PDF на каждый прибор"), this),
                                 "CheckLineReportEach");
     LabelLineReport = NewValueLabel(this, "LabelLineReport");
-    // A long path or outcome does not widen the window: the label takes the room left.
+    // A long path or outcome does not widen the window (nor keep it from fitting a small
+    // screen): the label takes the room left.
     LabelLineReport->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    LabelLineReport->setMinimumWidth(200);
     row->addWidget(BtnLineReport);
     row->addWidget(CheckLineReportEach);
     row->addWidget(LabelLineReport, 1);
