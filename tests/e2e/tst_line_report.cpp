@@ -157,6 +157,7 @@ class TestLineReport : public QObject {
             button->click();
             QVERIFY(f.report->busy());
             QVERIFY(!button->isEnabled());
+            QCOMPARE(Find<QLabel>(*f.line, "LabelLineState")->text(), QStringLiteral("Протокол линии: прибор 1 из 3 (адрес 1)"));
             // The overview's poll waits for it: its own master would take the port.
             QVERIFY(!Find<QPushButton>(*f.line, "BtnLineStart")->isEnabled());
             f.waitIdle();
@@ -167,7 +168,7 @@ class TestLineReport : public QObject {
         QCOMPARE(started.size(), 3);
         QCOMPARE(started.at(1), (QList<QVariant>{1, 3, 2}));
         QCOMPARE(f.log.texts.last(), QStringLiteral("Протокол линии записан: %1").arg(QDir::toNativeSeparators(path)) + kSilentTail);
-        QCOMPARE(Find<QLabel>(*f.line, "LabelLineReport")->text(),
+        QCOMPARE(Find<QLabel>(*f.line, "LabelLineState")->text(),
                  QStringLiteral("Протокол линии записан: %1").arg(QDir::toNativeSeparators(path)));
 
         const QStringList lines = pdfLines(path);

@@ -23,17 +23,12 @@ LineReportButton::LineReportButton(PageHost& host, QWidget* parent, std::functio
     BtnLineReport = NewButton(this, "BtnLineReport", QStringLiteral("Протокол линии…"));
     CheckLineReportEach = Named(new QCheckBox(QStringLiteral("Отдельный PDF на каждый прибор"), this),
                                 "CheckLineReportEach");
-    LabelLineReport = NewValueLabel(this, "LabelLineReport");
-    // A long path or outcome does not widen the window (nor keep it from fitting a small
-    // screen): the label takes the room left.
-    LabelLineReport->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(BtnLineReport);
     row->addWidget(CheckLineReportEach);
-    row->addWidget(LabelLineReport, 1);
     run = new LineReportRun(host, this);
     On(BtnLineReport, &QPushButton::clicked, this, [this] { chooseAndWrite(); });
     On(run, &LineReportRun::deviceStarted, this, [this](int index, int count, int address) {
-        LabelLineReport->setText(
+        emit stateChanged(
             QStringLiteral("Протокол линии: прибор %1 из %2 (адрес %3)").arg(index + 1).arg(count).arg(address));
     });
     On(run, &LineReportRun::finished, this, [this](const QString& portFailure) { ended(portFailure); });
@@ -114,7 +109,7 @@ void LineReportButton::ended(const QString& portFailure) {
                            .arg(report.devices.size())
                            .arg(failed.join(u'\r'));
     }
-    LabelLineReport->setText(outcome.section(u'\r', 0, 0).trimmed());
+    emit stateChanged(outcome.section(u'\r', 0, 0).trimmed());
     emit busyChanged(false);
     emit reportEnded(outcome, complete);
     if (complete) ShowInformation(outcome);

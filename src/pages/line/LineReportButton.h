@@ -2,8 +2,8 @@
 // "Протокол линии…" in the line overview: the protocol of the overview's listed devices,
 // read through the window's master device by device, as one document for the line or, with
 // "Отдельный PDF на каждый прибор", as each device's commissioning protocol in a folder.
-// It shows which device is being read and then what was written and which devices did not
-// answer or refused. Refused while the overview polls the line with its own master, or while
+// It tells the overview which device is being read, and then shows what was written and
+// which devices did not answer or refused. Refused while the overview polls the line with its own master, or while
 // the line is in use.
 #include <QStringList>
 #include <QWidget>
@@ -12,7 +12,6 @@
 class LineReportRun;
 class PageHost;
 class QCheckBox;
-class QLabel;
 class QPushButton;
 struct LineReport;
 
@@ -40,6 +39,8 @@ class LineReportButton : public QWidget {
   signals:
     // A protocol started reading the line (true) or ended (false).
     void busyChanged(bool busy);
+    // Which device is being read, then the outcome's first line: for the overview's state.
+    void stateChanged(const QString& state);
     // The outcome as shown, once a started protocol ends.
     void reportEnded(const QString& outcome, bool complete);
 
@@ -54,7 +55,6 @@ class LineReportButton : public QWidget {
     LineReportRun* run = nullptr;
     QPushButton* BtnLineReport = nullptr;
     QCheckBox* CheckLineReportEach = nullptr;
-    QLabel* LabelLineReport = nullptr;
     QString target;
     bool perDeviceTarget = false;
 };

@@ -89,6 +89,7 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     buttons->addWidget(report);
     // The poll's own master would take the port from under the protocol's reading.
     On(report, &LineReportButton::busyChanged, this, [this](bool busy) { BtnLineStart->setEnabled(!busy); });
+    On(report, &LineReportButton::stateChanged, this, [this](const QString& state) { LabelLineState->setText(state); });
     buttons->addStretch(1);
     column->addLayout(buttons);
     LabelLineState = NewValueLabel(this, "LabelLineState");
