@@ -71,7 +71,7 @@ QString deviceRow(const QStringList& lines, int address) {
 // Ua, Ia and F near `volts`, `amps` and 50 Hz, no write, and "ответ".
 void checkAnsweringRow(const QString& row, int number, double volts, double amps) {
     static const QRegularExpression shape(QStringLiteral(
-        R"(^\d+ (\d+) 2008 четырехпроводная U: \S+/\S+ В 1: .+ (\S+) (\S+) (\S+) — ответ$)"));
+        R"(^\d+ (\d+) 2008 четырехпроводная U: \S+/\S+ В Ua / Ia / Pa (\S+) (\S+) (\S+) — ответ$)"));
     const QRegularExpressionMatch m = shape.match(row);
     QVERIFY2(m.hasMatch(), qPrintable(row));
     QCOMPARE(m.captured(1).toInt(), number);

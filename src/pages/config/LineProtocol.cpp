@@ -26,11 +26,17 @@ QString ratioText(const DeviceConfig& c, const QString& primary, const QString& 
         .arg(valueOf(c, primary), valueOf(c, secondary), QString::fromUtf8(FindSetting(primary)->unit));
 }
 
+// The three rows by the symbols the display shows ("Ua / Ia / Pa"): an item names its
+// quantity, then, after two blanks, its symbol. A row of the table stays short, so a line of
+// a few devices starts on the first page.
 QString displayRows(const DeviceConfig& c) {
     QStringList rows;
-    for (int r = 1; r <= 3; ++r)
-        rows << QStringLiteral("%1: %2").arg(r).arg(valueOf(c, QStringLiteral("displayRow%1").arg(r)).simplified());
-    return rows.join(u'\n');
+    for (int r = 1; r <= 3; ++r) {
+        const QString item = valueOf(c, QStringLiteral("displayRow%1").arg(r));
+        const qsizetype symbol = item.lastIndexOf(QStringLiteral("  "));
+        rows << (symbol < 0 ? item : item.mid(symbol + 2)).simplified();
+    }
+    return rows.join(QStringLiteral(" / "));
 }
 
 QList<DocCell> deviceRow(const LineReportDevice& d) {
@@ -85,9 +91,9 @@ PrintedDocument LineProtocolDocument(const LineReport& r) {
                              {QStringLiteral("Номер"), 16},
                              {QStringLiteral("Год"), 12},
                              {QStringLiteral("Схема"), 40},
-                             {QStringLiteral("Коэфф. трансф."), 32},
-                             {QStringLiteral("Строки индикатора"), 39}};
-    const double valueWidths[] = {19, 18, 15};
+                             {QStringLiteral("Коэфф. трансф."), 35},
+                             {QStringLiteral("Строки индикатора"), 30}};
+    const double valueWidths[] = {22, 21, 18};
     for (size_t i = 0; i < std::size(kShownValues); ++i) {
         const int n = kShownValues[i];
         const QString unit = MeasuredValueUnit(n);
