@@ -8,8 +8,11 @@
 #include "device/CalibrationSequence.h"
 #include "pages/LineTarget.h"
 #include "pages/config/ConfigWindow.h"
+#include "pages/config/LineProtocol.h"
 #include "pages/energy/EnergyPage.h"
 #include "pages/extdev/ExtDevPage.h"
+#include "pages/line/LineReportButton.h"
+#include "pages/line/LineReportRun.h"
 #include "pages/line/LineWindow.h"
 #include "pages/measure/InfoChannelPage.h"
 #include "pages/measure/MeasurePage.h"
@@ -148,8 +151,15 @@ void MainWindow::BuildWindow() {
     auto* scanDialog = new DeviceScanDialog(*this); // the same
     lineWindow = new LineWindow(*this, *scanDialog->Scan()); // the same, with the search's finds
     WireLineHold();
+    // The line overview's protocols are printed as the configuration window's are.
+    auto* lineReport = lineWindow->findChild<LineReportButton*>();
+    lineReport->UseWriter(WriteLineProtocol);
     new PortsDialog(*this);
-    new ConfigWindow(*this);
+    auto* config = new ConfigWindow(*this);
+    // The line's protocols show each device's last configuration write of this session.
+    LineReportRun* run = lineReport->Run();
+    On(config, &ConfigWindow::configurationWritten, run,
+       [run](const QString& identity, const QString& outcome) { run->RecordWrite(identity, outcome); });
     On(pageTabs, &QTabWidget::currentChanged, this, [this] {
         if (!programmaticPageSwitch) pageChanged();
     });

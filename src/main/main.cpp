@@ -1,6 +1,8 @@
 // Program entry: the application, then the main window and the value-entry dialog, and the
 // message loop until the main window closes. With --report the window is not shown: the
-// commissioning protocol of the device is written and the program ends.
+// commissioning protocol of the device, or of the line's devices, is written and the program
+// ends.
+#include "device/LineDevices.h"
 #include "device/LineOptions.h"
 #include "main/QtTranslations.h"
 #include "main/MainWindow.h"
@@ -8,10 +10,16 @@
 #include "pages/settings/calibration/ValueEntryDialog.h"
 #include "pages/LineTarget.h"
 #include "pages/config/ConfigWindow.h"
+#include "pages/config/LineProtocol.h"
+#include "pages/line/LineReportRun.h"
+#include "platform/FileWriting.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QLocale>
 #include <cstdio>
 #include <exception>
@@ -27,8 +35,12 @@ struct ReportOptionDef {
     const char* english;
 };
 const ReportOptionDef kReportOptions[] = {
-    {"address", "n", "Логический номер прибора для --report (по умолчанию 1).",
-     "The device's address for --report (default 1)."},
+    {"address", "n", "Логический номер прибора для --report (по умолчанию 1) или адреса приборов линии, "
+     "например 1-10 или 1,3,5-7: протокол линии одним документом, а с <file>, оканчивающимся на /, "
+     "протокол каждого прибора отдельным PDF в эту папку.",
+     "The device's address for --report (default 1), or the addresses of a line's devices such as 1-10 "
+     "or 1,3,5-7: the line's protocol as one document, or, with a <file> ending in /, each device's "
+     "protocol as a PDF of its own in that folder."},
     {"port", "port",
      "Порт для --report: COM1..COM16 или 1..16 (по разделу [Порты] файла настроек, как в окне), путь к "
      "устройству, шлюз tcp://HOST:PORT или шлюз Modbus TCP mbtcp://HOST[:PORT]. По умолчанию порт файла настроек.",
@@ -75,14 +87,18 @@ QString takeReportOptions(const QCommandLineParser& cli, ReportOptions& o) {
     return {};
 }
 
-// Writes the protocol of the device; the exit status. Every message goes to standard error
-// instead of a box.
-int writeReport(MainWindow& form, const QString& path, const ReportOptions& options) {
+// Every message goes to standard error instead of a box.
+void messagesToStandardError() {
     SetMessageRecorder([](MessageKind, const QString& text) {
         QString lines = text;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         std::fprintf(stderr, "%s\n", lines.trimmed().toLocal8Bit().constData());
     });
+}
+
+// Writes the protocol of the device; the exit status.
+int writeReport(MainWindow& form, const QString& path, const ReportOptions& options) {
+    messagesToStandardError();
     const QString& address = options.address;
     bool ok = false;
     const int n = address.toInt(&ok);
@@ -106,6 +122,67 @@ int writeReport(MainWindow& form, const QString& path, const ReportOptions& opti
     return status >= 0 ? status : QApplication::exec();
 }
 
+
+// Writes the protocol of the line's devices at `addresses`: one document at `path`, or each
+// device's protocol in the folder `path` when `perDevice`; the exit status: 0 when every
+// device was read and the protocol written, 1 otherwise (the devices without data named on
+// standard error; the protocol is written with their rows all the same).
+int writeLineReport(MainWindow& form, const QString& path, bool perDevice, const QList<int>& addresses,
+                    const ReportOptions& options) {
+    messagesToStandardError();
+    form.UseLine(options.port, options.baud, options.parity);
+    LineReportRun run(form, nullptr);
+    run.UseParties(options.object, options.engineer);
+    int status = -1;
+    QObject::connect(&run, &LineReportRun::finished, &form, [&](const QString& portFailure) {
+        const auto say = [](const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); };
+        status = 1;
+        if (!portFailure.isEmpty()) {
+            say(QStringLiteral("Протокол линии не записан: %1").arg(portFailure));
+        } else {
+            const LineReport& report = run.report();
+            for (const LineReportDevice& d : report.devices)
+                if (!d.complete()) say(QStringLiteral("Прибор %1: %2").arg(QString::number(d.address), d.failure));
+            const QString reason = WriteLineProtocol(report, path, perDevice, nullptr);
+            if (!reason.isEmpty()) say(SaveFailedText(path, reason));
+            else if (report.failedAddresses().isEmpty()) status = 0;
+            else say(QStringLiteral("Протокол записан; без данных приборы: %1")
+                         .arg(AddressListText(report.failedAddresses())));
+        }
+        QCoreApplication::exit(status);
+    });
+    run.start(addresses);
+    return status >= 0 ? status : QApplication::exec();
+}
+
+// What --report and --address ask for: the one device's protocol (`line` empty), or the
+// line's, as one document or one per device. The reason when they do not fit together.
+struct ReportForm {
+    QList<int> line;
+    bool perDevice = false;
+};
+QString takeReportForm(const QString& path, const QString& address, ReportForm& form) {
+    form.perDevice = path.endsWith(u'/') || path.endsWith(QDir::separator());
+    if (!form.perDevice && QFileInfo(path).isDir())
+        return QStringLiteral("'%1' is a folder: name a file, or end the folder with / for one PDF per device")
+            .arg(path);
+    // One number keeps the one device's protocol, and its own check of the number.
+    static const QRegularExpression list(QStringLiteral("[,-]"));
+    if (!address.contains(list)) {
+        if (form.perDevice) {
+            bool ok = false;
+            const int n = address.isEmpty() ? 1 : address.toInt(&ok);
+            if (!address.isEmpty() && (!ok || n < 1 || n > 247))
+                return QStringLiteral("no address '%1': 1..247").arg(address);
+            form.line = {n};
+        }
+        return {};
+    }
+    const AddressList parsed = ParseAddressList(address);
+    if (!parsed.error.isEmpty()) return QStringLiteral("no address list '%1': %2").arg(address, parsed.error);
+    form.line = parsed.addresses;
+    return {};
+}
 
 // Whether the command line asks for what needs no window: the help, the version or the
 // protocol for scripts (typed over SSH, where there is no display to open).
@@ -156,9 +233,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption report(
         QStringLiteral("report"),
         text("Записать протокол настройки прибора в PDF <file> без окна (порт, скорость и паритет из файла "
-             "настроек или из параметров ниже).",
+             "настроек или из параметров ниже); с несколькими адресами --address протокол линии.",
              "Write the commissioning protocol of the device to the PDF <file>, without the window (the port, "
-             "speed and parity of the settings file or of the options below)."),
+             "speed and parity of the settings file or of the options below); with several addresses in "
+             "--address, the line's protocol."),
         QStringLiteral("file"));
     cli.addOption(report);
     for (const ReportOptionDef& d : kReportOptions)
@@ -175,9 +253,20 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "it4416: %s\n", refused.toLocal8Bit().constData());
         return 2;
     }
+    ReportForm reportForm;
+    if (cli.isSet(report))
+        if (const QString refused = takeReportForm(cli.value(report), reportOptions.address, reportForm);
+            !refused.isEmpty()) {
+            std::fprintf(stderr, "it4416: %s\n", refused.toLocal8Bit().constData());
+            return 2;
+        }
     try {
         MainWindow window(cli.value(settingsFile));
-        if (cli.isSet(report)) return writeReport(window, cli.value(report), reportOptions);
+        if (cli.isSet(report)) {
+            if (!reportForm.line.isEmpty())
+                return writeLineReport(window, cli.value(report), reportForm.perDevice, reportForm.line, reportOptions);
+            return writeReport(window, cli.value(report), reportOptions);
+        }
         ValueEntryDialog entryDialog;
         window.pages().metrology->UseEntryDialog(&entryDialog);
         if (cli.isSet(allPages)) window.ShowAllPages();

@@ -36,6 +36,10 @@ inline const QString kLineAddresses = QStringLiteral("Адреса");
 inline const QString kLinePeriod = QStringLiteral("Период");
 inline const QString kLineSkip = QStringLiteral("Пропуск");
 inline const QString kLineMargin = QStringLiteral("Запас");
+// The object and the engineer the protocols name.
+inline const QString kReport = QStringLiteral("Протокол");
+inline const QString kReportObject = QStringLiteral("Объект");
+inline const QString kReportEngineer = QStringLiteral("Инженер");
 
 // The user's settings file: 4416.ini in the application's configuration folder (the
 // application name is "it4416" for every program that shares the file).

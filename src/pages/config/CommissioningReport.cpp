@@ -1,12 +1,10 @@
 #include "pages/config/CommissioningReport.h"
 
 #include "device/LineSettings.h"
+#include "pages/config/PdfFile.h"
 #include "pages/config/PrintedDocument.h"
 
-#include <QBuffer>
-#include <QPageSize>
-#include <QPdfWriter>
-#include <QSaveFile>
+#include <QLocale>
 
 namespace {
 const QString kNone = QStringLiteral("—");
@@ -113,19 +111,6 @@ PrintedDocument ReportDocument(const ReportData& d) {
 }
 
 QString WriteReportPdf(const ReportData& d, const QString& path) {
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(20, 15, 15, 12), QPageLayout::Millimeter);
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("Протокол настройки"));
-        writer.setCreator(QStringLiteral("it4416 %1").arg(d.toolVersion));
-        ReportDocument(d).print(writer);
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(pdf.data()) != pdf.data().size() || !file.commit()) return file.errorString();
-    return {};
+    return WriteDocumentPdf(ReportDocument(d), path, QStringLiteral("Протокол настройки"),
+                            QStringLiteral("it4416 %1").arg(d.toolVersion));
 }

@@ -352,16 +352,21 @@ void ConfigWindow::writeEnded() {
         QString text = QStringLiteral("Запись прервана: %1. \r%2").arg(ReplyFailureText(write.failure()), write.progressText());
         if (write.failedOnLineStep())
             text += QStringLiteral(" \rОтвет на запись настроек линии не получен: прибор мог уже перейти на новые настройки.");
+        emit configurationWritten(DeviceIdentity(*device), QStringLiteral("прервана: %1").arg(ReplyFailureText(write.failure())));
         finish(QStringLiteral("Запись прервана"));
         ShowMessage(text);
         return;
     }
     // The settings went out: a read-back that fails says they are not checked.
-    jobFailed = [this](const QString& state) {
+    jobFailed = [this, identity = DeviceIdentity(*device)](const QString& state) {
+        emit configurationWritten(identity, QStringLiteral("записано: %1, не проверено").arg(plan.size()));
         ShowMessage(QStringLiteral("Параметры записаны (%1), но не проверены: %2").arg(plan.size()).arg(state));
     };
     readDevice([this] {
         const QList<ConfigChange> left = NotTaken(plan, *device);
+        emit configurationWritten(DeviceIdentity(*device),
+                                  left.isEmpty() ? QStringLiteral("записано: %1").arg(plan.size())
+                                                 : QStringLiteral("не принято: %1 из %2").arg(left.size()).arg(plan.size()));
         if (left.isEmpty()) {
             finish(QStringLiteral("Записано и проверено: %1").arg(plan.size()));
             return;

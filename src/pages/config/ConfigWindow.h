@@ -42,6 +42,11 @@ public:
     void UseReportParties(const std::optional<QString>& object, const std::optional<QString>& engineer);
     bool busy() const { return job != Job::None; }
 
+signals:
+    // A configuration write to the device known as `identity` (DeviceIdentity) ended: what
+    // it did, as a protocol's table says it.
+    void configurationWritten(const QString& identity, const QString& outcome);
+
 protected:
     void reject() override;
     void changeEvent(QEvent* event) override;

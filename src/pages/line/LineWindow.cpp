@@ -6,6 +6,7 @@
 #include "pages/LineTarget.h"
 #include "pages/PageHost.h"
 #include "pages/RowLog.h"
+#include "pages/line/LineReportButton.h"
 #include "widgets/Controls.h"
 #include "widgets/Handlers.h"
 #include "widgets/Keyboard.h"
@@ -82,6 +83,12 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     BtnLineLog = NewButton(this, "BtnLineLog", QStringLiteral("&Запись в CSV…"));
     for (QPushButton* b : {BtnLineStart, BtnLineStop, BtnLineLog})
         buttons->addWidget(b);
+    auto* report = new LineReportButton(
+        host, this, [this] { return EditLineAddresses->text(); }, [this] { return poll->running(); });
+    buttons->addWidget(report);
+    // The poll's own master would take the port from under the protocol's reading.
+    On(report, &LineReportButton::busyChanged, this, [this](bool busy) { BtnLineStart->setEnabled(!busy); });
+    On(report, &LineReportButton::stateChanged, this, [this](const QString& state) { LabelLineState->setText(state); });
     buttons->addStretch(1);
     column->addLayout(buttons);
     LabelLineState = NewValueLabel(this, "LabelLineState");
