@@ -1,11 +1,14 @@
 #include "Options.h"
 
+#include <QFileInfo>
+
 #include "ExitStatus.h"
 #include "OutputOptions.h"
 #include "device/LineOptions.h"
 #include "ServeOptions.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <array>
 
@@ -88,6 +91,11 @@ const OptionDef kOptions[] = {
      "too (by default they are shown and never written).",
      "config"},
     {{"dry-run"}, nullptr, "write: print the changes and send nothing.", "config"},
+    {{"yes"},
+     nullptr,
+     "write to several devices: write without asking. Without it the changes of every device "
+     "are listed and the question asked once on a terminal; elsewhere the write is refused.",
+     "config"},
     {{"json"},
      nullptr,
      "One JSON object per device and round, each on a line of its own: the values as numbers "
@@ -313,6 +321,21 @@ void parseConfig(const QCommandLineParser& p, Options& o) {
     if (o.identity && action == QLatin1String("read"))
         throw Usage{QStringLiteral("--identity is for config diff and config write")};
     if (o.dryRun && action != QLatin1String("write")) throw Usage{QStringLiteral("--dry-run is for config write")};
+    o.yes = p.isSet(QStringLiteral("yes"));
+    if (o.yes && action != QLatin1String("write")) throw Usage{QStringLiteral("--yes is for config write")};
+    if (o.addresses.size() > 1) {
+        // Several devices: one file each in a folder; the identity is every device's own.
+        if (o.identity) throw Usage{QStringLiteral("--identity is for one device: give -a one address")};
+        const bool toStandardOutput = o.configFile.isEmpty() || o.configFile == QLatin1String("-");
+        if (action == QLatin1String("read") && toStandardOutput)
+            throw Usage{QStringLiteral("config read of several devices takes a folder: config read DIR/")};
+        if (action == QLatin1String("read") && !QFileInfo(o.configFile).isDir())
+            throw Usage{QStringLiteral("config read of several devices takes a folder: '%1' is not one")
+                            .arg(o.configFile)};
+        if (action == QLatin1String("write") && o.configFile == QLatin1String("-") && !o.yes && !o.dryRun)
+            throw Usage{QStringLiteral("config write of standard input to several devices cannot ask on "
+                                       "standard input: give --yes or --dry-run")};
+    }
 }
 
 void ParseServe(const QCommandLineParser& p, Options& o) {
@@ -384,7 +407,7 @@ void parseCommandOptions(const QCommandLineParser& p, Options& o) {
         if (p.isSet(QStringLiteral("interval")))
             o.intervalMs = toInt(p.value(QStringLiteral("interval")), 0, 86400000,
                                  QStringLiteral("--interval"));
-    } else if (o.addresses.size() != 1) {
+    } else if (o.addresses.size() != 1 && o.command != QLatin1String("config")) {
         throw Usage{QStringLiteral("%1 takes one address").arg(o.command)};
     }
     if (o.command == QLatin1String("clock")) {
