@@ -188,7 +188,11 @@ const CommandDef kCommands[] = {
      "file would send nothing, 1 when it would. write: prints the settings that differ in the "
      "order it sends them (the line's parity, speed and the address last, the line following "
      "the device), sends them, reads the configuration back and reports a setting that did "
-     "not take. FILE \"-\": standard output for read, standard input for diff and write."},
+     "not take. FILE \"-\": standard output for read, standard input for diff and write. "
+     "With several addresses (-a 1-10): read DIR/ saves one file per device there "
+     "(it4416-a003-n1234.json), diff and write print one line per device; write never writes "
+     "the identity, lists what changes on each device first and asks once (--yes without a "
+     "terminal); Ctrl+C ends it after the device being written."},
     {"read", "REGISTER [COUNT]",
      "COUNT values (default 1) from REGISTER on, as the device holds them (function 3), "
      "decoded as asked. The registers of a block are numbered in steps of 2; a 32-bit value "
@@ -521,6 +525,7 @@ QString HelpText() {
         "  3         the port could not be opened or failed\n"
         "  4         no answer (scan: no device found)\n"
         "  5         the device refused the request (exception)\n"
+        "  6         several addresses: not every device was read, compared or written as asked\n"
         "  130, 143  ended by SIGINT (Ctrl+C) or SIGTERM before the work was done\n");
     return t;
 }
