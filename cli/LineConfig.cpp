@@ -155,9 +155,12 @@ int runWrite(Line& line, const Options& o, const DeviceConfig& file) {
             return status::Failed;
         }
     }
+    // Without the question no time passed since the plan's reading: it stands for the read
+    // before the write. After the question each device is read again, and one changed since
+    // the list is not written.
     LineConfigRun write;
     write.setKeepLineSettings(gateway);
-    write.start(LineConfigRun::Job::Write, toWrite, line.settings(), file);
+    write.startAgreed(plan.devices(), line.settings(), file, o.yes);
     drive(line, write);
     Out(QStringLiteral("Результат записи:\n"));
     bool every = plan.allSucceeded();

@@ -26,7 +26,26 @@ bool LineConfigRun::Device::succeeded() const {
     }
 }
 
+void LineConfigRun::startAgreed(const QList<Device>& planned, ScanLine line, const DeviceConfig& f, bool fresh) {
+    QList<int> addresses;
+    QMap<int, QList<ConfigChange>> changes;
+    QMap<int, DeviceConfig> read;
+    for (const Device& d : planned) {
+        if (d.outcome != Outcome::Planned || d.changes.isEmpty()) continue;
+        addresses << d.address;
+        changes[d.address] = d.changes;
+        if (fresh) read[d.address] = d.config;
+    }
+    start(Job::Write, addresses, line, f);
+    // start() began the first device already: it is begun again with what was agreed.
+    agreed = changes;
+    readings = read;
+    if (running()) beginDevice();
+}
+
 void LineConfigRun::start(Job job, const QList<int>& addresses, ScanLine line, const DeviceConfig& f) {
+    agreed.clear();
+    readings.clear();
     what = job;
     file = f;
     startLine = now = line;
@@ -51,7 +70,13 @@ void LineConfigRun::beginDevice() {
         return;
     }
     phase = Phase::Reading;
-    read.start(uint16_t(list[at].address));
+    Device& d = list[at];
+    if (what == Job::Write && readings.contains(d.address)) {
+        d.config = readings.value(d.address);
+        d.configRead = true;
+        return planDevice();
+    }
+    read.start(uint16_t(d.address));
 }
 
 TInquiry LineConfigRun::request() const {
@@ -101,6 +126,22 @@ void LineConfigRun::readEnded() {
         d.outcome = Outcome::Read;
         return deviceEnded();
     }
+    planDevice();
+}
+
+namespace {
+bool sameChanges(const QList<ConfigChange>& a, const QList<ConfigChange>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].setting != b[i].setting || !SettingValuesEqual(*a[i].setting, a[i].from, b[i].from) ||
+            !SettingValuesEqual(*a[i].setting, a[i].to, b[i].to))
+            return false;
+    return true;
+}
+} // namespace
+
+void LineConfigRun::planDevice() {
+    Device& d = device();
     QList<ConfigChange> plan = PlanChanges(d.config, file, false);
     if (keepLine) d.keptByGateway = TakeLineSettings(plan);
     d.changes = InSendOrder(plan);
@@ -115,6 +156,11 @@ void LineConfigRun::readEnded() {
         return deviceEnded();
     default:
         break;
+    }
+    if (agreed.contains(d.address) && !sameChanges(agreed.value(d.address), d.changes)) {
+        d.changedSincePlan = true;
+        d.outcome = Outcome::NotWritten;
+        return deviceEnded();
     }
     if (d.changes.isEmpty()) {
         d.outcome = Outcome::Unchanged;
@@ -256,6 +302,9 @@ QString LineConfigRun::OutcomeText(const Device& d) {
         return text;
     }
     case Outcome::NotWritten:
+        if (d.changedSincePlan)
+            return QStringLiteral("%1: прибор изменен после списка изменений (теперь: %2)")
+                .arg(word, d.changes.isEmpty() ? QStringLiteral("записывать нечего") : ChangesText(d.changes));
         return QStringLiteral("%1: не прочитан перед записью (%2)").arg(word, d.failure);
     case Outcome::NotTaken:
         return QStringLiteral("%1: %2").arg(word, ChangesText(d.notTaken));

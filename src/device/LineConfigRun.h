@@ -35,6 +35,7 @@
 #include "port/ModbusReply.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -56,7 +57,8 @@ public:
         Unchanged,   // Write: the device already held the file's settings, nothing sent
         Refused,     // the device refused a request (`failure` its text); a write: `progress`
         NoAnswer,    // no answer (or the port failed: `failure` says); a write: `progress`
-        NotWritten,  // Write: its read before the write failed (`failure`), nothing sent
+        NotWritten,  // Write: its read before the write failed (`failure`), or it was changed
+                     // since the plan agreed to (`changedSincePlan`): nothing sent
         NotTaken,    // Write: written, but `notTaken` read back with other values
         NotReadBack, // Write: written, but the read back failed (`failure`)
         NotReached,  // the run was stopped before this device
@@ -76,6 +78,7 @@ public:
         QString failure;               // Refused, NoAnswer, NotWritten, NotReadBack: why
         QString progress;              // a write broken off: "Записано: …. Не записано: …."
         bool lineStepUnanswered = false; // the write broke off on the line's speed, parity
+        bool changedSincePlan = false;   // NotWritten: `changes` are not those agreed to
         // The channel-1 speed and parity the device is on after its write, when the write
         // changed them (`moved`); otherwise the run's own.
         ScanLine movedTo;
@@ -89,6 +92,12 @@ public:
     // `line` is the speed and parity the port is on; `file` is for every job but Read.
     // Addresses repeated count once.
     void start(Job job, const QList<int>& addresses, ScanLine line, const DeviceConfig& file = {});
+    // A write after a plan the user agreed to (a Plan run's devices): only the devices with
+    // changes planned are written, and one whose changes are no longer those planned (it was
+    // changed since) is not written (NotWritten). With `fresh` (no time passed since the
+    // plan: no question was asked) the plan's readings stand for the read before the write;
+    // otherwise each device is read again first.
+    void startAgreed(const QList<Device>& planned, ScanLine line, const DeviceConfig& file, bool fresh);
     Job job() const { return what; }
     bool running() const { return at < list.size() && !ended; }
     // The present request, and the device's pause before it in ms.
@@ -129,6 +138,7 @@ private:
     enum class Phase { Reading, Writing, ReadingBack };
     void beginDevice();
     void readEnded();
+    void planDevice();
     void writeEnded();
     void readBackEnded();
     void deviceEnded();
@@ -144,6 +154,8 @@ private:
     bool keepLine = false;
     bool stopping = false;
     bool ended = true;
+    QMap<int, QList<ConfigChange>> agreed; // startAgreed: the changes planned, by address
+    QMap<int, DeviceConfig> readings;      // startAgreed with fresh readings: by address
     ConfigRead read;
     ConfigWrite write;
 };

@@ -284,6 +284,51 @@ private slots:
         QCOMPARE(run.stopText(), QStringLiteral("Сделано: ничего. Не выполнено: адреса 1, 2."));
     }
 
+    // A write after the plan agreed to: only the devices with changes planned; one changed
+    // since is left alone; with fresh readings no device is read before its write.
+    void writesWhatWasAgreed_data() {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("read again") << false;
+        QTest::newRow("plan's readings") << true;
+    }
+    void writesWhatWasAgreed() {
+        QFETCH(bool, fresh);
+        const DeviceConfig file = fileFromDevice1();
+        sim->deviceAt(4)->setWord(reg::Brightness, 2);
+        sim->deviceAt(4)->setWord(reg::PulseOutput, 3);
+        LineConfigRun plan;
+        plan.start(LineConfigRun::Job::Plan, {1, 2, 3, 4}, ScanLine{}, file);
+        drive(*m, plan);
+        // Someone sets device 2 as the file wants it after the list was made.
+        sim->deviceAt(2)->setWord(reg::Brightness, 2);
+        frames.clear();
+        LineConfigRun write;
+        write.startAgreed(plan.devices(), ScanLine{}, file, fresh);
+        drive(*m, write);
+        QList<int> addresses;
+        for (const auto& d : write.devices()) addresses << d.address;
+        QCOMPARE(addresses, (QList<int>{1, 2, 3}));
+        const auto writes = writesOf(frames);
+        if (fresh) {
+            // The plan's readings stand: device 2 gets the one setting still differing.
+            QCOMPARE(outcomes(write), (QList<DeviceOutcome>{DeviceOutcome::Written, DeviceOutcome::Written,
+                                                            DeviceOutcome::Written}));
+            // No read before the write: the first frame is device 1's first write.
+            QCOMPARE(uint8_t(frames.first()[1]), 0x06);
+            QCOMPARE(writes.value(2), (QList<int>{reg::Brightness, reg::PulseOutput}));
+        } else {
+            QCOMPARE(outcomes(write), (QList<DeviceOutcome>{DeviceOutcome::Written, DeviceOutcome::NotWritten,
+                                                            DeviceOutcome::Written}));
+            QVERIFY(write.devices()[1].changedSincePlan);
+            QVERIFY(!writes.contains(2));
+            QCOMPARE(LineConfigRun::OutcomeText(write.devices()[1]),
+                     QStringLiteral("не записано: прибор изменен после списка изменений (теперь: "
+                                    "Импульсный выход: Выключен → Реактивная энергия +)"));
+        }
+        QCOMPARE(writes.value(1), (QList<int>{reg::Brightness, reg::PulseOutput}));
+        QVERIFY(!writes.contains(4));
+    }
+
     // Through a gateway the line's speed and parity stay out of the plan.
     void gatewayKeepsTheLineSettings() {
         DeviceConfig file = fileFromDevice1();
