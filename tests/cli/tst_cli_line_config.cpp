@@ -7,8 +7,12 @@
 #include "device/Registers.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 // The address of each write request (function 6 or 16) among `frames`.
@@ -146,6 +150,54 @@ private slots:
         QCOMPARE(r.outLines().size(), 4);
         QVERIFY(writtenAddresses(frames).isEmpty());
         QCOMPARE(sim->device().word(reg::Brightness), 0);
+    }
+
+    // On a terminal the question is asked once, after the list; only a yes writes, and
+    // each device is read again before its write.
+    void asksOnceOnATerminal_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("yes") << QByteArray("y\n") << true;
+        QTest::newRow("да") << QByteArray("да\n") << true;
+        QTest::newRow("no") << QByteArray("n\n") << false;
+        QTest::newRow("nothing") << QByteArray("\n") << false;
+    }
+    void asksOnceOnATerminal() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, writes);
+        const QString file = changedFile();
+        sim->setAddressFault(2, sim::Fault{});
+        sim->setAddressFault(3, sim::Fault{});
+        // Standard input is a terminal of its own, the answer already typed.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QByteArray terminal = ::ptsname(master);
+        QVERIFY(::write(master, answer.constData(), size_t(answer.size())) == answer.size());
+        frames.clear();
+        const CliResult r = cli.run(CliRunner::on(*sim, {"-a", "1-3", "config", "write", file}), 30000, [terminal] {
+            const int in = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+            if (in >= 0) ::dup2(in, STDIN_FILENO);
+        });
+        ::close(master);
+        QCOMPARE(r.err.count(QStringLiteral("Записать в приборы (3)? [y/N]")), 1);
+        QCOMPARE(r.status, writes ? 0 : 1);
+        if (writes) {
+            QVERIFY2(r.out.contains(QStringLiteral("Адрес 3: записано: 2")), qPrintable(r.out));
+            QCOMPARE(writtenAddresses(frames), (QList<int>{1, 1, 2, 2, 3, 3}));
+            // The plan's reading and the one before the write: device 1's main block twice
+            // before its first write.
+            const qsizetype firstWrite = std::find_if(frames.begin(), frames.end(), [](const QByteArray& f) {
+                                             return uint8_t(f[1]) == 0x06;
+                                         }) - frames.begin();
+            const qsizetype readsOfOne = std::count_if(frames.begin(), frames.begin() + firstWrite, [&](const QByteArray& f) {
+                return uint8_t(f[0]) == 1 && f == frames.first();
+            });
+            QCOMPARE(readsOfOne, 2);
+        } else {
+            QVERIFY2(r.err.contains(QStringLiteral("Запись отменена: ничего не записано.")), qPrintable(r.err));
+            QVERIFY(writtenAddresses(frames).isEmpty());
+        }
     }
 
     void writesEachDeviceOnItsOwn() {
