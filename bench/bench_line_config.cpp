@@ -1,12 +1,15 @@
 // The configurations of a line of ten transducers (the simulator in this process, addresses
-// 1 to 10, pacing its answers like the line at 9600 baud with odd parity, 11 bits a
-// character): reading every device's configuration, and writing one setting (the
-// brightness) to every device with its read before and its read back, against the line's
-// time for the frames exchanged: their bytes x 11 bits / baud plus the 3.5 characters of
-// silence before each answer and after it. Each case runs twice: the device layer's
-// LineConfigRun on the tool's master, keeping the line's silence between the frames as the
-// command line does; and it4416-cli -a 1-10 config read DIR / config write FILE --yes as a
-// process (its start and the port's opening included).
+// 1 to 10, pacing its answers like the line at 9600 baud): reading every device's
+// configuration, and writing one setting (the brightness) to every device with its read
+// before and its read back, against the line's time for the frames exchanged: their bytes x
+// the bits of a character / baud plus the 3.5 characters of silence before each answer and
+// after it. A pseudo-terminal carries no parity bit, so the simulator paces characters of 10
+// bits (8N1); the ratio is taken against that line, which is the stricter measure: on a line
+// of 11-bit characters the same overhead weighs less. The time of the same frames with 11-bit
+// characters is printed beside it. Each case runs twice: the device layer's LineConfigRun on
+// the tool's master, keeping the line's silence between the frames as the command line does;
+// and it4416-cli -a 1-10 config read DIR / config write FILE --yes as a process (its start
+// and the port's opening included).
 //   bench_line_config [rounds per case, default 3]
 #include "Simulator.h"
 #include "device/ConfigFile.h"
@@ -30,18 +33,18 @@
 
 namespace {
 constexpr int kBaud = 9600;
-constexpr int kParity = 1; // odd: 11 bits a character, as the line's time counts them
+constexpr int kParity = 0;
 constexpr int kDevices = 10;
-
-double charMs() {
-    return 1000.0 * 11 / kBaud;
-}
 
 // The frames exchanged: the bytes of requests and answers and the number of exchanges.
 struct Traffic {
     qint64 bytes = 0;
     int exchanges = 0;
-    double lineMs() const { return bytes * charMs() + exchanges * 2 * 3.5 * charMs(); }
+    // Their time on the line with characters of `bits`.
+    double lineMs(int bits) const {
+        const double charMs = 1000.0 * bits / kBaud;
+        return bytes * charMs + exchanges * 2 * 3.5 * charMs;
+    }
 };
 
 ModbusReply send(ModbusMaster& m, const TInquiry& q) {
@@ -61,7 +64,7 @@ ModbusReply send(ModbusMaster& m, const TInquiry& q) {
 // The run on the master as the command line drives it: the line's silence after each answer
 // before the next request, the device's pause, the port following the device.
 void drive(ModbusMaster& m, LineConfigRun& run) {
-    const qint64 silenceUs = qint64(std::ceil(1000 * SilenceMs(kBaud, true)));
+    const qint64 silenceUs = qint64(std::ceil(1000 * SilenceMs(kBaud, kParity != 0)));
     while (run.running()) {
         if (m.Port().baud() != run.line().baud) m.Port().setBaud(run.line().baud);
         if (run.pauseBefore() > 0) QThread::msleep(static_cast<unsigned long>(run.pauseBefore()));
@@ -72,8 +75,9 @@ void drive(ModbusMaster& m, LineConfigRun& run) {
 
 void report(const char* name, qint64 elapsedNs, const Traffic& t) {
     const double ms = elapsedNs / 1e6;
-    std::printf("%-34s %4d exchanges, %6lld bytes: %8.1f ms; line %8.1f ms; ratio %.3f\n", name, t.exchanges,
-                static_cast<long long>(t.bytes), ms, t.lineMs(), ms / t.lineMs());
+    std::printf("%-38s %3d exchanges, %5lld bytes: %7.1f ms; line %7.1f ms, ratio %.3f (11-bit: %7.1f ms, %.3f)\n",
+                name, t.exchanges, static_cast<long long>(t.bytes), ms, t.lineMs(10), ms / t.lineMs(10), t.lineMs(11),
+                ms / t.lineMs(11));
 }
 
 // Runs it4416-cli to its end while this process's simulator answers.
@@ -116,7 +120,7 @@ int main(int argc, char* argv[]) {
     if (!m.Port().open()) qFatal("the port did not open");
     QList<int> addresses;
     for (int a = 1; a <= kDevices; ++a) addresses << a;
-    std::printf("%d devices at %d baud, odd parity; %d rounds per case\n", kDevices, kBaud, rounds);
+    std::printf("%d devices at %d baud, no parity (10-bit characters); %d rounds per case\n", kDevices, kBaud, rounds);
 
     DeviceConfig file;
     QTemporaryDir dir;
@@ -152,7 +156,7 @@ int main(int argc, char* argv[]) {
     if (!out.open(QIODevice::WriteOnly) || out.write(ConfigJson(file)) < 0) qFatal("the file was not written");
     out.close();
     const QStringList line{QStringLiteral("-p"), device, QStringLiteral("-b"), QString::number(kBaud),
-                           QStringLiteral("-P"), QStringLiteral("odd"), QStringLiteral("-a"), QStringLiteral("1-10")};
+                           QStringLiteral("-P"), QStringLiteral("none"), QStringLiteral("-a"), QStringLiteral("1-10")};
     for (int round = 0; round < rounds; ++round) {
         traffic = {};
         QElapsedTimer clock;

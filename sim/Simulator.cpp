@@ -194,9 +194,8 @@ void Simulator::setFaultRate(double p, quint32 seed) {
 }
 
 bool Simulator::lineParity() const {
-    // A pseudo-terminal clears PARENB but keeps PARODD: odd parity is parity too.
     termios t{};
-    return masterFd >= 0 && ::tcgetattr(masterFd, &t) == 0 && (t.c_cflag & (PARENB | PARODD));
+    return masterFd >= 0 && ::tcgetattr(masterFd, &t) == 0 && (t.c_cflag & PARENB);
 }
 
 bool Simulator::lineOddParity() const {
