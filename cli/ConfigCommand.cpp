@@ -5,6 +5,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Line.h"
+#include "LineConfig.h"
 #include "device/ConfigFile.h"
 #include "device/ConfigRead.h"
 #include "device/ConfigWrite.h"
@@ -181,6 +182,7 @@ int RunConfig(Line& line, const Options& o) {
         if (!file) return status::Usage;
     }
     if (const int opened = line.open(); opened != status::Done) return opened;
+    if (o.addresses.size() > 1) return RunLineConfig(line, o, file);
     if (!file) return runRead(line, o);
     const auto device = readDevice(line, uint16_t(o.addresses.first()));
     if (const int* failed = std::get_if<int>(&device)) return *failed;

@@ -8,6 +8,9 @@ constexpr int Usage = 2;    // a wrong option, value or command: nothing was sen
 constexpr int Port = 3;     // the port could not be opened or failed
 constexpr int NoAnswer = 4; // the device did not answer within the time-out
 constexpr int Refused = 5;  // the device answered with an exception
+// Several devices (-a with more than one address): not every device was read, compared or
+// written as asked; each device's line says what became of it.
+constexpr int NotEveryDevice = 6;
 // Ended by SIGINT or SIGTERM before the work was done: 128 + the signal's number (130 for
 // Ctrl+C), what was read is written.
 inline int Interrupted(int signal) {

@@ -100,7 +100,7 @@ int Line::stopStatus() const {
 Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler)>& send,
                             const QString& context) {
     Result result;
-    if (stopped()) {
+    if (interrupted()) {
         result.status = stopStatus();
         return result;
     }
@@ -145,7 +145,7 @@ Line::Result Line::exchange(const std::function<bool(ModbusMaster&, ReplyHandler
         return result;
     }
     if (!replied) {
-        connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
+        if (!stopWaits) connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
         loop.exec();
     }
     sinceReply.start();
@@ -194,15 +194,15 @@ Line::Result Line::send(const TInquiry& q, const QString& context) {
 }
 
 bool Line::wait(int ms) {
-    if (stopped()) return false;
+    if (interrupted()) return false;
     if (ms <= 0) return true;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
+    if (!stopWaits) connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
     timer.start(ms);
     loop.exec();
-    return !stopped();
+    return !interrupted();
 }

@@ -56,12 +56,17 @@ class Line : public QObject {
     // Waits `ms`; false when a stop came first.
     bool wait(int ms);
     bool stopped() const;
+    // While set, a stop that comes neither cuts an exchange nor a wait short: a write that
+    // must not break off in the middle runs on, and stopped() tells its user afterwards.
+    void setStopWaits(bool waits) { stopWaits = waits; }
     StopSignals& stopSignals() { return stop; }
     // The exit status of the stop that came, or Done.
     int stopStatus() const;
 
   private:
     void portFailed(int where);
+    // A stop came and is not to wait.
+    bool interrupted() const { return stopped() && !stopWaits; }
 
     StopSignals& stop;
     std::unique_ptr<TIniFile> ini;
@@ -72,5 +77,6 @@ class Line : public QObject {
     int parity = 0;
     int portFailure = -1;     // the PortFailure of the exchange under way, -1 for none
     bool repeats = false;
+    bool stopWaits = false;
     QElapsedTimer sinceReply; // since the last exchange ended; invalid before the first
 };

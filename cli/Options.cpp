@@ -1,11 +1,14 @@
 #include "Options.h"
 
+#include <QFileInfo>
+
 #include "ExitStatus.h"
 #include "OutputOptions.h"
 #include "device/LineOptions.h"
 #include "ServeOptions.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <array>
 
@@ -88,6 +91,11 @@ const OptionDef kOptions[] = {
      "too (by default they are shown and never written).",
      "config"},
     {{"dry-run"}, nullptr, "write: print the changes and send nothing.", "config"},
+    {{"yes"},
+     nullptr,
+     "write to several devices: write without asking. Without it the changes of every device "
+     "are listed and the question asked once on a terminal; elsewhere the write is refused.",
+     "config"},
     {{"json"},
      nullptr,
      "One JSON object per device and round, each on a line of its own: the values as numbers "
@@ -180,7 +188,11 @@ const CommandDef kCommands[] = {
      "file would send nothing, 1 when it would. write: prints the settings that differ in the "
      "order it sends them (the line's parity, speed and the address last, the line following "
      "the device), sends them, reads the configuration back and reports a setting that did "
-     "not take. FILE \"-\": standard output for read, standard input for diff and write."},
+     "not take. FILE \"-\": standard output for read, standard input for diff and write. "
+     "With several addresses (-a 1-10): read DIR/ saves one file per device there "
+     "(it4416-a003-n1234.json), diff and write print one line per device; write never writes "
+     "the identity, lists what changes on each device first and asks once (--yes without a "
+     "terminal); Ctrl+C ends it after the device being written."},
     {"read", "REGISTER [COUNT]",
      "COUNT values (default 1) from REGISTER on, as the device holds them (function 3), "
      "decoded as asked. The registers of a block are numbered in steps of 2; a 32-bit value "
@@ -313,6 +325,21 @@ void parseConfig(const QCommandLineParser& p, Options& o) {
     if (o.identity && action == QLatin1String("read"))
         throw Usage{QStringLiteral("--identity is for config diff and config write")};
     if (o.dryRun && action != QLatin1String("write")) throw Usage{QStringLiteral("--dry-run is for config write")};
+    o.yes = p.isSet(QStringLiteral("yes"));
+    if (o.yes && action != QLatin1String("write")) throw Usage{QStringLiteral("--yes is for config write")};
+    if (o.addresses.size() > 1) {
+        // Several devices: one file each in a folder; the identity is every device's own.
+        if (o.identity) throw Usage{QStringLiteral("--identity is for one device: give -a one address")};
+        const bool toStandardOutput = o.configFile.isEmpty() || o.configFile == QLatin1String("-");
+        if (action == QLatin1String("read") && toStandardOutput)
+            throw Usage{QStringLiteral("config read of several devices takes a folder: config read DIR/")};
+        if (action == QLatin1String("read") && !QFileInfo(o.configFile).isDir())
+            throw Usage{QStringLiteral("config read of several devices takes a folder: '%1' is not one")
+                            .arg(o.configFile)};
+        if (action == QLatin1String("write") && o.configFile == QLatin1String("-") && !o.yes && !o.dryRun)
+            throw Usage{QStringLiteral("config write of standard input to several devices cannot ask on "
+                                       "standard input: give --yes or --dry-run")};
+    }
 }
 
 void ParseServe(const QCommandLineParser& p, Options& o) {
@@ -384,7 +411,7 @@ void parseCommandOptions(const QCommandLineParser& p, Options& o) {
         if (p.isSet(QStringLiteral("interval")))
             o.intervalMs = toInt(p.value(QStringLiteral("interval")), 0, 86400000,
                                  QStringLiteral("--interval"));
-    } else if (o.addresses.size() != 1) {
+    } else if (o.addresses.size() != 1 && o.command != QLatin1String("config")) {
         throw Usage{QStringLiteral("%1 takes one address").arg(o.command)};
     }
     if (o.command == QLatin1String("clock")) {
@@ -498,6 +525,7 @@ QString HelpText() {
         "  3         the port could not be opened or failed\n"
         "  4         no answer (scan: no device found)\n"
         "  5         the device refused the request (exception)\n"
+        "  6         several addresses: not every device was read, compared or written as asked\n"
         "  130, 143  ended by SIGINT (Ctrl+C) or SIGTERM before the work was done\n");
     return t;
 }

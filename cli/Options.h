@@ -49,6 +49,7 @@ struct Options {
     QString configFile;   // read: empty for standard output
     bool identity = false; // diff, write: the device number, year and address count too
     bool dryRun = false;   // config write, read, write: print what would be sent, send nothing
+    bool yes = false;      // config write to several devices: no question asked
     // read, write
     int registerNumber = 0;
     int valueCount = 1; // read: values of the type, each one or two registers

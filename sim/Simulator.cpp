@@ -45,12 +45,30 @@ std::optional<Fault> Fault::parse(const QString& text) {
     else if (k == u"exc" && p.size() == 2) f = {Exception, p[1].toInt(), {}, 0, 0};
     else if (k == u"delay" && p.size() == 2) f = {Delay, 0, {}, p[1].toInt(), 0};
     else if (k == u"noise" && p.size() == 2) f = {Noise, 0, {}, 0, p[1].toInt()};
+    else if (k == u"refuse" && p.size() == 3) {
+        bool regOk = false, codeOk = false;
+        f.kind = RefuseWrite;
+        f.reg = p[1].toInt(&regOk);
+        f.code = p[2].toInt(&codeOk);
+        if (!regOk || !codeOk || f.reg < 0 || f.reg > 0xFFFF || f.code < 1 || f.code > 255) return std::nullopt;
+    }
     else if (k == u"split" && p.size() >= 2) {
         f.kind = Split;
         for (const QString& n : p[1].split(u',')) f.parts << n.toInt();
         f.delayMs = p.size() > 2 ? p[2].toInt() : 50;
     } else return std::nullopt;
     return f;
+}
+
+// Whether a function-6 or function-16 request writes register `reg`.
+static bool WritesRegister(const QByteArray& request, int reg) {
+    if (request.size() < 6) return false;
+    const int function = uint8_t(request[1]);
+    const int first = (uint8_t(request[2]) << 8) | uint8_t(request[3]);
+    if (function == 0x06) return first == reg;
+    if (function != 0x10) return false;
+    const int count = (uint8_t(request[4]) << 8) | uint8_t(request[5]);
+    return reg >= first && reg < first + count;
 }
 
 int RequestLength(const QByteArray& head) {
@@ -246,11 +264,14 @@ std::optional<QByteArray> Simulator::replyTo(const QByteArray& request) {
         if (lineSpeed() != 9600) return std::nullopt;
         return indicatorModel.handle(request);
     }
-    // At another speed than the device's the request would be garbage to it.
-    const int deviceSpeed = requiredSpeed ? requiredSpeed : model.writtenSpeed();
+    // At another speed than the device's the request would be garbage to it. Each device
+    // of the line keeps the speed and parity written to it.
+    const DeviceModel* addressed = request.isEmpty() ? nullptr : deviceAt(uint8_t(request[0]));
+    const DeviceModel& speaker = addressed ? *addressed : model;
+    const int deviceSpeed = requiredSpeed ? requiredSpeed : speaker.writtenSpeed();
     if (deviceSpeed && lineSpeed() != deviceSpeed) return std::nullopt;
     // So is a request with another parity: the device sees parity errors.
-    const int deviceParity = requiredParity >= 0 ? requiredParity : model.writtenParity();
+    const int deviceParity = requiredParity >= 0 ? requiredParity : speaker.writtenParity();
     if (deviceParity >= 0 && lineOddParity() != (deviceParity == 1)) return std::nullopt;
     if (auto reply = model.handle(request)) return reply;
     for (const auto& d : others)
@@ -262,9 +283,22 @@ void Simulator::answer(const QByteArray& request) {
     std::optional<Fault> plan; // taken even when the request goes unanswered
     if (planned.contains(requests)) plan = planned.take(requests);
     if (!answering) return;
+    Fault fault = addressFaults.value(uint8_t(request[0]), persistent);
+    if (fault.kind == Fault::RefuseWrite) {
+        // The device refuses the one setting before taking it; everything else is answered.
+        if (WritesRegister(request, fault.reg) && deviceAt(uint8_t(request[0]))) {
+            ++injected[faultName(fault)];
+            QByteArray e;
+            e.append(request[0]);
+            e.append(char(uint8_t(request[1]) | 0x80));
+            e.append(char(fault.code));
+            transmit(WithCrc(e), Fault{}, wireTiming ? wireDelayMs(int(request.size()), 5) : 0);
+            return;
+        }
+        fault = Fault{};
+    }
     const std::optional<QByteArray> reply = replyTo(request);
     if (!reply) return;
-    Fault fault = addressFaults.value(uint8_t(request[0]), persistent);
     if (plan) fault = *plan;
     else if (!oneShot.isEmpty()) fault = oneShot.dequeue();
     else if (fault.kind == Fault::None && faultRate > 0 && rng.generateDouble() < faultRate) {
@@ -351,6 +385,7 @@ QString Simulator::faultName(const Fault& f) const {
     case Fault::Drop: return QStringLiteral("drop");
     case Fault::BadCrc: return QStringLiteral("crc");
     case Fault::Exception: return QStringLiteral("exc");
+    case Fault::RefuseWrite: return QStringLiteral("refuse");
     case Fault::Split: return QStringLiteral("split");
     case Fault::Delay: return f.delayMs >= lateMs ? QStringLiteral("late") : QStringLiteral("delay");
     case Fault::Noise: return QStringLiteral("noise");

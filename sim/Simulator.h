@@ -25,14 +25,18 @@ class QTimer;
 namespace sim {
 
 struct Fault {
-    enum Kind { None, Drop, BadCrc, Exception, Split, Delay, Noise, OtherAddress, Repeat };
+    enum Kind { None, Drop, BadCrc, Exception, Split, Delay, Noise, OtherAddress, Repeat, RefuseWrite };
     Kind kind = None;
     int code = 0;          // Exception: the exception code
     QList<int> parts;      // Split: sizes of the leading parts; the rest follows last
     int delayMs = 0;       // Split: pause between parts; Delay: pause before the answer
     int noiseBytes = 0;    // Noise: random bytes sent before the answer
+    int reg = -1;          // RefuseWrite: a write (function 6 or 16) that covers this register
+                           // is refused with `code` and changes nothing; other requests are
+                           // answered as usual
 
-    // "drop", "crc", "exc:N", "split:3,2[:MS]", "delay:MS", "noise:N", "other", "repeat".
+    // "drop", "crc", "exc:N", "split:3,2[:MS]", "delay:MS", "noise:N", "other", "repeat",
+    // "refuse:REGISTER:N".
     static std::optional<Fault> parse(const QString& text);
 };
 

@@ -25,7 +25,8 @@ int main(int argc, char* argv[]) {
         {"addresses", "Several transducers on the line, each with values of its own, at these "
                       "addresses (comma-separated; the first replaces --address).", "list"},
         {"fault-at", "Disturb every answer of the device at one address, as --fault does: "
-                     "2:drop (silent), 5:exc:4 (refuses). May be repeated.", "address:fault"},
+                     "2:drop (silent), 5:exc:4 (refuses), 3:refuse:518:3 (refuses writes to register 518 "
+                     "with code 3, answers the rest). May be repeated.", "address:fault"},
         {"speed", "Answer only while the PC's side runs at this baud rate (default: any).", "baud"},
         {"parity", "Answer only while the PC's side has this parity: none, odd or even (default: any; on the pseudo-terminal none and even look alike).", "parity"},
         {"version", "Program version register (199: one RS-485 channel, 200: two).", "n", "200"},

@@ -139,6 +139,24 @@ private slots:
         QCOMPARE(ReadRegisters(*m, reg::PulseOutput, 1).answer.mid(3, 2), QByteArray::fromHex("0007"));
     }
 
+    // A device that refuses one setting: a write of that register is
+    // refused with the code given and changes nothing; the others are taken, reads answered.
+    void refusesOneSetting() {
+        QVERIFY(!sim::Fault::parse(QStringLiteral("refuse:518")));
+        QVERIFY(!sim::Fault::parse(QStringLiteral("refuse:x:3")));
+        QVERIFY(!sim::Fault::parse(QStringLiteral("refuse:518:0")));
+        sim->setPersistentFault(*sim::Fault::parse(QStringLiteral("refuse:%1:3").arg(reg::Brightness)));
+        sim->device().setWord(reg::Brightness, 0);
+        Outcome w = write06(reg::Brightness, 2);
+        QCOMPARE(w.exception, 3);
+        QCOMPARE(sim->device().word(reg::Brightness), 0);
+        QCOMPARE(ReadRegisters(*m, reg::Brightness, 1).answer.mid(3, 2), QByteArray::fromHex("0000"));
+        w = write06(reg::PulseOutput, 1);
+        QCOMPARE(w.exception, -1);
+        QCOMPARE(sim->device().word(reg::PulseOutput), 1);
+        QCOMPARE(sim->injectedFaults().value(QStringLiteral("refuse")), 1);
+    }
+
     void indicatorRoundTrip() {
         // The indicator answers whatever the device's own address is.
         sim->device().setAddress(7);

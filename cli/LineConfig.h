@@ -1,0 +1,17 @@
+#pragma once
+// config over several devices (-a with more than one address): read into a folder, one
+// file per device; diff a file against every device; write a file to every device after
+// listing what changes on each and asking once. One line per device on standard output.
+#include "Options.h"
+#include "device/ConfigSettings.h"
+
+#include <QString>
+#include <optional>
+
+class Line;
+
+// The line is open; `file` is the file's configuration for diff and write. The exit status.
+int RunLineConfig(Line& line, const Options& options, const std::optional<DeviceConfig>& file);
+// The name of a device's file in the folder: "it4416-a003-n1234.json" (the address in three
+// digits, so that the files sort by it).
+QString LineConfigFileName(int address, const DeviceConfig& config);
