@@ -78,7 +78,7 @@ LineReportRead::Step LineReportRead::take(const ModbusReply& reply) {
         next();
         return current;
     }
-    if (reply.answered()) d.values = DecodeMeasured(reply.data(), reply.dataLength());
+    if (reply.answered()) d.values = DecodeMeasured(reply.data());
     if (!d.values)
         d.failure = QStringLiteral("измеряемые величины: ") + LineReportFailureText(reply);
     next();
