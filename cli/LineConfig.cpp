@@ -4,6 +4,7 @@
 #include "ExitStatus.h"
 #include "Line.h"
 #include "device/ConfigFile.h"
+#include "device/LineConfigFiles.h"
 #include "device/LineConfigRun.h"
 #include "device/LineSettings.h"
 #include "platform/FileWriting.h"
@@ -184,13 +185,6 @@ int runWrite(Line& line, const Options& o, const DeviceConfig& file) {
     return every ? status::Done : status::NotEveryDevice;
 }
 } // namespace
-
-QString LineConfigFileName(int address, const DeviceConfig& config) {
-    const QString number = QStringLiteral("deviceNumber");
-    QString name = QStringLiteral("it4416-a%1").arg(address, 3, 10, QLatin1Char('0'));
-    if (config.values.contains(number)) name += QStringLiteral("-n%1").arg(qint64(config.values.value(number)));
-    return name + QStringLiteral(".json");
-}
 
 int RunLineConfig(Line& line, const Options& o, const std::optional<DeviceConfig>& file) {
     if (o.configAction == QLatin1String("read")) return runRead(line, o);
