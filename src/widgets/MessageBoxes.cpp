@@ -25,6 +25,11 @@ std::function<QString()>& openFileChooser() {
     return c;
 }
 
+std::function<QString()>& folderChooser() {
+    static std::function<QString()> c;
+    return c;
+}
+
 void show(MessageKind kind, const QString& text) {
     if (recorder()) {
         recorder()(kind, text);
@@ -74,6 +79,13 @@ QString ChooseOpenFile(const QString& caption, const QString& filter) {
 }
 
 void SetOpenFileChooser(std::function<QString()> c) { openFileChooser() = std::move(c); }
+
+QString ChooseFolder(const QString& caption) {
+    if (folderChooser()) return folderChooser()();
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption);
+}
+
+void SetFolderChooser(std::function<QString()> c) { folderChooser() = std::move(c); }
 
 void SetQuestionAnswerer(std::function<bool(const QString&)> a) { questionAnswerer() = std::move(a); }
 void SetSaveFileChooser(std::function<QString(const QString&)> c) { saveFileChooser() = std::move(c); }

@@ -16,6 +16,8 @@ bool AskYesNo(const QString& text);
 QString ChooseSaveFile(const QString& caption, const QString& suggested, const QString& filter);
 // The file to open, chosen in the platform's dialog; empty when cancelled.
 QString ChooseOpenFile(const QString& caption, const QString& filter);
+// The folder chosen in the platform's dialog; empty when cancelled.
+QString ChooseFolder(const QString& caption);
 
 using MessageRecorder = std::function<void(MessageKind, const QString&)>;
 // Installs (or, with an empty function, removes) the recorder; returns the previous one.
@@ -26,3 +28,4 @@ MessageRecorder SetMessageRecorder(MessageRecorder recorder);
 void SetQuestionAnswerer(std::function<bool(const QString&)> answerer);
 void SetSaveFileChooser(std::function<QString(const QString& suggested)> chooser);
 void SetOpenFileChooser(std::function<QString()> chooser);
+void SetFolderChooser(std::function<QString()> chooser);

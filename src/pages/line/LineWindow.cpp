@@ -6,6 +6,7 @@
 #include "pages/LineTarget.h"
 #include "pages/PageHost.h"
 #include "pages/RowLog.h"
+#include "pages/line/LineConfigPanel.h"
 #include "widgets/Controls.h"
 #include "widgets/Handlers.h"
 #include "widgets/Keyboard.h"
@@ -90,7 +91,13 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
 
     TableLine = NewRowTable(this, "TableLine", QStringLiteral("Приборы линии"), kLineColumns);
     TableLine->installEventFilter(this);
+    // Several devices are chosen for the configurations (Ctrl+A or "Выбрать все": all).
+    TableLine->setSelectionMode(QAbstractItemView::ExtendedSelection);
     column->addWidget(TableLine, 1);
+    config = new LineConfigPanel(
+        host, {[this] { return SelectedAddresses(); }, [this] { SelectAll(); }, [this] { return poll->running(); }},
+        this);
+    column->addWidget(config, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -105,7 +112,7 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     EnterOnlyOnFocus(this);
     OrderTabsByLayout(this);
     KeepOnScreen(this);
-    resize(1000, 380);
+    resize(1000, 640);
 
     log = new RowLog(BtnLineLog, QStringLiteral("Запись опроса линии"), QStringLiteral("line.csv"),
                      MeasuredCsvHeader(true));
@@ -129,6 +136,8 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
         }
     });
 
+    // The poll, which takes the port, waits for the configurations' run.
+    On(config, &LineConfigPanel::busyChanged, this, [this](bool busy) { BtnLineStart->setEnabled(!busy); });
     On(BtnLineFromScan, &QPushButton::clicked, this, [this] { TakeFromScan(); });
     On(BtnLineStart, &QPushButton::clicked, this, [this] { StartPoll(); });
     On(BtnLineStop, &QPushButton::clicked, this, [this] { StopPoll(); });
@@ -151,7 +160,7 @@ int LineWindow::CurrentParity() const {
 }
 
 bool LineWindow::StartPoll() {
-    if (poll->running()) return false;
+    if (poll->running() || config->Busy()) return false;
     const AddressList list = ParseAddressList(EditLineAddresses->text());
     if (!list.error.isEmpty()) {
         ShowMessage(list.error);
@@ -308,9 +317,37 @@ bool LineWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LineWindow::reject() {
-    // Closing stops the poll and its log; the window's connection stays as it was.
+    // Closing stops the poll and its log, and a configurations' run after the device being
+    // written; the window's connection stays as it was.
+    config->Stop();
     poll->stop();
     log->Stop();
     SetPolling(false);
     QDialog::reject();
+}
+
+QList<int> LineWindow::SelectedAddresses() const {
+    QList<int> rows;
+    for (const QModelIndex& i : TableLine->selectionModel()->selectedRows()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    QList<int> addresses;
+    for (int row : rows)
+        if (const QTableWidgetItem* cell = TableLine->item(row, 0)) addresses << cell->text().toInt();
+    return addresses;
+}
+
+void LineWindow::SelectAll() {
+    // Before any poll the table has no rows: those of the list are put in.
+    if (TableLine->rowCount() == 0) {
+        const AddressList list = ParseAddressList(EditLineAddresses->text());
+        if (!list.error.isEmpty()) {
+            ShowMessage(list.error);
+            EditLineAddresses->setFocus();
+            return;
+        }
+        TableLine->setRowCount(int(list.addresses.size()));
+        for (int row = 0; row < list.addresses.size(); ++row)
+            TableLine->setItem(row, 0, new QTableWidgetItem(QString::number(list.addresses[row])));
+    }
+    TableLine->selectAll();
 }

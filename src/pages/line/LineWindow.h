@@ -14,6 +14,7 @@
 #include <QDialog>
 
 class DeviceScan;
+class LineConfigPanel;
 class PageHost;
 class QLabel;
 class QLineEdit;
@@ -40,6 +41,11 @@ class LineWindow : public QDialog {
     // Makes the device of the selected row the one the pages talk to, and closes; refused,
     // with a message, while the line is in use.
     void OpenSelected();
+    LineConfigPanel* Config() const { return config; }
+    // The addresses of the rows chosen, in the table's order.
+    QList<int> SelectedAddresses() const;
+    // Chooses every device of the list (its rows put in the table before any poll).
+    void SelectAll();
 
   protected:
     void reject() override;
@@ -68,6 +74,7 @@ class LineWindow : public QDialog {
     PageHost& host;
     const DeviceScan& scan;
     LinePoll* poll = nullptr;
+    LineConfigPanel* config = nullptr;
     RowLog* log = nullptr;
     bool starting = false; // within start(): a failure there is the port not opening
 };
