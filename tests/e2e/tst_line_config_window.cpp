@@ -224,7 +224,7 @@ private slots:
         QVERIFY(lastWrite >= 0);
         QVERIFY(std::any_of(f.frames.begin() + lastWrite + 1, f.frames.end(),
                             [](const QByteArray& fr) { return uint8_t(fr[0]) == 1 && uint8_t(fr[1]) == 0x03; }));
-        QCOMPARE(f.state(), QStringLiteral("Записаны успешно: 2 из 4"));
+        QCOMPARE(f.state(), QStringLiteral("Записано: 1, без изменений: 1, не записано или с ошибкой: 2"));
         // Beyond the one question, the window says the device's refusal as it says every
         // refusal; its text is device 3's outcome in the table.
         QCOMPARE(f.log.texts.size(), 2);

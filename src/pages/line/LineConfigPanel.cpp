@@ -294,20 +294,23 @@ void LineConfigPanel::ended() {
     if (was == Job::Read) saveReadings();
     const QList<LineConfigRun::Device>& devices = shown;
     QString state;
+    const auto count = [&devices](Outcome o) {
+        return std::count_if(devices.begin(), devices.end(), [o](const auto& d) { return d.outcome == o; });
+    };
     if (run.stopAsked()) {
         state = QStringLiteral("Остановлено. ") + run.stopText();
     } else if (was == Job::Read) {
         state = QStringLiteral("Прочитано: %1 из %2").arg(succeeded(devices)).arg(devices.size());
     } else if (was == Job::Compare) {
-        const auto count = [&devices](Outcome o) {
-            return std::count_if(devices.begin(), devices.end(), [o](const auto& d) { return d.outcome == o; });
-        };
         state = QStringLiteral("Отличаются от файла: %1, совпадают: %2, не сравнены: %3")
                     .arg(count(Outcome::Differs))
                     .arg(count(Outcome::Same))
                     .arg(devices.size() - succeeded(devices));
     } else {
-        state = QStringLiteral("Записаны успешно: %1 из %2").arg(succeeded(devices)).arg(devices.size());
+        state = QStringLiteral("Записано: %1, без изменений: %2, не записано или с ошибкой: %3")
+                    .arg(count(Outcome::Written))
+                    .arg(count(Outcome::Unchanged))
+                    .arg(devices.size() - succeeded(devices));
     }
     LabelLineConfigState->setText(state);
     setBusy(Job::None);
