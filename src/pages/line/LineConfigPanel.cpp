@@ -4,11 +4,11 @@
 #include "device/LineConfigFiles.h"
 #include "device/LineSettings.h"
 #include "device/RequestKinds.h"
+#include "pages/LinePause.h"
 #include "pages/LineTarget.h"
 #include "pages/PageHost.h"
 #include "platform/FileWriting.h"
 #include "platform/TComPort.h"
-#include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
 #include "widgets/Controls.h"
 #include "widgets/Handlers.h"
@@ -25,7 +25,6 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 using Outcome = LineConfigRun::Outcome;
@@ -190,10 +189,7 @@ void LineConfigPanel::Stop() {
 void LineConfigPanel::next() {
     if (!run.running()) return ended();
     followLine();
-    // The line's silence after the answer, and the device's own pause.
-    const TComPort& port = host.Master().Port();
-    const int silence = int(std::ceil(SilenceMs(port.baud(), port.parity() != 0)));
-    pause->start(run.pauseBefore() + silence);
+    pause->start(LinePauseMs(host.Master().Port(), run.pauseBefore()));
 }
 
 void LineConfigPanel::followLine() {
