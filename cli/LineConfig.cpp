@@ -4,6 +4,7 @@
 #include "ExitStatus.h"
 #include "Line.h"
 #include "device/ConfigFile.h"
+#include "device/LineConfigFiles.h"
 #include "device/LineConfigRun.h"
 #include "device/LineSettings.h"
 #include "platform/FileWriting.h"
@@ -163,34 +164,15 @@ int runWrite(Line& line, const Options& o, const DeviceConfig& file) {
     write.startAgreed(plan.devices(), line.settings(), file, o.yes);
     drive(line, write);
     Out(QStringLiteral("Результат записи:\n"));
-    bool every = plan.allSucceeded();
-    for (const LineConfigRun::Device& d : plan.devices()) {
-        if (d.outcome == Outcome::NotReached) continue;
-        const auto written =
-            std::find_if(write.devices().begin(), write.devices().end(),
-                         [&d](const LineConfigRun::Device& w) { return w.address == d.address; });
-        if (written == write.devices().end()) {
-            // Not written: nothing to write, or its read for the plan failed.
-            LineConfigRun::Device kept = d;
-            if (d.succeeded()) kept.outcome = Outcome::Unchanged;
-            else kept.outcome = Outcome::NotWritten;
-            Out(deviceLine(d.address, LineConfigRun::OutcomeText(kept)));
-            continue;
-        }
-        every = every && written->succeeded();
-        Out(deviceLine(d.address, LineConfigRun::OutcomeText(*written) + movedText(*written)));
+    bool every = true;
+    for (const LineConfigRun::Device& d : LineConfigRun::AfterAgreed(plan.devices(), write.devices())) {
+        every = every && d.succeeded();
+        Out(deviceLine(d.address, LineConfigRun::OutcomeText(d) + movedText(d)));
     }
     if (write.stopAsked()) return stopped(line, write);
     return every ? status::Done : status::NotEveryDevice;
 }
 } // namespace
-
-QString LineConfigFileName(int address, const DeviceConfig& config) {
-    const QString number = QStringLiteral("deviceNumber");
-    QString name = QStringLiteral("it4416-a%1").arg(address, 3, 10, QLatin1Char('0'));
-    if (config.values.contains(number)) name += QStringLiteral("-n%1").arg(qint64(config.values.value(number)));
-    return name + QStringLiteral(".json");
-}
 
 int RunLineConfig(Line& line, const Options& o, const std::optional<DeviceConfig>& file) {
     if (o.configAction == QLatin1String("read")) return runRead(line, o);

@@ -12,6 +12,3 @@ class Line;
 
 // The line is open; `file` is the file's configuration for diff and write. The exit status.
 int RunLineConfig(Line& line, const Options& options, const std::optional<DeviceConfig>& file);
-// The name of a device's file in the folder: "it4416-a003-n1234.json" (the address in three
-// digits, so that the files sort by it).
-QString LineConfigFileName(int address, const DeviceConfig& config);

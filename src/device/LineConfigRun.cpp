@@ -240,6 +240,22 @@ bool LineConfigRun::allSucceeded() const {
     return std::all_of(list.begin(), list.end(), [](const Device& d) { return d.succeeded(); });
 }
 
+QList<LineConfigRun::Device> LineConfigRun::AfterAgreed(const QList<Device>& planned, const QList<Device>& written) {
+    QList<Device> after;
+    for (const Device& d : planned) {
+        if (d.outcome == Outcome::NotReached) continue;
+        const auto w = std::find_if(written.begin(), written.end(), [&d](const Device& x) { return x.address == d.address; });
+        if (w != written.end()) {
+            after << *w;
+            continue;
+        }
+        Device kept = d;
+        kept.outcome = d.succeeded() ? Outcome::Unchanged : Outcome::NotWritten;
+        after << kept;
+    }
+    return after;
+}
+
 QString LineConfigRun::OutcomeWord(Outcome outcome) {
     switch (outcome) {
     case Outcome::Waiting:

@@ -121,6 +121,10 @@ public:
     QList<int> notReachedAddresses() const;
     // Every device succeeded: read, compared (same or differs), planned, written or unchanged.
     bool allSucceeded() const;
+    // A write after a plan, device by device in the plan's order: the written device's own
+    // outcome, or for one the write left out, Unchanged (nothing planned) or NotWritten (its
+    // read for the plan failed). Devices a stop left out of the plan are left out.
+    static QList<Device> AfterAgreed(const QList<Device>& planned, const QList<Device>& written);
 
     // The device's outcome in one line, the same words on the command line and in the
     // window: "записано: 2 (Яркость: максим. → низкая; …)", "отказ: <device's text>. Записано:

@@ -184,7 +184,8 @@ QString MainWindow::LineInUse() const {
         if (QString use = page->lineUse(); !use.isEmpty()) return use;
     if (master->AwaitingAnswer() && !master->backgroundInFlight()) return QStringLiteral("идет обмен с прибором");
     // The line overview shares the line with the pages; what takes the port away waits for it.
-    if (lineWindow && lineWindow->Poll()->running()) return LineWindow::PollUse();
+    if (lineWindow)
+        if (QString use = lineWindow->LineUse(); !use.isEmpty()) return use;
     return QString();
 }
 

@@ -5,6 +5,7 @@
 #include "MasterOnSim.h"
 #include "Simulator.h"
 #include "device/ConfigFile.h"
+#include "device/LineConfigFiles.h"
 #include "device/LineConfigRun.h"
 #include "device/Registers.h"
 #include "device/RequestKinds.h"
@@ -339,6 +340,50 @@ private slots:
         drive(*m, run);
         QCOMPARE(keysOf(run.devices().first().changes), (QStringList{"brightness", "pulseOutput"}));
         QCOMPARE(run.devices().first().keptByGateway.size(), 1);
+    }
+
+    // The outcome of a write after a plan, per planned device: the written one's own, and
+    // for one left out, unchanged or not written (its read for the plan failed).
+    void afterAgreedKeepsThePlansOrder() {
+        const auto device = [](int address, DeviceOutcome outcome) {
+            LineConfigRun::Device d;
+            d.address = address;
+            d.outcome = outcome;
+            return d;
+        };
+        const QList<LineConfigRun::Device> planned{
+            device(1, DeviceOutcome::Planned), device(2, DeviceOutcome::NoAnswer), device(3, DeviceOutcome::Planned),
+            device(4, DeviceOutcome::Planned), device(5, DeviceOutcome::NotReached)};
+        const QList<LineConfigRun::Device> written{device(1, DeviceOutcome::Written), device(3, DeviceOutcome::Refused)};
+        const QList<LineConfigRun::Device> after = LineConfigRun::AfterAgreed(planned, written);
+        QList<int> addresses;
+        QList<DeviceOutcome> seen;
+        for (const auto& d : after) {
+            addresses << d.address;
+            seen << d.outcome;
+        }
+        QCOMPARE(addresses, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(seen, (QList<DeviceOutcome>{DeviceOutcome::Written, DeviceOutcome::NotWritten, DeviceOutcome::Refused,
+                                             DeviceOutcome::Unchanged}));
+    }
+
+    // A device's file in a folder: the address in three digits, then the device number
+    // when the configuration holds one.
+    void fileNames_data() {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<double>("number"); // < 0: none
+        QTest::addColumn<QString>("name");
+        QTest::newRow("number") << 3 << 1234.0 << "it4416-a003-n1234.json";
+        QTest::newRow("no number") << 17 << -1.0 << "it4416-a017.json";
+        QTest::newRow("three digits") << 247 << 99.0 << "it4416-a247-n99.json";
+    }
+    void fileNames() {
+        QFETCH(int, address);
+        QFETCH(double, number);
+        QFETCH(QString, name);
+        DeviceConfig c;
+        if (number >= 0) c.values.insert(QStringLiteral("deviceNumber"), number);
+        QCOMPARE(LineConfigFileName(address, c), name);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "device/DeviceErrors.h"
 #include "device/LineSettings.h"
 #include "device/RequestKinds.h"
+#include "pages/LinePause.h"
 #include "pages/LineTarget.h"
 #include "pages/PageHost.h"
 #include "pages/TextColours.h"
@@ -16,7 +17,6 @@
 #include "widgets/MessageBoxes.h"
 #include "platform/TComPort.h"
 #include "platform/TIniFile.h"
-#include "port/LineTiming.h"
 #include "port/ModbusMaster.h"
 
 #include <QBoxLayout>
@@ -31,7 +31,6 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 const QString kReportSection = QStringLiteral("Протокол");
@@ -169,10 +168,7 @@ void ConfigWindow::enableButtons() {
 }
 
 void ConfigWindow::later(int pauseMs, Then step) {
-    // The line's silence after the answer, and the device's own pause.
-    const TComPort& port = host.Master().Port();
-    const int silence = int(std::ceil(SilenceMs(port.baud(), port.parity() != 0)));
-    QTimer::singleShot(pauseMs + silence, this, [step = std::move(step)] { RunGuarded(step); });
+    QTimer::singleShot(LinePauseMs(host.Master().Port(), pauseMs), this, [step = std::move(step)] { RunGuarded(step); });
 }
 
 void ConfigWindow::send(const TInquiry& q, std::function<void(const ModbusReply&)> take) {

@@ -6,6 +6,7 @@
 #include "pages/LineTarget.h"
 #include "pages/PageHost.h"
 #include "pages/RowLog.h"
+#include "pages/line/LineConfigPanel.h"
 #include "pages/line/LineReportButton.h"
 #include "widgets/Controls.h"
 #include "widgets/Handlers.h"
@@ -83,11 +84,9 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     BtnLineLog = NewButton(this, "BtnLineLog", QStringLiteral("&Запись в CSV…"));
     for (QPushButton* b : {BtnLineStart, BtnLineStop, BtnLineLog})
         buttons->addWidget(b);
-    auto* report = new LineReportButton(
+    report = new LineReportButton(
         host, this, [this] { return EditLineAddresses->text(); }, [this] { return poll->running(); });
     buttons->addWidget(report);
-    // The poll's own master would take the port from under the protocol's reading.
-    On(report, &LineReportButton::busyChanged, this, [this](bool busy) { BtnLineStart->setEnabled(!busy); });
     On(report, &LineReportButton::stateChanged, this, [this](const QString& state) { LabelLineState->setText(state); });
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -96,7 +95,13 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
 
     TableLine = NewRowTable(this, "TableLine", QStringLiteral("Приборы линии"), kLineColumns);
     TableLine->installEventFilter(this);
+    // Several devices are chosen for the configurations (Ctrl+A or "Выбрать все": all).
+    TableLine->setSelectionMode(QAbstractItemView::ExtendedSelection);
     column->addWidget(TableLine, 1);
+    config = new LineConfigPanel(
+        host, {[this] { return SelectedAddresses(); }, [this] { SelectAll(); }, [this] { return poll->running(); }},
+        this);
+    column->addWidget(config, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -111,7 +116,7 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
     EnterOnlyOnFocus(this);
     OrderTabsByLayout(this);
     KeepOnScreen(this);
-    resize(1000, 380);
+    resize(1000, 640);
 
     log = new RowLog(BtnLineLog, QStringLiteral("Запись опроса линии"), QStringLiteral("line.csv"),
                      MeasuredCsvHeader(true));
@@ -126,6 +131,10 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
             QStringLiteral("Опрос прерван: ошибка порта %1").arg(poll->Master().Port().deviceName()));
     });
 
+    // The poll, the protocol's reading and the configurations' run each read the devices in
+    // turn: one at a time.
+    On(report, &LineReportButton::busyChanged, this, [this] { ShowRunsBusy(); });
+    On(config, &LineConfigPanel::busyChanged, this, [this] { ShowRunsBusy(); });
     On(BtnLineFromScan, &QPushButton::clicked, this, [this] { TakeFromScan(); });
     On(BtnLineStart, &QPushButton::clicked, this, [this] { StartPoll(); });
     On(BtnLineStop, &QPushButton::clicked, this, [this] { StopPoll(); });
@@ -143,6 +152,21 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
 }
 
 QString LineWindow::PollUse() { return QStringLiteral("идет опрос линии"); }
+
+QString LineWindow::LineUse() const {
+    if (poll->running()) return PollUse();
+    if (report->busy()) return QStringLiteral("идет чтение протокола линии");
+    if (config->Busy()) return QStringLiteral("идет работа с конфигурациями линии");
+    return QString();
+}
+
+void LineWindow::ShowRunsBusy() {
+    const bool reporting = report->busy();
+    const bool configuring = config->Busy();
+    BtnLineStart->setEnabled(!reporting && !configuring && !poll->running());
+    report->setEnabled(!configuring);
+    config->setEnabled(!reporting);
+}
 
 QString LineWindow::OthersLineUse() const {
     // The window names the poll after every page's use and exchange: its name alone is this poll.
@@ -173,7 +197,7 @@ int LineWindow::CurrentParity() const {
 }
 
 bool LineWindow::StartPoll() {
-    if (poll->running()) return false;
+    if (poll->running() || config->Busy()) return false;
     const AddressList list = ParseAddressList(EditLineAddresses->text());
     if (!list.error.isEmpty()) {
         ShowMessage(list.error);
@@ -323,9 +347,37 @@ bool LineWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LineWindow::reject() {
-    // Closing stops the poll and its log; the window's connection stays as it was.
+    // Closing stops the poll and its log, and a configurations' run after the device being
+    // written; the window's connection stays as it was.
+    config->Stop();
     poll->stop();
     log->Stop();
     SetPolling(false);
     QDialog::reject();
+}
+
+QList<int> LineWindow::SelectedAddresses() const {
+    QList<int> rows;
+    for (const QModelIndex& i : TableLine->selectionModel()->selectedRows()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    QList<int> addresses;
+    for (int row : rows)
+        if (const QTableWidgetItem* cell = TableLine->item(row, 0)) addresses << cell->text().toInt();
+    return addresses;
+}
+
+void LineWindow::SelectAll() {
+    // Before any poll the table has no rows: those of the list are put in.
+    if (TableLine->rowCount() == 0) {
+        const AddressList list = ParseAddressList(EditLineAddresses->text());
+        if (!list.error.isEmpty()) {
+            ShowMessage(list.error);
+            EditLineAddresses->setFocus();
+            return;
+        }
+        TableLine->setRowCount(int(list.addresses.size()));
+        for (int row = 0; row < list.addresses.size(); ++row)
+            TableLine->setItem(row, 0, new QTableWidgetItem(QString::number(list.addresses[row])));
+    }
+    TableLine->selectAll();
 }

@@ -16,6 +16,8 @@
 #include <QDialog>
 
 class DeviceScan;
+class LineConfigPanel;
+class LineReportButton;
 class PageHost;
 class QLabel;
 class QLineEdit;
@@ -49,6 +51,14 @@ class LineWindow : public QDialog {
     const QString& HoldReason() const { return holdReason; }
     // What the window's line-in-use says of a running poll.
     static QString PollUse();
+    // What the window does on the line: its poll, the protocol's reading or the
+    // configurations' run; empty when none runs.
+    QString LineUse() const;
+    LineConfigPanel* Config() const { return config; }
+    // The addresses of the rows chosen, in the table's order.
+    QList<int> SelectedAddresses() const;
+    // Chooses every device of the list (its rows put in the table before any poll).
+    void SelectAll();
 
   protected:
     void reject() override;
@@ -65,6 +75,8 @@ class LineWindow : public QDialog {
     // What keeps the line busy apart from this poll.
     QString OthersLineUse() const;
     void ShowHold();
+    // Only one of the poll, the protocol's reading and the configurations' run at a time.
+    void ShowRunsBusy();
 
     QLineEdit* EditLineAddresses = nullptr;
     QPushButton* BtnLineFromScan = nullptr;
@@ -80,6 +92,8 @@ class LineWindow : public QDialog {
     PageHost& host;
     const DeviceScan& scan;
     LinePoll* poll = nullptr;
+    LineConfigPanel* config = nullptr;
+    LineReportButton* report = nullptr;
     RowLog* log = nullptr;
     QString holdReason;
 };
