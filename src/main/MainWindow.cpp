@@ -92,7 +92,12 @@ MainWindow::MainWindow(const QString& iniPath, QWidget* parent)
     FormCreate();
 }
 
-MainWindow::~MainWindow() { delete ini; }
+MainWindow::~MainWindow() {
+    // The line overview's runs give their requests back to the master as they go: before
+    // the master, which was made first and goes first among the children.
+    delete lineWindow;
+    delete ini;
+}
 
 void MainWindow::UseLine(const LinePort& port, std::optional<int> baud, std::optional<int> parity) {
     TComPort& com = master->Port();

@@ -250,6 +250,12 @@ private slots:
         QObject::connect(&f.sim, &sim::Simulator::requestReceived, f.panel, [&](const QByteArray& fr) {
             if (stopped || (uint8_t(fr[1]) != 0x06 && uint8_t(fr[1]) != 0x10)) return;
             stopped = true;
+            // While it writes, the line is the run's: the poll, the protocol and the
+            // configuration window wait for it.
+            QCOMPARE(f.line->LineUse(), QStringLiteral("идет работа с конфигурациями линии"));
+            QVERIFY(!f.w->LineInUse().isEmpty());
+            QVERIFY(!Find<QPushButton>(*f.line, "BtnLineStart")->isEnabled());
+            QVERIFY(!Find<QPushButton>(*f.line, "BtnLineReport")->isEnabled());
             if (how == u"stop") f.click("BtnLineConfigStop");
             else if (how == u"overview") Find<QPushButton>(*f.line, "BtnLineClose")->click();
             else f.w->close();

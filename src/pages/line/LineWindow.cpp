@@ -133,8 +133,14 @@ LineWindow::LineWindow(PageHost& host, const DeviceScan& scan)
 
     // The poll, the protocol's reading and the configurations' run each read the devices in
     // turn: one at a time.
-    On(report, &LineReportButton::busyChanged, this, [this] { ShowRunsBusy(); });
-    On(config, &LineConfigPanel::busyChanged, this, [this] { ShowRunsBusy(); });
+    On(report, &LineReportButton::busyChanged, this, [this](bool busy) {
+        reporting = busy;
+        ShowRunsBusy();
+    });
+    On(config, &LineConfigPanel::busyChanged, this, [this](bool busy) {
+        configuring = busy;
+        ShowRunsBusy();
+    });
     On(BtnLineFromScan, &QPushButton::clicked, this, [this] { TakeFromScan(); });
     On(BtnLineStart, &QPushButton::clicked, this, [this] { StartPoll(); });
     On(BtnLineStop, &QPushButton::clicked, this, [this] { StopPoll(); });
@@ -155,14 +161,12 @@ QString LineWindow::PollUse() { return QStringLiteral("идет опрос ли�
 
 QString LineWindow::LineUse() const {
     if (poll->running()) return PollUse();
-    if (report->busy()) return QStringLiteral("идет чтение протокола линии");
-    if (config->Busy()) return QStringLiteral("идет работа с конфигурациями линии");
+    if (reporting) return QStringLiteral("идет чтение протокола линии");
+    if (configuring) return QStringLiteral("идет работа с конфигурациями линии");
     return QString();
 }
 
 void LineWindow::ShowRunsBusy() {
-    const bool reporting = report->busy();
-    const bool configuring = config->Busy();
     BtnLineStart->setEnabled(!reporting && !configuring && !poll->running());
     report->setEnabled(!configuring);
     config->setEnabled(!reporting);

@@ -94,6 +94,8 @@ class LineWindow : public QDialog {
     LinePoll* poll = nullptr;
     LineConfigPanel* config = nullptr;
     LineReportButton* report = nullptr;
+    bool reporting = false;   // as the protocol's reading last said
+    bool configuring = false; // as the configurations' run last said
     RowLog* log = nullptr;
     QString holdReason;
 };
