@@ -8,6 +8,7 @@
 #include "device/Registers.h"
 #include "pages/line/LineConfigPanel.h"
 #include "pages/line/LineWindow.h"
+#include "device/DeviceErrors.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QDir>
@@ -225,10 +226,10 @@ private slots:
         QVERIFY(std::any_of(f.frames.begin() + lastWrite + 1, f.frames.end(),
                             [](const QByteArray& fr) { return uint8_t(fr[0]) == 1 && uint8_t(fr[1]) == 0x03; }));
         QCOMPARE(f.state(), QStringLiteral("Записано: 1, без изменений: 1, не записано или с ошибкой: 2"));
-        // Beyond the one question, the window says the device's refusal as it says every
-        // refusal; its text is device 3's outcome in the table.
-        QCOMPARE(f.log.texts.size(), 2);
-        QVERIFY2(f.cell(2, 3).startsWith(QStringLiteral("отказ: ") + f.log.texts[1]), qPrintable(f.cell(2, 3)));
+        // The one question is the only box: device 3's refusal is its outcome in the table,
+        // in the words the window gives a refusal, not a box about the pages' device.
+        QCOMPARE(f.log.texts.size(), 1);
+        QVERIFY2(f.cell(2, 3).startsWith(QStringLiteral("отказ: ") + *DeviceErrorText(3)), qPrintable(f.cell(2, 3)));
     }
 
     // "Стоп", or closing the overview or the main window, during the first device's write:

@@ -43,7 +43,7 @@ int succeeded(const QList<LineConfigRun::Device>& devices) {
 } // namespace
 
 LineConfigPanel::LineConfigPanel(PageHost& host, Overview overview, QWidget* parent)
-    : QWidget(parent), host(host), overview(std::move(overview)), owner(host.Master()) {
+    : QWidget(parent), host(host), overview(std::move(overview)), owner(host.Master(), RequestOwner::Background{}) {
     Named(this, "LineConfigPanel", QStringLiteral("Конфигурации приборов линии"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

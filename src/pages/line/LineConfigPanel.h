@@ -80,6 +80,7 @@ private:
     QTableWidget* TableLineConfig = nullptr;
     QTimer* pause = nullptr;
 
+    // In the background: each device's outcome is shown in the table, not as the pages' device.
     RequestOwner owner;
     LineConfigRun run;
     Job job = Job::None;

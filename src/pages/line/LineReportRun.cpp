@@ -15,7 +15,7 @@
 #include <cmath>
 
 LineReportRun::LineReportRun(PageHost& host, QObject* parent)
-    : QObject(parent), host(host), owner(std::make_unique<RequestOwner>(host.Master())) {}
+    : QObject(parent), host(host), owner(std::make_unique<RequestOwner>(host.Master(), RequestOwner::Background{})) {}
 
 LineReportRun::~LineReportRun() {
     if (read.running()) owner->drop();
