@@ -157,11 +157,11 @@ void ConnectionGroups::Wire() {
     On(&target, &LineTarget::pollAddressLockChanged, pollAddressEdit, [this](bool locked) { pollAddressEdit->setEnabled(!locked); });
     On(&target, &LineTarget::speedSelected, this, [this](int item) {
         ComboBoxBaud1->setCurrentIndex(item);
-        ComboBoxBaud1Change();
+        SpeedSelected(ComboBoxBaud1);
     });
     On(&target, &LineTarget::paritySelected, this, [this](int item) {
         ComboBoxPar1->setCurrentIndex(item);
-        ComboBoxPar1Change();
+        ParitySelected(ComboBoxPar1);
     });
     // The port's line as it is in force, after every change of it.
     TComPort& port = form.Master().Port();
@@ -169,17 +169,14 @@ void ConnectionGroups::Wire() {
     connect(&port, &TComPort::lineChanged, this, keep);
     keep();
     connect(&port, &TComPort::lineChanged, this, [this] { ShowLineOwner(); });
-    On(ComboBoxPort1, &QComboBox::activated, this, [this] { ComboBoxPort1Change(); });
-    On(ComboBoxPort2, &QComboBox::activated, this, [this] { ComboBoxPort2Change(); });
-    On(ComboBoxPort3, &QComboBox::activated, this, [this] { ComboBoxPort3Change(); });
-    On(ComboBoxPort4, &QComboBox::activated, this, [this] { ComboBoxPort4Change(); });
-    On(ComboBoxPort5, &QComboBox::activated, this, [this] { ComboBoxPort5Change(); });
-    On(ComboBoxBaud1, &QComboBox::activated, this, [this] { ComboBoxBaud1Change(); });
-    On(ComboBoxBaud2, &QComboBox::activated, this, [this] { ComboBoxBaud2Change(); });
-    On(ComboBoxBaud4, &QComboBox::activated, this, [this] { ComboBoxBaud4Change(); });
-    On(ComboBoxPar1, &QComboBox::activated, this, [this] { ComboBoxPar1Change(); });
-    On(ComboBoxPar2, &QComboBox::activated, this, [this] { ComboBoxPar2Change(); });
-    On(ComboBoxPar4, &QComboBox::activated, this, [this] { ComboBoxPar2Change(); });
+    // The port lists by page: those of the external devices and the energy page show 0 when
+    // their port cannot be used.
+    for (int page = 0; page < int(portSelectors.size()); ++page)
+        On(portSelectors[size_t(page)], &QComboBox::activated, this, [this, page] { PortSelectorChanged(page, page >= 3); });
+    for (QComboBox* speed : {ComboBoxBaud1, ComboBoxBaud2, ComboBoxBaud4})
+        On(speed, &QComboBox::activated, this, [this, speed] { SpeedSelected(speed); });
+    for (QComboBox* parity : {ComboBoxPar1, ComboBoxPar2, ComboBoxPar4})
+        On(parity, &QComboBox::activated, this, [this, parity] { ParitySelected(parity); });
     On(pollAddressEdit, &QLineEdit::textChanged, this, [this] { pollAddressEdited(); });
     On(deviceAddressEdit, &QLineEdit::textChanged, this, [this] { deviceAddressEdited(); });
     On(energyAddressEdit, &QLineEdit::textChanged, this, [this] { energyAddressEdited(); });
@@ -198,22 +195,12 @@ void ConnectionGroups::PortSelectorChanged(int page, bool zeroOnFailure) {
     form.Ini().WriteInteger(settings::kConnection, settings::kPort, port.portNumber());
 }
 
-void ConnectionGroups::ComboBoxPort1Change() { PortSelectorChanged(0, false); }
-void ConnectionGroups::ComboBoxPort3Change() { PortSelectorChanged(1, false); }
-void ConnectionGroups::ComboBoxPort2Change() { PortSelectorChanged(2, false); }
-void ConnectionGroups::ComboBoxPort4Change() { PortSelectorChanged(3, true); }
-void ConnectionGroups::ComboBoxPort5Change() { PortSelectorChanged(4, true); }
-
 void ConnectionGroups::SpeedSelected(QComboBox* chosen) {
     const int speed = StrToInt(chosen->currentText());
     form.Ini().WriteInteger(settings::kConnection, settings::kSpeed, speed);
     selectIn({ComboBoxBaud1, ComboBoxBaud2, ComboBoxBaud4}, chosen->currentIndex());
     form.Master().Port().setBaud(speed);
 }
-
-void ConnectionGroups::ComboBoxBaud1Change() { SpeedSelected(ComboBoxBaud1); }
-void ConnectionGroups::ComboBoxBaud2Change() { SpeedSelected(ComboBoxBaud2); }
-void ConnectionGroups::ComboBoxBaud4Change() { SpeedSelected(ComboBoxBaud4); }
 
 void ConnectionGroups::ShowLineOwner() {
     const bool gateway = !form.Master().Port().setsLine();
@@ -232,14 +219,9 @@ void ConnectionGroups::ApplyParity(int parity) {
     form.Ini().WriteInteger(settings::kConnection, settings::kParity, parity);
 }
 
-void ConnectionGroups::ComboBoxPar1Change() {
-    selectIn({ComboBoxPar2, ComboBoxPar4}, ComboBoxPar1->currentIndex());
-    ApplyParity(ComboBoxPar1->currentIndex());
-}
-
-void ConnectionGroups::ComboBoxPar2Change() {
-    ComboBoxPar1->setCurrentIndex(ComboBoxPar2->currentIndex());
-    ApplyParity(ComboBoxPar2->currentIndex());
+void ConnectionGroups::ParitySelected(QComboBox* chosen) {
+    selectIn({ComboBoxPar1, ComboBoxPar2, ComboBoxPar4}, chosen->currentIndex());
+    ApplyParity(chosen->currentIndex());
 }
 
 void ConnectionGroups::ControlInfoEdit(QLineEdit* field) {

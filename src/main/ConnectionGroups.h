@@ -36,16 +36,8 @@ public:
 
     void LoadConnection();
     void LoadFixedConnection();
-    void ComboBoxPort1Change();
-    void ComboBoxPort2Change();
-    void ComboBoxPort3Change();
-    void ComboBoxPort4Change();
-    void ComboBoxPort5Change();
-    void ComboBoxBaud1Change();
-    void ComboBoxBaud2Change();
-    void ComboBoxBaud4Change();
-    void ComboBoxPar1Change();
-    void ComboBoxPar2Change();
+    // A parity chosen in one of the three selectors: all show it, the port takes it.
+    void ParitySelected(QComboBox* chosen);
     void pollAddressEdited();
     void deviceAddressEdited();
     void energyAddressEdited();

@@ -1,4 +1,4 @@
-// The main window: the page tree, FormCreate, page switching, the status line and exit.
+// The main window: the page tree, its first showing, page switching, the status line and exit.
 #include "main/MainWindow.h"
 
 #include "main/ConnectionGroups.h"
@@ -86,10 +86,10 @@ MainWindow::MainWindow(const QString& iniPath, QWidget* parent)
         settings::TimeoutSetting(*ini, settings::kConnectTimeout, TcpLink::kConnectLimitMs));
     TimerMess = new TTimer(this, 3000);
     TimerMess->setObjectName(QStringLiteral("TimerMess"));
-    On(TimerMess, &TTimer::timeout, this, [this] { TimerMessTimer(); });
+    On(TimerMess, &TTimer::timeout, this, [this] { clearStatusMessage(); });
     BuildWindow();
     WireMaster();
-    FormCreate();
+    prepareFirstShow();
 }
 
 MainWindow::~MainWindow() {
@@ -137,7 +137,7 @@ void MainWindow::BuildWindow() {
     BitBtnExit->setFixedHeight(kTabHeight - 8);
     exitRow->addWidget(BitBtnExit);
     pageTabs->setCornerWidget(exitCorner, Qt::TopRightCorner);
-    On(BitBtnExit, &QPushButton::clicked, this, [this] { BitBtnExitClick(); });
+    On(BitBtnExit, &QPushButton::clicked, this, [this] { close(); });
 
     StatusBar = Named(new QStatusBar(this), "StatusBar");
     for (int i = 0; i < 2; ++i) {
@@ -233,7 +233,7 @@ void MainWindow::BuildTopStrip(QWidget* parent) {
     skinsButton->setProperty("Tag", 0);
     row->addWidget(skinsButton);
     On(skinsButton, &QPushButton::clicked, this, [this] { skinsButtonClicked(); });
-    On(sComboBoxSkin, &QComboBox::activated, this, [this] { sComboBoxSkinChange(); });
+    On(sComboBoxSkin, &QComboBox::activated, this, [this] { applyChosenSkin(); });
 }
 
 QPushButton* MainWindow::AddTopStripButton(const char* name, const QString& caption) {
@@ -296,7 +296,7 @@ void MainWindow::WireMaster() {
     });
 }
 
-void MainWindow::FormCreate() {
+void MainWindow::prepareFirstShow() {
     move(100, 50);
     pageTabs->setTabVisible(pageTabs->indexOf(pageSet.energy), false);
     pageSet.settings->HideClockTab();
@@ -367,8 +367,6 @@ void MainWindow::FitScreen() {
     MoveOnScreen(this);
 }
 
-void MainWindow::BitBtnExitClick() { close(); }
-
 void MainWindow::EnableExit(bool enabled) { BitBtnExit->setEnabled(enabled); }
 
 QGroupBox* MainWindow::ConnectionGroup(int page) const { return connection->Group(page); }
@@ -387,7 +385,7 @@ void MainWindow::ShowStatusMessage(const QString& text) {
     emit statusShown(text);
 }
 
-void MainWindow::TimerMessTimer() {
+void MainWindow::clearStatusMessage() {
     TimerMess->setEnabled(false);
     StatusPanels[1]->clear();
 }

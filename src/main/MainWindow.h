@@ -67,11 +67,10 @@ public:
     // and the parity; what is not given stays. The settings file is not written.
     void UseLine(const LinePort& port, std::optional<int> baud, std::optional<int> parity);
 
-    void FormCreate();
+    void prepareFirstShow();
     void pageChanged();
-    void BitBtnExitClick();
     void skinsButtonClicked();
-    void sComboBoxSkinChange();
+    void applyChosenSkin();
     void LoadSkin();
     void SaveSkin(const QString& name);
     // Shows the tabs that are hidden by default: the device clock and the energy page.
@@ -83,7 +82,7 @@ public:
     void FallBackToMeasurePage();
     // The second panel of the status bar, cleared by TimerMess.
     void ShowStatusMessage(const QString& text) override;
-    void TimerMessTimer();
+    void clearStatusMessage();
     void ShowDeviceError(uint8_t code);
     // What keeps the line busy now (an exchange, a poll, a link, a profile reading, the
     // information channel), or an empty text when nothing does and the port may be lent.

@@ -34,7 +34,7 @@ void MainWindow::skinsButtonClicked() {
     }
 }
 
-void MainWindow::sComboBoxSkinChange() {
+void MainWindow::applyChosenSkin() {
     skinsButton->setProperty("Tag", 0);
     sComboBoxSkin->hide();
     SaveSkin(sComboBoxSkin->currentText());

@@ -73,7 +73,7 @@ void MeasurePage::ClearMeasuredValues() {
 void MeasurePage::StopPollOnPageChange() {
     // Asked of the line target, not of the poll's field: a field on a page locked by an
     // opening link is disabled too.
-    if (host.Target().PollAddressLocked()) poll->BitBtnStartClick();
+    if (host.Target().PollAddressLocked()) poll->startOrStopPoll();
 }
 
 QString MeasurePage::lineUse() const {

@@ -82,10 +82,10 @@ PollGroup::PollGroup(PageHost& host, QWidget* parent)
     TimerAuto->setSingleShot(true);
     TimerAuto->setTimerType(Qt::PreciseTimer);
     TimerAuto->setInterval(100);
-    On(TimerAuto, &QTimer::timeout, this, [this] { TimerAutoTimer(); });
-    On(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
-    On(ButtonStatClear, &QPushButton::clicked, this, [this] { ButtonStatClearClick(); });
-    On(EditAuto, &QLineEdit::textChanged, this, [this] { EditAutoChange(); });
+    On(TimerAuto, &QTimer::timeout, this, [this] { pollTick(); });
+    On(BitBtnStart, &QPushButton::clicked, this, [this] { startOrStopPoll(); });
+    On(ButtonStatClear, &QPushButton::clicked, this, [this] { clearStatistics(); });
+    On(EditAuto, &QLineEdit::textChanged, this, [this] { periodEdited(); });
     WireMaster();
 }
 
@@ -144,14 +144,14 @@ void PollGroup::WireMaster() {
             TimerAuto->start(std::max(kGatewayRetryMs, pollPeriod));
             return;
         }
-        if (autoPollRunning) BitBtnStartClick();
+        if (autoPollRunning) startOrStopPoll();
         TimerAuto->stop();
         pollArmed = false;
         emit autoPollChanged();
     });
 }
 
-void PollGroup::BitBtnStartClick() {
+void PollGroup::startOrStopPoll() {
     LineTarget& target = host.Target();
     if (autoPollRunning) {
         CheckBoxAuto->setChecked(false);
@@ -230,7 +230,7 @@ void PollGroup::ScheduleNextPoll() {
     TimerAuto->start(int(std::ceil(wait)));
 }
 
-void PollGroup::TimerAutoTimer() {
+void PollGroup::pollTick() {
     if (!CheckBoxAuto->isChecked()) return;
     host.Target().SetPollAddressLocked(true);
     pollLamp->setLit(true);
@@ -246,14 +246,14 @@ void PollGroup::changeEvent(QEvent* event) {
     QGroupBox::changeEvent(event);
 }
 
-void PollGroup::ButtonStatClearClick() {
+void PollGroup::clearStatistics() {
     master.ResetStatistics();
     StaticTextNoAnsw->clear();
     StaticTextErrCRC->clear();
     StaticTextAllEnquiry->clear();
 }
 
-void PollGroup::EditAutoChange() {
+void PollGroup::periodEdited() {
     // A period entered while the poll runs takes effect at once, so a poll that waited for
     // a valid period resumes.
     int period = 0;

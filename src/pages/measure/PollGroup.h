@@ -29,10 +29,10 @@ public:
     // only, until the gateway answers again.
     bool GatewayLossAlreadySaid() const { return gatewayFailures > 1; }
 
-    void BitBtnStartClick();
-    void TimerAutoTimer();
-    void ButtonStatClearClick();
-    void EditAutoChange();
+    void startOrStopPoll();
+    void pollTick();
+    void clearStatistics();
+    void periodEdited();
 
 signals:
     // The values of an answer to the poll's measured-values read.
