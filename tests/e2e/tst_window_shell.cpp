@@ -93,6 +93,23 @@ private slots:
         QCOMPARE(Find<QLineEdit>(w, "EditUa")->accessibleName(), QString("Ua, В ="));
     }
 
+    // A parity chosen in any of the three selectors is the one the port takes and all show.
+    void paritySelectors_data() {
+        QTest::addColumn<QString>("selector");
+        for (const char* name : {"ComboBoxPar1", "ComboBoxPar2", "ComboBoxPar4"}) QTest::newRow(name) << QString(name);
+    }
+    void paritySelectors() {
+        QFETCH(QString, selector);
+        TempConfig cfg;
+        MainWindow w(cfg.ini());
+        auto* chosen = Find<QComboBox>(w, qPrintable(selector));
+        chosen->setCurrentIndex(2);
+        emit chosen->activated(2);
+        QCOMPARE(w.Master().Port().parity(), 2);
+        for (const char* name : {"ComboBoxPar1", "ComboBoxPar2", "ComboBoxPar4"})
+            QCOMPARE(Find<QComboBox>(w, name)->currentIndex(), 2);
+    }
+
     void connectionFromFile_data() {
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QStringList>("messages");
